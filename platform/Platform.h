@@ -1,0 +1,125 @@
+#pragma once
+// Everything that differs between Windows and POSIX, behind one small
+// interface in plain C++ (no Qt), so the core can be built and tested for
+// both. Text is UTF-8 in std::string on both systems; the Windows
+// implementation converts to and from UTF-16 at the system boundary.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qm::platform {
+
+// ---- Processes -----------------------------------------------------------
+
+struct ProcessSpec {
+    std::string program;              // path of the executable (not looked up in PATH when it has a separator)
+    std::vector<std::string> args;    // arguments, passed intact (no shell)
+    std::string workingDirectory;     // empty: the current directory
+    std::string outputFile;           // standard output and error together, truncated first; empty: discarded
+    std::vector<std::pair<std::string, std::string>> extraEnvironment; // added to (or replacing in) the inherited environment
+};
+
+// A program started hidden, with standard input from the null device.
+class Process {
+public:
+    Process();
+    ~Process();                       // does not end the program; releases the handle
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    // False when the program could not be started (missing, not executable,
+    // output file not writable); exitCode() is then non-zero.
+    bool start(const ProcessSpec& spec);
+
+    // Waits until the program ends, calling tick at least every `interval`
+    // while it runs and returning as soon as it ends. Returns the exit code
+    // (a program killed by a signal gives 128 + signal on POSIX).
+    int wait(const std::function<void()>& tick = {},
+             std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+
+    // Ends the running program (exit code 0 on Windows, SIGKILL on POSIX).
+    void terminate();
+    bool running() const;
+    std::uint32_t id() const;         // 0 when none runs
+    int exitCode() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Convenience: start and wait; returns the exit code (non-zero when it could not start).
+int runHidden(const ProcessSpec& spec, const std::function<void()>& tick = {},
+              std::chrono::milliseconds interval = std::chrono::milliseconds(100));
+
+// Starts a program normally shown, in its own folder, without waiting.
+bool startDetached(const std::string& program, const std::vector<std::string>& args = {});
+
+// Looks a program up in the system's search path; empty when not found.
+std::string findInPath(const std::string& program);
+
+// ".exe" on Windows, "" elsewhere.
+std::string executableSuffix();
+
+// ---- Firebird installation -------------------------------------------------
+
+// Folder of the server's default Firebird instance with a trailing separator,
+// or empty. Windows: HKLM "SOFTWARE\Firebird Project\Firebird Server\Instances"
+// value "DefaultInstance", 64-bit view first, then 32-bit view. POSIX: the
+// FIREBIRD environment variable, else the distribution's Firebird 3.0 folder.
+std::string firebirdInstanceFolder();
+
+// Maps a client library's Windows name to this system's file name
+// ("fbclient.dll" -> "libfbclient.so.2" on Linux; unchanged on Windows).
+std::string sharedLibraryFileName(const std::string& windowsName);
+
+// ---- Folders, user, machine --------------------------------------------------
+
+enum class KnownFolder { CommonAppData, LocalAppData };
+// Empty when the folder cannot be obtained.
+std::string knownFolder(KnownFolder which);
+std::string userName();
+std::string computerName();
+char pathSeparator();                 // '\\' on Windows, '/' elsewhere
+
+// ---- Cross-process lock ----------------------------------------------------
+
+// A system-wide lock known by name to every process (Windows: a named mutex
+// of exactly that name; POSIX: an exclusive lock on a file derived from it).
+class NamedLock {
+public:
+    explicit NamedLock(const std::string& name);
+    ~NamedLock();                     // releases if held
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+    // Waits without limit; false only when the lock cannot be created at all.
+    bool lock();
+    void unlock();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// ---- Text in the system's ANSI code page -------------------------------------
+
+// Windows: the active ANSI code page (CP_ACP). POSIX: UTF-8, whatever the locale.
+std::string utf8ToAnsi(const std::string& utf8);
+std::string ansiToUtf8(const std::string& ansi);
+
+// ---- Network -----------------------------------------------------------------
+
+// One resource of the Windows network enumeration (eight fields).
+struct NetResource {
+    std::uint32_t scope = 0, type = 0, displayType = 0, usage = 0;
+    std::string localName, remoteName, comment, provider;
+};
+// Children of `container` (the network root when empty); empty on POSIX or on failure.
+std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>& container);
+
+} // namespace qm::platform

@@ -1,0 +1,382 @@
+// POSIX implementation of the platform layer.
+#include "Platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace qm::platform {
+
+namespace {
+
+std::vector<std::string> mergedEnvironment(const std::vector<std::pair<std::string, std::string>>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry(*e);
+        const auto eq = entry.find('=');
+        const std::string key = entry.substr(0, eq);
+        bool replaced = false;
+        for (const auto& [k, v] : extra)
+            replaced = replaced || k == key;
+        if (!replaced)
+            env.push_back(std::move(entry));
+    }
+    for (const auto& [k, v] : extra)
+        env.push_back(k + "=" + v);
+    return env;
+}
+
+} // namespace
+
+// ---- Processes -----------------------------------------------------------
+
+struct Process::Impl {
+    pid_t pid = 0;
+    bool finished = false;
+    int exitCode = 1;
+
+    bool reap(bool block)
+    {
+        if (pid == 0 || finished)
+            return true;
+        int status = 0;
+        pid_t r;
+        do {
+            r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
+        } while (r < 0 && errno == EINTR);
+        if (r == 0)
+            return false;
+        finished = true;
+        if (r < 0)
+            exitCode = 1;
+        else if (WIFEXITED(status))
+            exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            exitCode = 128 + WTERMSIG(status);
+        return true;
+    }
+};
+
+Process::Process() : d(std::make_unique<Impl>()) {}
+
+Process::~Process()
+{
+    // Reap a child that already ended so it does not linger as a zombie.
+    if (d->pid != 0 && !d->finished)
+        d->reap(false);
+}
+
+bool Process::start(const ProcessSpec& spec)
+{
+    d = std::make_unique<Impl>();
+    int outputFd = -1;
+    if (!spec.outputFile.empty()) {
+        // Opened here so that an output file that cannot be written is a start failure.
+        outputFd = ::open(spec.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (outputFd < 0)
+            return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (outputFd < 0) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+    }
+    if (!spec.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory.c_str());
+
+    std::vector<std::string> argStore{spec.program};
+    argStore.insert(argStore.end(), spec.args.begin(), spec.args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto envStore = mergedEnvironment(spec.extraEnvironment);
+    std::vector<char*> envp;
+    for (auto& e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int rc = spec.program.find('/') == std::string::npos
+                       ? ::posix_spawnp(&pid, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data())
+                       : ::posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (outputFd >= 0)
+        ::close(outputFd);
+    if (rc != 0)
+        return false;
+    d->pid = pid;
+    return true;
+}
+
+int Process::wait(const std::function<void()>& tick, std::chrono::milliseconds interval)
+{
+    if (d->pid == 0)
+        return d->exitCode;
+    // Poll in short slices so the program's end is seen at once, and call the
+    // caller back at least once per interval.
+    const auto slice = std::min(interval, std::chrono::milliseconds(10));
+    auto nextTick = std::chrono::steady_clock::now() + interval;
+    while (!d->reap(false)) {
+        std::this_thread::sleep_for(slice);
+        if (tick && std::chrono::steady_clock::now() >= nextTick) {
+            tick();
+            nextTick = std::chrono::steady_clock::now() + interval;
+        }
+    }
+    return d->exitCode;
+}
+
+void Process::terminate()
+{
+    if (d->pid != 0 && !d->reap(false)) {
+        ::kill(d->pid, SIGKILL);
+        d->reap(true);
+    }
+}
+
+bool Process::running() const { return d->pid != 0 && !d->reap(false); }
+
+std::uint32_t Process::id() const { return running() ? static_cast<std::uint32_t>(d->pid) : 0; }
+
+int Process::exitCode() const
+{
+    d->reap(false);
+    return d->exitCode;
+}
+
+int runHidden(const ProcessSpec& spec, const std::function<void()>& tick, std::chrono::milliseconds interval)
+{
+    Process p;
+    if (!p.start(spec))
+        return p.exitCode();
+    return p.wait(tick, interval);
+}
+
+bool startDetached(const std::string& program, const std::vector<std::string>& args)
+{
+    const std::string found = findInPath(program);
+    if (found.empty())
+        return false;
+    const std::string folder = found.substr(0, found.rfind('/'));
+    std::vector<std::string> argStore{found};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Double fork so the program is not our child and never becomes a zombie.
+    const pid_t first = ::fork();
+    if (first < 0)
+        return false;
+    if (first == 0) {
+        ::setsid();
+        if (::fork() == 0) {
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0)
+                _exit(127);
+            ::execv(argv[0], argv.data());
+            _exit(127);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string findInPath(const std::string& program)
+{
+    auto executable = [](const std::string& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos)
+        return executable(program) ? program : std::string();
+    const char* path = std::getenv("PATH");
+    std::string paths = path ? path : "/usr/bin:/bin";
+    std::size_t begin = 0;
+    while (begin <= paths.size()) {
+        std::size_t end = paths.find(':', begin);
+        if (end == std::string::npos)
+            end = paths.size();
+        std::string dir = paths.substr(begin, end - begin);
+        if (dir.empty())
+            dir = ".";
+        const std::string candidate = dir + "/" + program;
+        if (executable(candidate))
+            return candidate;
+        begin = end + 1;
+    }
+    return {};
+}
+
+std::string executableSuffix() { return {}; }
+
+// ---- Firebird installation -------------------------------------------------
+
+std::string firebirdInstanceFolder()
+{
+    auto withSlash = [](std::string s) {
+        if (!s.empty() && s.back() != '/')
+            s += '/';
+        return s;
+    };
+    if (const char* fb = std::getenv("FIREBIRD"); fb && *fb)
+        return withSlash(fb);
+    // Debian and its derivatives keep the 3.0 server here.
+    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/firebird/3.0", "/opt/firebird"}) {
+        struct stat st {};
+        if (::stat(candidate, &st) == 0 && S_ISDIR(st.st_mode))
+            return withSlash(candidate);
+    }
+    return {};
+}
+
+std::string sharedLibraryFileName(const std::string& windowsName)
+{
+    std::string base = windowsName;
+    const auto slash = base.find_last_of("/\\");
+    if (slash != std::string::npos)
+        base = base.substr(slash + 1);
+    std::string lower;
+    for (char c : base)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.size() > 4 && lower.ends_with(".dll")) {
+        const std::string stem = lower.substr(0, lower.size() - 4);
+        if (stem == "fbclient" || stem == "gds32")
+            return "libfbclient.so.2";
+        return "lib" + stem + ".so";
+    }
+    return windowsName;
+}
+
+// ---- Folders, user, machine --------------------------------------------------
+
+std::string knownFolder(KnownFolder which)
+{
+    if (which == KnownFolder::CommonAppData)
+        return "/var/lib";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        if (const passwd* pw = ::getpwuid(::getuid()))
+            home = pw->pw_dir;
+    }
+    return home ? std::string(home) + "/.local/share" : std::string();
+}
+
+std::string userName()
+{
+    if (const passwd* pw = ::getpwuid(::geteuid()))
+        return pw->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+std::string computerName()
+{
+    char buf[256] = {};
+    if (::gethostname(buf, sizeof buf - 1) != 0)
+        return {};
+    return buf;
+}
+
+char pathSeparator() { return '/'; }
+
+// ---- Cross-process lock ----------------------------------------------------
+
+struct NamedLock::Impl {
+    std::string path;
+    int fd = -1;
+    bool held = false;
+};
+
+NamedLock::NamedLock(const std::string& name) : d(std::make_unique<Impl>())
+{
+    // Lock files live in one sticky, world-writable folder so that every user's
+    // programs meet on the same file. A name may hold '/' (Base64) and be long:
+    // long names are replaced by a hash of the whole name.
+    const std::string folder = "/tmp/quillmast-locks";
+    ::mkdir(folder.c_str(), 01777);
+    ::chmod(folder.c_str(), 01777);
+    std::string file;
+    for (char c : name)
+        file += (c == '/') ? '_' : c;
+    if (file.size() > 200) {
+        std::uint64_t h = 1469598103934665603ull; // FNV-1a
+        for (unsigned char c : name) {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+        file = file.substr(0, 180) + "-" + hex;
+    }
+    d->path = folder + "/" + file;
+}
+
+NamedLock::~NamedLock()
+{
+    unlock();
+    if (d->fd >= 0)
+        ::close(d->fd);
+}
+
+bool NamedLock::lock()
+{
+    if (d->held)
+        return true;
+    if (d->fd < 0) {
+        d->fd = ::open(d->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (d->fd < 0)
+            return false;
+        ::fchmod(d->fd, 0666);
+    }
+    int rc;
+    do {
+        rc = ::flock(d->fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR);
+    d->held = rc == 0;
+    return d->held;
+}
+
+void NamedLock::unlock()
+{
+    if (d->held) {
+        ::flock(d->fd, LOCK_UN);
+        d->held = false;
+    }
+}
+
+// ---- Text in the system's ANSI code page -------------------------------------
+
+std::string utf8ToAnsi(const std::string& utf8) { return utf8; }
+std::string ansiToUtf8(const std::string& ansi) { return ansi; }
+
+// ---- Network -----------------------------------------------------------------
+
+std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>&) { return {}; }
+
+} // namespace qm::platform

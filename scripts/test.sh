@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, starts the local Firebird 3.0
+# server (unless one already answers), builds everything and runs ctest, then
+# stops the server if it started it. Run as root on Debian 12.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+source "$here/test-settings.sh"
+
+bash "$here/setup.sh"
+
+started=0
+if ! bash "$here/fbserver.sh" status; then
+  bash "$here/fbserver.sh" start
+  started=1
+fi
+cleanup() { if ((started)); then bash "$here/fbserver.sh" stop || true; fi; }
+trap cleanup EXIT
+
+build="${QUILLMAST_BUILD_DIR:-$root/build}"
+jobs="$(nproc)"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" \
+  ${QUILLMAST_CMAKE_ARGS:-}
+cmake --build "$build" -j "$jobs"
+cd "$build"
+QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+  ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
