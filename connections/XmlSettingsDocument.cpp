@@ -1,0 +1,254 @@
+#include "XmlSettingsDocument.h"
+
+#include <QXmlStreamReader>
+
+namespace qm {
+
+namespace {
+
+const QString kDefaultEncoding = QStringLiteral("utf-8");
+const char* const kLineBreak = "\r\n";
+
+bool hasChildElement(const QDomElement& e) { return !e.firstChildElement().isNull(); }
+
+// The element's own text, without that of nested elements.
+QString ownText(const QDomElement& e)
+{
+    QString text;
+    for (QDomNode n = e.firstChild(); !n.isNull(); n = n.nextSibling())
+        if (n.isText())
+            text += n.nodeValue();
+    return text;
+}
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Characters XML cannot carry at all are dropped; a CR is written as a
+// character reference so that it survives the parser's line-end handling.
+QString escaped(const QString& text, bool attribute)
+{
+    QString out;
+    out.reserve(text.size());
+    for (char32_t c : text.toUcs4()) {
+        switch (c) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '\r': out += QLatin1String("&#13;"); break;
+        case '"': out += attribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
+        case '\n': out += attribute ? QLatin1String("&#10;") : QLatin1String("\n"); break;
+        case '\t': out += attribute ? QLatin1String("&#9;") : QLatin1String("\t"); break;
+        default:
+            if (isXmlChar(c))
+                out += QString::fromUcs4(&c, 1);
+        }
+    }
+    return out;
+}
+
+void writeElement(QByteArray& out, const QDomElement& e, int depth)
+{
+    const QByteArray indent(2 * depth, ' ');
+    QString start = QLatin1Char('<') + e.tagName();
+    const QDomNamedNodeMap attributes = e.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr a = attributes.item(i).toAttr();
+        start += QLatin1Char(' ') + a.name() + QLatin1String("=\"") + escaped(a.value(), true) + QLatin1Char('"');
+    }
+    out += indent;
+    if (hasChildElement(e)) {
+        out += start.toUtf8() + '>' + kLineBreak;
+        for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+            writeElement(out, c, depth + 1);
+        out += indent + "</" + e.tagName().toUtf8() + '>' + kLineBreak;
+        return;
+    }
+    const QString text = ownText(e);
+    if (text.isEmpty())
+        out += start.toUtf8() + "/>" + kLineBreak;
+    else
+        out += (start + QLatin1Char('>') + escaped(text, false) + QLatin1String("</") + e.tagName() + QLatin1Char('>'))
+                   .toUtf8() +
+               kLineBreak;
+}
+
+// Spacing between child elements is layout, not content.
+void dropSpacing(QDomElement& e)
+{
+    if (!hasChildElement(e))
+        return;
+    QDomNode n = e.firstChild();
+    while (!n.isNull()) {
+        const QDomNode next = n.nextSibling();
+        if (n.isText() && n.nodeValue().trimmed().isEmpty())
+            e.removeChild(n);
+        n = next;
+    }
+}
+
+} // namespace
+
+XmlSettingsDocument::XmlSettingsDocument(QString rootName) : m_rootName(std::move(rootName)), m_encoding(kDefaultEncoding) {}
+
+void XmlSettingsDocument::clear()
+{
+    m_dom = QDomDocument();
+    m_encoding = kDefaultEncoding;
+}
+
+XmlSettingsDocument::ParseResult XmlSettingsDocument::parse(const QByteArray& bytes)
+{
+    clear();
+    QByteArray content = bytes;
+    if (content.startsWith("\xEF\xBB\xBF"))
+        content.remove(0, 3);
+    if (content.trimmed().isEmpty())
+        return ParseResult::Ok;
+
+    QXmlStreamReader reader(content);
+    reader.setNamespaceProcessing(false);
+    QDomElement current;  // null outside the document element
+    bool rootStarted = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            // Only a UTF-8 label is kept: the file is always written as UTF-8,
+            // and any other label would make the next reader decode it wrongly.
+            if (reader.documentEncoding().compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0)
+                m_encoding = reader.documentEncoding().toString();
+            break;
+        case QXmlStreamReader::StartElement: {
+            QDomElement e = m_dom.createElement(reader.qualifiedName().toString());
+            for (const QXmlStreamAttribute& a : reader.attributes())
+                e.setAttribute(a.qualifiedName().toString(), a.value().toString());
+            if (current.isNull())
+                m_dom.appendChild(e);
+            else
+                current.appendChild(e);
+            current = e;
+            rootStarted = true;
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            dropSpacing(current);
+            current = current.parentNode().toElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (!current.isNull())
+                current.appendChild(m_dom.createTextNode(reader.text().toString()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (!reader.hasError())
+        return ParseResult::Ok;
+    // Elements left open by the error still need their spacing dropped.
+    for (; !current.isNull(); current = current.parentNode().toElement())
+        dropSpacing(current);
+    return rootStarted ? ParseResult::DamagedBody : ParseResult::DamagedProlog;
+}
+
+QByteArray XmlSettingsDocument::serialize() const
+{
+    QByteArray out("\xEF\xBB\xBF");
+    out += "<?xml version=\"1.0\" encoding=\"" + m_encoding.toUtf8() + "\" standalone=\"no\"?>" + kLineBreak;
+    const QDomElement r = m_dom.documentElement();
+    if (r.isNull())
+        out += '<' + m_rootName.toUtf8() + "/>" + kLineBreak;
+    else
+        writeElement(out, r, 0);
+    return out;
+}
+
+QDomElement XmlSettingsDocument::find(const QStringList& path) const
+{
+    QDomElement e = m_dom.documentElement();
+    for (const QString& name : path) {
+        if (e.isNull())
+            break;
+        e = e.firstChildElement(name);
+    }
+    return e;
+}
+
+QDomElement XmlSettingsDocument::root()
+{
+    QDomElement r = m_dom.documentElement();
+    if (r.isNull()) {
+        r = m_dom.createElement(m_rootName);
+        m_dom.appendChild(r);
+    }
+    return r;
+}
+
+bool XmlSettingsDocument::exists(const QStringList& path) const { return !find(path).isNull(); }
+
+std::optional<QString> XmlSettingsDocument::value(const QStringList& path) const
+{
+    const QDomElement e = find(path);
+    if (e.isNull())
+        return std::nullopt;
+    return ownText(e);
+}
+
+void XmlSettingsDocument::setValue(const QStringList& path, const QString& text)
+{
+    QDomElement e = root();
+    for (const QString& name : path) {
+        QDomElement child = e.firstChildElement(name);
+        if (child.isNull()) {
+            child = m_dom.createElement(name);
+            e.appendChild(child);
+        }
+        e = child;
+    }
+    QDomNode n = e.firstChild();
+    while (!n.isNull()) {
+        const QDomNode next = n.nextSibling();
+        if (n.isText())
+            e.removeChild(n);
+        n = next;
+    }
+    if (!text.isEmpty())
+        e.insertBefore(m_dom.createTextNode(text), e.firstChild());
+}
+
+void XmlSettingsDocument::removeTree(const QStringList& path)
+{
+    QDomElement e = find(path);
+    if (!e.isNull() && !path.isEmpty())
+        e.parentNode().removeChild(e);
+}
+
+void XmlSettingsDocument::removeValue(const QStringList& path)
+{
+    // A key of the same name is not a value and stays.
+    QDomElement e = find(path);
+    if (!e.isNull() && !path.isEmpty() && !hasChildElement(e))
+        e.parentNode().removeChild(e);
+}
+
+QStringList XmlSettingsDocument::childNames(const QStringList& path, bool keys) const
+{
+    QStringList names;
+    const QDomElement e = find(path);
+    if (e.isNull())
+        return names;
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        if (hasChildElement(c) == keys)
+            names << c.tagName();
+    return names;
+}
+
+bool XmlSettingsDocument::hasChildElements(const QStringList& path) const
+{
+    const QDomElement e = find(path);
+    return !e.isNull() && hasChildElement(e);
+}
+
+} // namespace qm

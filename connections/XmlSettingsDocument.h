@@ -1,0 +1,54 @@
+#pragma once
+// The in-memory tree of a settings file and its exact byte layout, shared with
+// the suite's other programs: UTF-8 with byte-order mark, the declaration
+// <?xml version="1.0" encoding="utf-8" standalone="no"?>, one element per
+// line indented by two spaces per level, CR LF line breaks. An element with
+// child elements is a key; one without is a value whose text is the value.
+#include <QByteArray>
+#include <QDomDocument>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace qm {
+
+class XmlSettingsDocument {
+public:
+    enum class ParseResult {
+        Ok,
+        DamagedProlog,  // nothing usable before the document element: the file is not XML
+        DamagedBody,    // broken after the document element started; what was read is kept
+    };
+
+    explicit XmlSettingsDocument(QString rootName);
+
+    // Replaces the tree with the file's content. Empty or blank content gives
+    // an empty document.
+    ParseResult parse(const QByteArray& bytes);
+    QByteArray serialize() const;
+    void clear();
+
+    // Paths are lists of element names below the document element.
+    bool exists(const QStringList& path) const;
+    std::optional<QString> value(const QStringList& path) const;
+    // Creates any missing element on the way and sets the leaf's text.
+    void setValue(const QStringList& path, const QString& text);
+    void removeTree(const QStringList& path);
+    void removeValue(const QStringList& path);
+    // Direct children of the element at path, in document order: keys (with
+    // child elements) or values (without), by their own element names.
+    QStringList childNames(const QStringList& path, bool keys) const;
+    bool hasChildElements(const QStringList& path) const;
+
+    const QDomDocument& dom() const { return m_dom; }
+
+private:
+    QDomElement find(const QStringList& path) const;
+    QDomElement root();
+
+    QString m_rootName;
+    QString m_encoding;  // the declaration's encoding label
+    QDomDocument m_dom;
+};
+
+} // namespace qm
