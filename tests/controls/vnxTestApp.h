@@ -1,0 +1,61 @@
+#pragma once
+// The widget tests' application object, created once before the first test.
+// Without a display platform (QT_QPA_PLATFORM) Qt stops the test loudly.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+
+namespace vnxtest {
+
+class AplicacionQt : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char nombre[] = "quillmast-controls-test";
+        static char* argv[] = {nombre, nullptr};
+        FApp = new QApplication(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("quillmast-pruebas"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Quillmast pruebas"));
+    }
+    void TearDown() override
+    {
+        delete FApp;
+        FApp = nullptr;
+    }
+
+private:
+    QApplication* FApp = nullptr;
+};
+
+inline ::testing::Environment* const gAplicacion = ::testing::AddGlobalTestEnvironment(new AplicacionQt);
+
+// Runs aAccion on the modal window once it is shown (fails the test if none
+// appears within five seconds); call it just before the code that shows it.
+template <class T>
+void AlMostrarModal(std::function<void(T*)> aAccion)
+{
+    auto* temporizador = new QTimer;
+    auto* reloj = new QElapsedTimer;
+    reloj->start();
+    QObject::connect(temporizador, &QTimer::timeout, [temporizador, reloj, aAccion] {
+        if (auto* ventana = qobject_cast<T*>(QApplication::activeModalWidget()); ventana != nullptr && ventana->isVisible()) {
+            temporizador->stop();
+            temporizador->deleteLater();
+            delete reloj;
+            aAccion(ventana);
+        } else if (reloj->elapsed() > 5000) {
+            temporizador->stop();
+            temporizador->deleteLater();
+            delete reloj;
+            ADD_FAILURE() << "no modal window appeared";
+        }
+    });
+    temporizador->start(10);
+}
+
+} // namespace vnxtest
