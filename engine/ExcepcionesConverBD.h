@@ -1,0 +1,31 @@
+#pragma once
+// The conversion error classes. Each one carries only its message; the
+// conversion run catches them by class and writes the message to the log.
+// Inside a message the two characters "\n\r" separate lines.
+#include "Exception.h"
+
+#include <QString>
+
+#define QM_CLASE_ERROR_CONVERSION(Clase)                                                   \
+    class Clase : public qm::Exception {                                                   \
+    public:                                                                                \
+        explicit Clase(const QString& AMensaje) : qm::Exception(AMensaje.toStdString()) {} \
+        explicit Clase(const std::string& AMensaje) : qm::Exception(AMensaje) {}           \
+        explicit Clase(const char* AMensaje) : qm::Exception(AMensaje) {}                  \
+        QString Mensaje() const { return QString::fromStdString(message()); }              \
+    };
+
+// Another attachment than the checker's own exists on a database.
+QM_CLASE_ERROR_CONVERSION(TvnxExceptionBDUsuariosConectados)
+// A database file (or the chosen security database) does not exist.
+QM_CLASE_ERROR_CONVERSION(TvnxExceptionBDNoExiste)
+// A folder cannot be created, or a database file cannot be archived or renamed.
+QM_CLASE_ERROR_CONVERSION(TvnxExceptionOperacionesArchivo)
+// gbak failed in the backup or the restore step.
+QM_CLASE_ERROR_CONVERSION(TvnxExceptionGbak)
+// The user asked to cancel the run.
+QM_CLASE_ERROR_CONVERSION(TvnxExceptionCancelarProcesoConver)
+// The run's pre-check found databases with other attachments (empty message).
+QM_CLASE_ERROR_CONVERSION(TvnxExceptionValidaInicialSesiones)
+
+#undef QM_CLASE_ERROR_CONVERSION

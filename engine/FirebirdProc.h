@@ -1,0 +1,100 @@
+#pragma once
+// The conversion engine: knows where the Firebird 3.0 and 5.0 command-line
+// tools lie (folders Firebird3 and Firebird5 of the working folder), runs them
+// hidden, waits for them and reports everything through its caller. The steps
+// live in several sources: FirebirdProc.cpp (object, tools, runner),
+// FirebirdProcRespaldo.cpp (backup and restore), FirebirdProcODS.cpp
+// (on-disk-structure check), FirebirdProcEstructura.cpp (structure validation).
+#include "ExcepcionesConverBD.h"
+#include "Platform.h"
+#include "VnxFirebirdProcCaller.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// The log timestamp every log-file name starts with: local time as
+// "yyyy-mm-dd-hh-nn-ss" (for example 2025-03-07-16-05-09).
+QString MarcaTiempoLog();
+
+class TvnxFirebirdProc {
+public:
+    // Create: reads the current directory once and fixes the paths below; no
+    // folder is created here.
+    TvnxFirebirdProc();
+    // Destroy.
+    ~TvnxFirebirdProc();
+    TvnxFirebirdProc(const TvnxFirebirdProc&) = delete;
+    TvnxFirebirdProc& operator=(const TvnxFirebirdProc&) = delete;
+
+    // Installation folder of the server's default Firebird instance, ending in
+    // the path separator, or empty. Never fails.
+    static QString GetRutaInstalacionActualFirebird();
+    // The delimiter line written before and after every section title: 64 "*".
+    static QString GetDelim();
+
+    // Ends the gbak that runs at this moment (backup or restore); does nothing
+    // when none runs. The step that waited for it then fails.
+    void TerminarEjecuciónGbak();
+    // Id of the gbak process running at this moment, 0 when none runs.
+    std::uint32_t GbakProcess() const;
+
+    // True when the database file already has the Firebird 5.0 on-disk
+    // structure 13.1 (then reported through ReportarBDConvertida). Reads the
+    // header with the Firebird 3.0 gstat, and, when that tool cannot read the
+    // file and aIntentarNuevoGstat allows it, with the Firebird 5.0 gstat.
+    // Never raises for tool problems: they mean "not converted".
+    bool EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, const QString& ANombreBD,
+                       bool aIntentarNuevoGstat);
+
+    // Checks that the metadata of the old database replays under Firebird 5.0
+    // in a fresh temporary database. Returns normally when it does; raises the
+    // base error type pointing to its log file otherwise.
+    void ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const QString& aRutaBD, const QString& AUser,
+                           const QString& APassword, const QString& ANombreBD);
+
+    // Password of SYSDBA for backing up the Firebird 3.0 security database.
+    // A setting: the front ends may change it.
+    QString PasswordBDSeguridad() const { return FPasswordBDSeguridad; }
+    void SetPasswordBDSeguridad(const QString& APassword) { FPasswordBDSeguridad = APassword; }
+    static QString PasswordBDSeguridadPredeterminado() { return QStringLiteral("quibnolar"); }
+
+    // One line per foreign attachment found by the last connected-users check.
+    QStringList ListaUsuariosConectados;
+
+    const QString RutaGstatFb3; // working folder/Firebird3/gstat
+    const QString LogPath;      // working folder/log
+    const QString RutaGstatFb5; // working folder/Firebird5/gstat
+
+protected:
+    // Backs ARutaBD up with the Firebird 3.0 gbak into ARutaRespaldo; raises
+    // TvnxExceptionGbak when gbak fails. The log folder must exist.
+    void RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, const QString& ARutaRespaldo,
+                     const QString& ANombreBD, const QString& APassword);
+    // Restores ARutaRespaldo with the Firebird 5.0 gbak into the new file
+    // ARutaDestino (replacing one of that name); raises TvnxExceptionGbak when
+    // gbak fails.
+    void RestaurarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaRespaldo, const QString& ANombreBD,
+                     const QString& ARutaDestino);
+
+    // Starts a tool hidden and waits for it, letting the caller process its
+    // events meanwhile; returns its exit code (non-zero when it could not
+    // start). A gbak run can be ended by TerminarEjecuciónGbak, which counts as
+    // a failure.
+    std::uint32_t EjecutarOculto(const qm::platform::ProcessSpec& AComando, IvnxFirebirdProcCaller& ACaller,
+                                 bool AEsGbak);
+
+    // The working folder is the current directory at the moment of the call.
+    static QString CarpetaTrabajo();
+    static QString CarpetaFirebird3();
+    static QString CarpetaFirebird5();
+    // Log-file name: timestamp + "_" + ANombreBD + "_" + APaso + ".txt".
+    static QString NombreArchivoLog(const QString& ANombreBD, const QString& APaso);
+
+private:
+    std::uint32_t EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat, const QString& ARutaBD);
+
+    QString FPasswordBDSeguridad = PasswordBDSeguridadPredeterminado();
+    qm::platform::Process* FGbakProcess = nullptr; // the gbak being waited for
+    bool FGbakTerminado = false;                   // TerminarEjecuciónGbak ended it
+};

@@ -1,0 +1,26 @@
+#pragma once
+// What the engine needs from whoever runs it (the conversion window, the
+// login window, the command line). The engine never owns its caller and keeps
+// it only for the duration of the call that received it.
+#include <QString>
+
+class IvnxFirebirdProcCaller {
+public:
+    // The text is shown to the user; "\n\r" separates lines.
+    virtual void Log(const QString& AMensaje) = 0;
+    // Pending window events are handled. The engine calls it at least every
+    // 100 ms while a tool runs, so a window stays responsive and Cancel works.
+    virtual void ProcessMessages() = 0;
+    // True once the user asked to cancel the run.
+    virtual bool GetCancelar() = 0;
+    // A long step begins ("Respaldando...", "Restaurando...").
+    virtual void MostrarAnimacionAvance(const QString& ATexto) = 0;
+    // ABD already has the Firebird 5.0 format.
+    virtual void ReportarBDConvertida(const QString& ABD) = 0;
+    // The long step ended.
+    virtual void OcultarAnimacionAvance() = 0;
+
+protected:
+    // Never deleted through this interface: the engine does not own its caller.
+    ~IvnxFirebirdProcCaller() = default;
+};

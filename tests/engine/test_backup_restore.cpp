@@ -1,0 +1,236 @@
+// Backup with the Firebird 3.0 gbak and restore with the Firebird 5.0 gbak
+// (test double), against the local Firebird 3.0 server.
+#include "EngineTestSupport.h"
+
+#include <QFile>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kConsulte = QStringLiteral("' en la carpeta 'log' en la ruta en donde está la herramienta de conversión "
+                                         "para ver más detalles.");
+
+QString password() { return q(testenv::fbPassword()); }
+
+bool argsContain(const ToolCall& call, const std::string& text)
+{
+    for (const std::string& a : call.args)
+        if (a.find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string cmdlineOf(std::uint32_t pid)
+{
+    std::string all = FirebirdWorkingFolder::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    return all;
+}
+
+} // namespace
+
+TEST(RespaldarBD, BacksUpThroughTheServiceManagerWithCredentialsInTheEnvironment)
+{
+    FirebirdWorkingFolder folder(true);
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("Mi Empresa.fdb");
+    const std::string backup = folder.dataPath("Mi Empresa_MIGRACION.fbk");
+    EngineUnderTest engine;
+    RecordingCaller caller;
+
+    engine.RespaldarBD(caller, q(db), q(backup), QStringLiteral("Mi Empresa"), password());
+
+    EXPECT_EQ(caller.logs, QStringList({QStringLiteral("Respaldando la base de datos Mi Empresa con la versión actual de "
+                                                       "Firebird..."),
+                                        QStringLiteral("Se respaldó la base de datos Mi Empresa correctamente.")}));
+    EXPECT_GT(QFileInfo(q(backup)).size(), 0);
+    const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_Mi Empresa_RESPALDAR.txt"));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(logs[0].size(), QStringLiteral("2025-03-07-16-05-09_Mi Empresa_RESPALDAR.txt").size());
+
+    const auto calls = folder.toolCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].tool, folder.toolPath("Firebird3", "gbak"));
+    EXPECT_EQ(calls[0].args, std::vector<std::string>({"-b", "-g", "-se", "localhost:service_mgr", db, backup}));
+    EXPECT_EQ(calls[0].workingDirectory, folder.working() + "/Firebird3");
+    EXPECT_EQ(calls[0].iscUser, "SYSDBA");
+    EXPECT_EQ(calls[0].iscPassword, testenv::fbPassword());
+    EXPECT_FALSE(argsContain(calls[0], testenv::fbPassword()));
+    EXPECT_EQ(engine.GbakProcess(), 0u);
+}
+
+TEST(RespaldarBD, SecurityDatabaseNameInAnyCaseOmitsTheServiceManager)
+{
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("seguridad.fdb");
+    EngineUnderTest engine;
+    int run = 0;
+    for (const char* name : {"security3.fdb", "SECURITY3.FDB", "Security3.Fdb"}) {
+        SCOPED_TRACE(name);
+        RecordingCaller caller;
+        const std::string backup = folder.dataPath("s" + std::to_string(run++) + ".fbk");
+        engine.RespaldarBD(caller, q(db), q(backup), QString::fromLatin1(name), password());
+        EXPECT_EQ(folder.toolCalls().back().args, std::vector<std::string>({"-b", "-g", db, backup}));
+        EXPECT_TRUE(QFileInfo::exists(q(backup)));
+        EXPECT_EQ(filesIn(folder.logFolder(), QStringLiteral("*_%1_RESPALDAR.txt").arg(QLatin1String(name))).size(), 1);
+    }
+}
+
+TEST(RespaldarBD, MissingDatabaseFailsNamingTheLogFileThatHoldsGbaksOutput)
+{
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    EngineUnderTest engine;
+    RecordingCaller caller;
+    try {
+        engine.RespaldarBD(caller, q(folder.dataPath("NoExiste.fdb")), q(folder.dataPath("NoExiste.fbk")),
+                           QStringLiteral("NoExiste"), password());
+        FAIL() << "no error";
+    } catch (const TvnxExceptionGbak& e) {
+        const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_NoExiste_RESPALDAR.txt"));
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_EQ(e.Mensaje(), QStringLiteral("Ocurrió un error al respaldar la base de datos. Consulte el archivo '") +
+                                   logs[0] + kConsulte);
+        const std::string output = FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString());
+        EXPECT_NE(output.find("gbak"), std::string::npos) << output;
+        EXPECT_NE(output.find("NoExiste.fdb"), std::string::npos) << output;
+    }
+    EXPECT_EQ(caller.logs, QStringList({QStringLiteral(
+                               "Respaldando la base de datos NoExiste con la versión actual de Firebird...")}));
+}
+
+TEST(RespaldarBD, BacksUpWhileTheServerHoldsTheDatabaseAndChecksThePassword)
+{
+    // The server's service manager does the backup, so a database the server
+    // has open can be backed up, and the password handed over in the
+    // environment is what the server checks.
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("Abierta.fdb");
+    const auto holder = folder.holdOpenThroughServer(db, 120);
+    EngineUnderTest engine;
+    RecordingCaller caller;
+    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("Mala.fbk")), QStringLiteral("Abierta"),
+                                    QStringLiteral("clave-equivocada")),
+                 TvnxExceptionGbak);
+    EXPECT_NO_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("Abierta.fbk")), QStringLiteral("Abierta"),
+                                       password()));
+    EXPECT_TRUE(holder->running()) << "the server's attachment ended early: the test proved nothing";
+    holder->terminate();
+}
+
+TEST(RespaldarBD, TerminarEjecucionGbakEndsTheRunningGbak)
+{
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("Larga.fdb");
+    // Nobody reads this pipe, so gbak blocks when it opens its backup file.
+    const std::string pipe = folder.dataPath("Larga.fbk");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EngineUnderTest engine;
+    RecordingCaller caller;
+    std::uint32_t seenPid = 0;
+    std::string seenCmdline;
+    caller.onProcessMessages = [&] {
+        if (caller.processMessagesCalls < 3)
+            return;
+        seenPid = engine.GbakProcess();
+        seenCmdline = cmdlineOf(seenPid);
+        engine.TerminarEjecuciónGbak();
+    };
+    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(pipe), QStringLiteral("Larga"), password()), TvnxExceptionGbak);
+    EXPECT_NE(seenPid, 0u);
+    EXPECT_NE(seenCmdline.find("gbak"), std::string::npos);
+    EXPECT_EQ(seenCmdline.find(testenv::fbPassword()), std::string::npos);
+    EXPECT_EQ(engine.GbakProcess(), 0u);
+    EXPECT_NE(::kill(static_cast<pid_t>(seenPid), 0), 0) << "gbak still runs";
+
+    // The engine is usable again afterwards, and terminating with nothing running does nothing.
+    engine.TerminarEjecuciónGbak();
+    caller.onProcessMessages = nullptr;
+    EXPECT_NO_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("Larga2.fbk")), QStringLiteral("Larga"),
+                                       password()));
+}
+
+// ---- Restore -----------------------------------------------------------------
+
+class RestaurarBDTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder.createLogFolder();
+        db = folder.createDatabase("Empresa Uno.fdb");
+        backup = folder.dataPath("Empresa Uno_MIGRACION.fbk");
+        RecordingCaller backupCaller;
+        engine.RespaldarBD(backupCaller, q(db), q(backup), QStringLiteral("Empresa Uno"), password());
+    }
+
+    FirebirdWorkingFolder folder{true};
+    EngineUnderTest engine;
+    RecordingCaller caller;
+    std::string db, backup;
+};
+
+TEST_F(RestaurarBDTest, RestoresIntoANewFileWithTheFirebird5Gbak)
+{
+    const std::string target = folder.dataPath("Empresa Uno_ODSNuevo.fdb");
+    engine.RestaurarBD(caller, q(backup), QStringLiteral("Empresa Uno"), q(target));
+
+    EXPECT_EQ(caller.logs,
+              QStringList({QStringLiteral("Restaurando respaldo de base de datos Empresa Uno a una base de datos con "
+                                          "formato de Firebird 5.0..."),
+                           QStringLiteral("Conversión de base de datos Empresa Uno exitosa.")}));
+    EXPECT_EQ(FirebirdWorkingFolder::odsOf(target), std::make_pair(13, 1));
+    EXPECT_EQ(filesIn(folder.logFolder(), QStringLiteral("*_Empresa Uno_RESTAURAR.txt")).size(), 1);
+    const ToolCall restore = folder.toolCalls().back();
+    EXPECT_EQ(restore.tool, folder.toolPath("Firebird5", "gbak"));
+    EXPECT_EQ(restore.args, std::vector<std::string>({"-rep", "-c", backup, target}));
+    EXPECT_EQ(restore.workingDirectory, folder.working() + "/Firebird5");
+
+    // The new file is what the on-disk-structure check calls converted.
+    EXPECT_TRUE(engine.EsODSObjetivo(caller, q(target), QStringLiteral("Empresa Uno"), true));
+}
+
+TEST_F(RestaurarBDTest, ReplacesAnExistingFile)
+{
+    const std::string target = folder.createDatabase("Destino.fdb", "CREATE TABLE OTRA (X INTEGER);");
+    ASSERT_EQ(FirebirdWorkingFolder::odsOf(target).first, 12);
+    engine.RestaurarBD(caller, q(backup), QStringLiteral("Destino"), q(target));
+    EXPECT_EQ(FirebirdWorkingFolder::odsOf(target), std::make_pair(13, 1));
+    EXPECT_EQ(caller.logs.last(), QStringLiteral("Conversión de base de datos Destino exitosa."));
+}
+
+TEST_F(RestaurarBDTest, DamagedBackupFailsNamingTheLogFile)
+{
+    // A truncated backup makes gbak ask for the next volume: with nothing on
+    // its input it must fail instead of waiting forever.
+    const std::string whole = FirebirdWorkingFolder::readFile(backup);
+    ASSERT_GT(whole.size(), 200u);
+    struct Case {
+        const char* what;
+        std::string content;
+    } cases[] = {{"garbage", std::string(4096, 'x')}, {"truncated", whole.substr(0, whole.size() / 2)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = folder.dataPath(std::string("danado ") + c.what + ".fbk");
+        std::ofstream(damaged, std::ios::binary) << c.content;
+        const QString name = QStringLiteral("Danado %1").arg(QLatin1String(c.what));
+        RecordingCaller failing;
+        try {
+            engine.RestaurarBD(failing, q(damaged), name, q(folder.dataPath("danado.fdb")));
+            ADD_FAILURE() << "no error";
+        } catch (const TvnxExceptionGbak& e) {
+            const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_%1_RESTAURAR.txt").arg(name));
+            ASSERT_EQ(logs.size(), 1);
+            EXPECT_EQ(e.Mensaje(),
+                      QStringLiteral("Ocurrió un error al restaurar el respaldo. Consulte el archivo '") + logs[0] +
+                          kConsulte);
+            EXPECT_FALSE(FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString()).empty());
+        }
+        EXPECT_EQ(failing.logs.size(), 1);
+    }
+}

@@ -1,0 +1,171 @@
+// The engine object itself: folders, delimiter, timestamp, settings, error
+// classes and how tool runs are put together.
+#include "EngineTestSupport.h"
+#include "ToolCommand.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+TEST(EngineCore, DelimiterIsSixtyFourAsterisks)
+{
+    EXPECT_EQ(TvnxFirebirdProc::GetDelim(), QString(64, QLatin1Char('*')));
+}
+
+TEST(EngineCore, LogTimestampIsLocalTimeWithDashes)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QString stamp = MarcaTiempoLog();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}-\\d{2}-\\d{2}-\\d{2}$")).match(stamp).hasMatch())
+        << stamp.toStdString();
+    const QDateTime parsed = QDateTime::fromString(stamp, QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
+    EXPECT_GE(parsed.secsTo(after), 0);
+    EXPECT_LE(parsed.secsTo(before), 0);
+}
+
+TEST(EngineCore, CreateFixesPathsInTheCurrentDirectoryAndCreatesNothing)
+{
+    FirebirdWorkingFolder folder(true);
+    TvnxFirebirdProc engine;
+    EXPECT_EQ(engine.RutaGstatFb3, q(folder.toolPath("Firebird3", "gstat")));
+    EXPECT_EQ(engine.RutaGstatFb5, q(folder.toolPath("Firebird5", "gstat")));
+    EXPECT_EQ(engine.LogPath, q(folder.logFolder()));
+    EXPECT_FALSE(QFileInfo::exists(engine.LogPath));
+    EXPECT_TRUE(engine.ListaUsuariosConectados.isEmpty());
+    EXPECT_EQ(engine.GbakProcess(), 0u);
+}
+
+TEST(EngineCore, InstallationFolderEndsWithSeparator)
+{
+    const char* old = std::getenv("FIREBIRD");
+    const std::string saved = old ? old : "";
+    ::setenv("FIREBIRD", "/opt/firebird-prueba", 1);
+    EXPECT_EQ(TvnxFirebirdProc::GetRutaInstalacionActualFirebird(), QStringLiteral("/opt/firebird-prueba/"));
+    ::unsetenv("FIREBIRD");
+    // The test machine has Debian's Firebird 3.0 installed.
+    const QString debian = TvnxFirebirdProc::GetRutaInstalacionActualFirebird();
+    EXPECT_FALSE(debian.isEmpty());
+    EXPECT_TRUE(debian.endsWith(QLatin1Char('/'))) << debian.toStdString();
+    if (old)
+        ::setenv("FIREBIRD", saved.c_str(), 1);
+}
+
+TEST(EngineCore, SecurityDatabasePasswordIsASettingWithItsDefault)
+{
+    TvnxFirebirdProc engine;
+    EXPECT_EQ(engine.PasswordBDSeguridad(), QStringLiteral("quibnolar"));
+    engine.SetPasswordBDSeguridad(QStringLiteral("otra"));
+    EXPECT_EQ(engine.PasswordBDSeguridad(), QStringLiteral("otra"));
+    EXPECT_EQ(TvnxFirebirdProc().PasswordBDSeguridad(), QStringLiteral("quibnolar"));
+}
+
+TEST(EngineCore, TerminarEjecucionGbakWithoutGbakDoesNothing)
+{
+    TvnxFirebirdProc engine;
+    engine.TerminarEjecuciónGbak();
+    EXPECT_EQ(engine.GbakProcess(), 0u);
+}
+
+// ---- Conversion error classes ------------------------------------------------
+
+template <typename T>
+class ConversionError : public ::testing::Test {};
+using ConversionErrors =
+    ::testing::Types<TvnxExceptionBDUsuariosConectados, TvnxExceptionBDNoExiste, TvnxExceptionOperacionesArchivo,
+                     TvnxExceptionGbak, TvnxExceptionCancelarProcesoConver, TvnxExceptionValidaInicialSesiones>;
+TYPED_TEST_SUITE(ConversionError, ConversionErrors);
+
+TYPED_TEST(ConversionError, IsABaseErrorCarryingItsMessage)
+{
+    static_assert(std::is_base_of_v<qm::Exception, TypeParam>);
+    const QString text = QStringLiteral("El usuario canceló el proceso de conversión.\n\rsegunda línea");
+    try {
+        throw TypeParam(text);
+    } catch (const qm::Exception& e) {
+        EXPECT_EQ(QString::fromStdString(e.message()), text);
+        EXPECT_NE(dynamic_cast<const TypeParam*>(&e), nullptr);
+    }
+    EXPECT_EQ(TypeParam(QString()).Mensaje(), QString());
+}
+
+TEST(ConversionErrors, AreDistinctClasses)
+{
+    auto caught = [](auto raise) {
+        try {
+            raise();
+        } catch (const TvnxExceptionGbak&) {
+            return 1;
+        } catch (const TvnxExceptionBDNoExiste&) {
+            return 2;
+        } catch (const qm::Exception&) {
+            return 3;
+        }
+        return 0;
+    };
+    EXPECT_EQ(caught([] { throw TvnxExceptionGbak("x"); }), 1);
+    EXPECT_EQ(caught([] { throw TvnxExceptionBDNoExiste("x"); }), 2);
+    EXPECT_EQ(caught([] { throw TvnxExceptionOperacionesArchivo("x"); }), 3);
+}
+
+// ---- Tool command lines --------------------------------------------------------
+
+namespace {
+std::vector<std::string> args(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+} // namespace
+
+TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
+{
+    using namespace qm::engine;
+    const QString pw = QStringLiteral("s3cr3t");
+    struct Case {
+        const char* what;
+        qm::platform::ProcessSpec spec;
+        std::vector<std::string> expected;
+        bool credentials;
+    };
+    const Case cases[] = {
+        {"backup", backupCommand("/w/Firebird3", "/d/a b.fdb", "/d/a b.fbk", "EMP", pw, "/w/log/l.txt"),
+         args({"-b", "-g", "-se", "localhost:service_mgr", "/d/a b.fdb", "/d/a b.fbk"}), true},
+        {"backup of the security database", backupCommand("/w/Firebird3", "/s/security3.fdb", "/d/s.fbk",
+                                                          "Security3.FDB", pw, "/w/log/l.txt"),
+         args({"-b", "-g", "/s/security3.fdb", "/d/s.fbk"}), true},
+        {"restore", restoreCommand("/w/Firebird5", "/d/a b.fbk", "/d/a b_ODSNuevo.fdb", "/w/log/r.txt"),
+         args({"-rep", "-c", "/d/a b.fbk", "/d/a b_ODSNuevo.fdb"}), false},
+        {"gstat", gstatCommand("/w/Firebird3/gstat", "/d/a b.fdb", "/w/tempVer.txt"), args({"-h", "/d/a b.fdb"}),
+         false},
+        {"extraction",
+         metadataExtractionCommand("/w/Firebird3/isql", {"SYSDBA", pw}, "/w/log/a_metadata.sql", "/d/a.fdb", "/l"),
+         args({"-x", "-a", "-ch", "ISO8859_1", "-o", "/w/log/a_metadata.sql", "/d/a.fdb"}), true},
+        {"script run", scriptRunCommand("/w/Firebird5/isql", "/w/log/a_metadata.sql", {"SYSDBA", pw}, "/l"),
+         args({"-i", "/w/log/a_metadata.sql", "-ch", "ISO8859_1"}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.spec.args, c.expected);
+        for (const std::string& a : c.spec.args)
+            EXPECT_EQ(a.find("s3cr3t"), std::string::npos);
+        if (c.credentials) {
+            ASSERT_EQ(c.spec.extraEnvironment.size(), 2u);
+            EXPECT_EQ(c.spec.extraEnvironment[0].first, "ISC_USER");
+            EXPECT_EQ(c.spec.extraEnvironment[1], std::make_pair(std::string("ISC_PASSWORD"), std::string("s3cr3t")));
+        } else {
+            EXPECT_TRUE(c.spec.extraEnvironment.empty());
+        }
+    }
+    const auto backup = backupCommand("/w/Firebird3", "a", "b", "EMP", pw, "/w/log/l.txt");
+    EXPECT_EQ(backup.program, "/w/Firebird3/gbak");
+    EXPECT_EQ(backup.workingDirectory, "/w/Firebird3");
+    EXPECT_EQ(backup.outputFile, "/w/log/l.txt");
+    EXPECT_EQ(backup.extraEnvironment[0].second, "SYSDBA");
+}
+
+TEST(ToolCommands, JoinPathUsesOneSeparator)
+{
+    using qm::engine::joinPath;
+    EXPECT_EQ(joinPath("/a", "b"), QStringLiteral("/a/b"));
+    EXPECT_EQ(joinPath("/a/", "b"), QStringLiteral("/a/b"));
+    EXPECT_EQ(joinPath("", "b"), QStringLiteral("b"));
+}

@@ -1,0 +1,161 @@
+// Structure validation: metadata extracted with the Firebird 3.0 isql and
+// replayed with the Firebird 5.0 isql (test double) in a throw-away database.
+#include "EngineTestSupport.h"
+
+#include <QFile>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+#include <fstream>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kConsulte = QStringLiteral("' en la carpeta 'log' en la ruta en donde está la herramienta de conversión "
+                                         "para ver más detalles.");
+const QString kInicio = QStringLiteral("Ocurrió un error al restaurar el respaldo.\r\nValidando estructura de la "
+                                       "empresa Emp...");
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        out.push_back(line);
+    return out;
+}
+
+std::string temporaryFolder(const FirebirdWorkingFolder& folder)
+{
+    return folder.tempFolder() + "/VnxTemporalConversion";
+}
+
+} // namespace
+
+TEST(ValidarEstructura, MetadataReplaysUnderFirebird5)
+{
+    FirebirdWorkingFolder folder(true);
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("Emp.FDB");
+    // Output of the extraction run that must not stay in the log.
+    folder.replaceTool("Firebird3", "isql", "echo SALIDA-DE-EXTRACCION; exec isql-fb \"$@\"");
+    // A leftover of an earlier failed extraction.
+    std::filesystem::create_directories(temporaryFolder(folder));
+    std::ofstream(temporaryFolder(folder) + "/sobrante.txt") << "x";
+    TvnxFirebirdProc engine;
+    RecordingCaller caller;
+
+    engine.ValidarEstructura(caller, q(db), q(testenv::fbUser()), q(testenv::fbPassword()), QStringLiteral("Emp"));
+
+    EXPECT_EQ(caller.logs, QStringList{kInicio});
+    EXPECT_FALSE(std::filesystem::exists(temporaryFolder(folder)));
+
+    const std::string script = folder.logFolder() + "/Emp_metadata.sql";
+    const auto scriptLines = lines(FirebirdWorkingFolder::readFile(script));
+    ASSERT_GE(scriptLines.size(), 3u);
+    EXPECT_NE(scriptLines[1].find("SET SQL DIALECT 3"), std::string::npos);
+    EXPECT_EQ(scriptLines[2], "CREATE DATABASE '" + temporaryFolder(folder) +
+                                  "/vnx_val_emp' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;");
+    const std::string all = FirebirdWorkingFolder::readFile(script);
+    EXPECT_NE(all.find("CREATE TABLE CLIENTES"), std::string::npos);
+    EXPECT_NE(all.find("ALTER PROCEDURE TOTAL_SALDO"), std::string::npos);
+
+    const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_Emp_VALIDAR_ESTRUCTURA.txt"));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString())
+                  .find("SALIDA-DE-EXTRACCION"),
+              std::string::npos);
+
+    const auto calls = folder.toolCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].tool, folder.toolPath("Firebird3", "isql"));
+    EXPECT_EQ(calls[0].args, std::vector<std::string>({"-x", "-a", "-ch", "ISO8859_1", "-o", script, db}));
+    EXPECT_EQ(calls[1].tool, folder.toolPath("Firebird5", "isql"));
+    EXPECT_EQ(calls[1].args, std::vector<std::string>({"-i", script, "-ch", "ISO8859_1"}));
+    for (const ToolCall& call : calls) {
+        EXPECT_EQ(call.iscUser, testenv::fbUser());
+        EXPECT_EQ(call.iscPassword, testenv::fbPassword());
+        for (const std::string& a : call.args)
+            EXPECT_EQ(a.find(testenv::fbPassword()), std::string::npos);
+    }
+}
+
+TEST(ValidarEstructura, ExtractionFailureNamesTheLogAndLeavesTheTemporaryFolder)
+{
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    std::filesystem::create_directories(temporaryFolder(folder));
+    std::ofstream(temporaryFolder(folder) + "/sobrante.txt") << "x";
+    TvnxFirebirdProc engine;
+    RecordingCaller caller;
+    try {
+        engine.ValidarEstructura(caller, q(folder.dataPath("Emp.fdb")), q(testenv::fbUser()),
+                                 q(testenv::fbPassword()), QStringLiteral("Emp"));
+        FAIL() << "no error";
+    } catch (const TvnxExceptionGbak&) {
+        FAIL() << "a conversion error class";
+    } catch (const qm::Exception& e) {
+        const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_Emp_VALIDAR_ESTRUCTURA.txt"));
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_EQ(QString::fromStdString(e.message()),
+                  QStringLiteral("Ocurrió un error al extraer la metadata de la base de datos. Consulte el archivo '") +
+                      logs[0] + kConsulte);
+        const std::string output = FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString());
+        EXPECT_NE(output.find("Emp.fdb"), std::string::npos) << output;
+    }
+    // The folder was made afresh and stays for the next validation to remove.
+    EXPECT_TRUE(std::filesystem::is_directory(temporaryFolder(folder)));
+    EXPECT_FALSE(std::filesystem::exists(temporaryFolder(folder) + "/sobrante.txt"));
+    EXPECT_EQ(folder.toolCalls().size(), 1u);
+}
+
+TEST(ValidarEstructura, ReplayFailureNamesTheLogHoldingTheFirebird5Output)
+{
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("Emp.fdb");
+    // With the system's temporary folder being a file, the throw-away
+    // database has no folder to be created in.
+    const std::string notAFolder = folder.root() + "/temporal es un archivo";
+    std::ofstream(notAFolder) << "x";
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    TvnxFirebirdProc engine;
+    RecordingCaller caller;
+    try {
+        engine.ValidarEstructura(caller, q(db), q(testenv::fbUser()), q(testenv::fbPassword()), QStringLiteral("Emp"));
+        FAIL() << "no error";
+    } catch (const qm::Exception& e) {
+        const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_Emp_VALIDAR_ESTRUCTURA.txt"));
+        ASSERT_EQ(logs.size(), 1);
+        EXPECT_EQ(QString::fromStdString(e.message()),
+                  QStringLiteral("Se han detectado problemas al validar la estructura de la base de datos. Consulte el "
+                                 "archivo '") +
+                      logs[0] + kConsulte);
+        const std::string output = FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString());
+        EXPECT_NE(output.find("vnx_val_emp"), std::string::npos) << output;
+    }
+    EXPECT_EQ(folder.toolCalls().size(), 2u);
+}
+
+TEST(ValidarEstructura, ExtractionThroughTheServerAuthenticatesFromTheEnvironment)
+{
+    // While the server holds the file, the Firebird 3.0 isql reaches it
+    // through the server, which checks the credentials the engine handed over.
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("Abierta.fdb");
+    const auto holder = folder.holdOpenThroughServer(db, 120);
+
+    TvnxFirebirdProc engine;
+    RecordingCaller caller;
+    EXPECT_THROW(engine.ValidarEstructura(caller, q(db), q(testenv::fbUser()), QStringLiteral("clave-equivocada"),
+                                          QStringLiteral("Abierta")),
+                 qm::Exception);
+    EXPECT_NO_THROW(engine.ValidarEstructura(caller, q(db), q(testenv::fbUser()), q(testenv::fbPassword()),
+                                             QStringLiteral("Abierta")));
+    EXPECT_TRUE(holder->running()) << "the server's attachment ended early: the test proved nothing";
+    holder->terminate();
+}

@@ -1,0 +1,306 @@
+#pragma once
+// A working folder laid out the way the conversion engine expects it, for
+// tests: "Firebird3" holds Debian's Firebird 3.0 tools under the names gbak,
+// gstat, isql; "Firebird5" holds the test double of the Firebird 5.0 tools
+// (tests/fb5_standin). Every tool is reached through a small wrapper that
+// records its arguments, its working directory and the credentials it found in
+// its environment, then hands over to the real program (same process, so exit
+// codes and termination are the tool's own).
+//
+// The object owns a fresh temporary root: the working folder, a data folder
+// for databases and a private temporary folder (TMPDIR points there while the
+// object lives). It makes the working folder the current directory and
+// restores the previous one, TMPDIR and removes the root when it goes.
+// Databases are created through the local test server (tests/support/TestEnv.h).
+#include "Platform.h"
+#include "TestEnv.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef QUILLMAST_FB5_STANDIN_DIR
+#error "QUILLMAST_FB5_STANDIN_DIR must name tests/fb5_standin"
+#endif
+
+namespace testsupport {
+
+// One recorded tool run.
+struct ToolCall {
+    std::string tool;              // full path the engine started
+    std::vector<std::string> args; // its arguments
+    std::string workingDirectory;  // where it ran
+    std::string iscUser;           // ISC_USER in its environment ("" when unset)
+    std::optional<std::string> iscPassword; // ISC_PASSWORD in its environment
+};
+
+class FirebirdWorkingFolder {
+public:
+    // blanksInPath: every folder the fixture makes has blanks in its name.
+    explicit FirebirdWorkingFolder(bool blanksInPath = false)
+    {
+        namespace fs = std::filesystem;
+        std::string pattern = (fs::temp_directory_path() / "qm-engine-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("cannot create a temporary folder");
+        root_ = pattern;
+        working_ = root_ / (blanksInPath ? "carpeta de trabajo" : "work");
+        data_ = root_ / (blanksInPath ? "datos de prueba" : "data");
+        temp_ = root_ / (blanksInPath ? "temporal del sistema" : "tmp");
+        fs::create_directories(working_ / "Firebird3");
+        fs::create_directories(working_ / "Firebird5");
+        fs::create_directories(data_);
+        fs::create_directories(temp_);
+        record_ = root_ / "tool-calls.log";
+
+        const std::string fb5 = QUILLMAST_FB5_STANDIN_DIR;
+        writeWrapper("Firebird3", "gbak", requiredTool("gbak"));
+        writeWrapper("Firebird3", "gstat", requiredTool("fbstat"));
+        writeWrapper("Firebird3", "isql", requiredTool("isql-fb"));
+        writeWrapper("Firebird5", "gbak", fb5 + "/gbak");
+        writeWrapper("Firebird5", "gstat", fb5 + "/gstat");
+        writeWrapper("Firebird5", "isql", fb5 + "/isql");
+
+        if (const char* t = std::getenv("TMPDIR"))
+            oldTmpdir_ = t;
+        ::setenv("TMPDIR", temp_.c_str(), 1);
+        oldCwd_ = fs::current_path();
+        fs::current_path(working_);
+    }
+
+    ~FirebirdWorkingFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(oldCwd_, ec);
+        if (oldTmpdir_)
+            ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        std::filesystem::remove_all(root_, ec);
+    }
+
+    FirebirdWorkingFolder(const FirebirdWorkingFolder&) = delete;
+    FirebirdWorkingFolder& operator=(const FirebirdWorkingFolder&) = delete;
+
+    std::string root() const { return root_.string(); }
+    std::string working() const { return working_.string(); }
+    std::string dataFolder() const { return data_.string(); }
+    std::string tempFolder() const { return temp_.string(); } // what TMPDIR names
+    std::string logFolder() const { return (working_ / "log").string(); }
+    std::string dataPath(const std::string& name) const { return (data_ / name).string(); }
+    std::string toolPath(const std::string& folder, const std::string& name) const
+    {
+        return (working_ / folder / (name + qm::platform::executableSuffix())).string();
+    }
+
+    // The engine expects the log folder to exist (its callers create it).
+    void createLogFolder() const { std::filesystem::create_directories(working_ / "log"); }
+
+    // Connection string of a file through the local test server.
+    static std::string serverPath(const std::string& file)
+    {
+        return testenv::fbHost() + "/" + testenv::fbPort() + ":" + file;
+    }
+
+    // Creates a Firebird 3.0 database in the data folder through the server
+    // and runs `sql` in it (a few tables, a view, a procedure and rows by
+    // default). Returns its file path.
+    std::string createDatabase(const std::string& fileName, const std::string& sql = defaultSchema()) const
+    {
+        const std::string file = dataPath(fileName);
+        runIsql("CREATE DATABASE '" + quoted(serverPath(file)) + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n" +
+                sql + "\nCOMMIT;\n");
+        return file;
+    }
+
+    // Runs an isql script as the test administrator; throws with isql's output on failure.
+    void runIsql(const std::string& script, const std::string& connection = {}) const
+    {
+        const auto in = root_ / "fixture-script.sql";
+        const auto out = root_ / "fixture-isql.txt";
+        std::ofstream(in) << script;
+        qm::platform::ProcessSpec spec;
+        spec.program = requiredTool("isql-fb");
+        spec.args = {"-q", "-b", "-i", in.string()};
+        if (!connection.empty())
+            spec.args.push_back(connection);
+        spec.outputFile = out.string();
+        spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()}};
+        if (qm::platform::runHidden(spec) != 0)
+            throw std::runtime_error("isql failed: " + readFile(out.string()));
+    }
+
+    // Keeps an attachment through the server open on `file` for about
+    // `seconds` (an isql session) and returns once it exists. Terminate the
+    // process to let go earlier.
+    std::unique_ptr<qm::platform::Process> holdOpenThroughServer(const std::string& file, int seconds) const
+    {
+        const auto in = root_ / ("hold-" + std::to_string(++holders_) + ".sql");
+        const auto out = root_ / ("hold-" + std::to_string(holders_) + ".txt");
+        std::ofstream(in) << "SELECT 'ATTACHMENT-OPEN' FROM RDB$DATABASE;\nSHELL sleep " << seconds << ";\n";
+        qm::platform::ProcessSpec spec;
+        spec.program = requiredTool("isql-fb");
+        spec.args = {"-q", "-i", in.string(), serverPath(file)};
+        spec.outputFile = out.string();
+        spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()}};
+        auto holder = std::make_unique<qm::platform::Process>();
+        if (!holder->start(spec))
+            throw std::runtime_error("cannot start isql-fb");
+        for (int i = 0; i < 200 && holder->running(); ++i) {
+            if (readFile(out.string()).find("ATTACHMENT-OPEN") != std::string::npos)
+                return holder;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        throw std::runtime_error("the server did not open " + file + ": " + readFile(out.string()));
+    }
+
+    static std::string defaultSchema()
+    {
+        return "CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(60), SALDO NUMERIC(15,2));\n"
+               "CREATE GENERATOR GEN_CLIENTES;\n"
+               "CREATE VIEW V_CLIENTES AS SELECT ID, NOMBRE FROM CLIENTES;\n"
+               "SET TERM ^ ;\n"
+               "CREATE PROCEDURE TOTAL_SALDO RETURNS (TOTAL NUMERIC(15,2)) AS BEGIN "
+               "SELECT SUM(SALDO) FROM CLIENTES INTO :TOTAL; SUSPEND; END^\n"
+               "SET TERM ; ^\n"
+               "COMMIT;\n"
+               "INSERT INTO CLIENTES VALUES (1, 'Ana', 10.50);\n"
+               "INSERT INTO CLIENTES VALUES (2, 'Bruno', 20.25);\n";
+    }
+
+    // ODS of a database file as written in its header (major, minor).
+    static std::pair<int, int> odsOf(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        unsigned char header[66] = {};
+        if (!in.read(reinterpret_cast<char*>(header), sizeof header))
+            throw std::runtime_error("cannot read the header of " + file);
+        return {(header[18] | (header[19] << 8)) & 0x7FFF, header[64]};
+    }
+
+    // Writes an ODS major.minor into a database header, as a Firebird 5.0
+    // file carries it.
+    static void stampOds(const std::string& file, int major, int minor)
+    {
+        std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+        const unsigned value = 0x8000u | static_cast<unsigned>(major);
+        const char version[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+        io.seekp(18);
+        io.write(version, 2);
+        io.seekp(64);
+        const char m = static_cast<char>(minor);
+        io.write(&m, 1);
+        if (!io)
+            throw std::runtime_error("cannot stamp the header of " + file);
+    }
+
+    // Replaces one tool of the working folder by a bash script (still recorded).
+    void replaceTool(const std::string& folder, const std::string& name, const std::string& bashBody) const
+    {
+        const auto script = root_ / ("replaced-" + folder + "-" + name);
+        std::ofstream(script) << "#!/usr/bin/env bash\n" << bashBody << "\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        writeWrapper(folder, name, script.string());
+    }
+
+    // Every tool run so far, in order.
+    std::vector<ToolCall> toolCalls() const
+    {
+        std::vector<ToolCall> calls;
+        std::ifstream in(record_);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::vector<std::string> records = split(line, '\x1e');
+            if (records.size() != 4)
+                continue;
+            ToolCall call;
+            std::vector<std::string> fields = split(records[0], '\x1f');
+            call.tool = fields.front();
+            call.args.assign(fields.begin() + 1, fields.end());
+            call.workingDirectory = records[1];
+            call.iscUser = records[2];
+            if (records[3] != "\x15")
+                call.iscPassword = records[3].substr(1);
+            calls.push_back(std::move(call));
+        }
+        return calls;
+    }
+
+    static std::string readFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    static std::string requiredTool(const std::string& name)
+    {
+        const std::string found = qm::platform::findInPath(name);
+        if (found.empty())
+            throw std::runtime_error("Firebird 3.0 tool " + name + " is missing: run scripts/setup.sh");
+        return found;
+    }
+
+    static std::string quoted(const std::string& s)
+    {
+        std::string r;
+        for (char c : s)
+            r += (c == '\'') ? std::string("''") : std::string(1, c);
+        return r;
+    }
+
+    static std::string shellQuoted(const std::string& s)
+    {
+        std::string r = "'";
+        for (char c : s)
+            r += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+        return r + "'";
+    }
+
+    static std::vector<std::string> split(const std::string& s, char sep)
+    {
+        std::vector<std::string> parts;
+        std::string::size_type begin = 0;
+        for (;;) {
+            const auto end = s.find(sep, begin);
+            parts.push_back(s.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+            if (end == std::string::npos)
+                return parts;
+            begin = end + 1;
+        }
+    }
+
+    void writeWrapper(const std::string& folder, const std::string& name, const std::string& target) const
+    {
+        const auto path = working_ / folder / (name + qm::platform::executableSuffix());
+        std::ofstream out(path, std::ios::trunc);
+        // Fields: tool and arguments (unit separator), then working directory,
+        // ISC_USER and ISC_PASSWORD (record separator; a password is marked
+        // with a leading "=" and its absence by \x15).
+        out << "#!/usr/bin/env bash\n"
+            << "# Recording wrapper written by the engine test fixture.\n"
+            << "{ printf '%s' \"$0\"; printf '\\x1f%s' \"$@\"; printf '\\x1e%s\\x1e%s' \"$PWD\" \"${ISC_USER-}\";\n"
+            << "  if [[ -n ${ISC_PASSWORD+x} ]]; then printf '\\x1e=%s\\n' \"$ISC_PASSWORD\"; else printf '\\x1e\\x15\\n'; fi;\n"
+            << "} >> " << shellQuoted(record_.string()) << "\n"
+            << "exec " << shellQuoted(target) << " \"$@\"\n";
+        out.close();
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::group_exec);
+    }
+
+    std::filesystem::path root_, working_, data_, temp_, record_, oldCwd_;
+    std::optional<std::string> oldTmpdir_;
+    mutable int holders_ = 0;
+};
+
+} // namespace testsupport
