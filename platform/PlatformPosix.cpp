@@ -166,14 +166,6 @@ int Process::exitCode() const
     return d->exitCode;
 }
 
-int runHidden(const ProcessSpec& spec, const std::function<void()>& tick, std::chrono::milliseconds interval)
-{
-    Process p;
-    if (!p.start(spec))
-        return p.exitCode();
-    return p.wait(tick, interval);
-}
-
 bool startDetached(const std::string& program, const std::vector<std::string>& args)
 {
     const std::string found = findInPath(program);

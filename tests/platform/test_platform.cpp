@@ -1,136 +1,269 @@
+// Behaviour that is the same on every system, checked with the helper
+// program platform_child so that these tests run unchanged on Windows too.
 #include "Platform.h"
+#include "PlatformTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <thread>
 
-namespace fs = std::filesystem;
 using namespace qm::platform;
+using namespace platformtest;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string readAll(const fs::path& p)
+ProcessSpec child(std::vector<std::string> args, const fs::path& outputFile = {})
 {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return command(utf8(childProgram()), std::move(args), utf8(outputFile));
 }
 
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("qm platform " + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+// Waits up to a few seconds for a file to receive content from another process.
+std::string awaitContent(const fs::path& file)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    std::string content;
+    while ((content = readAll(file)).empty() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return content;
+}
 
 } // namespace
 
-TEST(Process, OutputAndErrorGoToOneTruncatedFileAndArgumentsArriveIntact)
+TEST(Process, ArgumentsArriveIntact)
 {
+    // Blanks, quotes, backslashes before quotes and at the end, empty
+    // arguments, non-ASCII text and shell syntax that nothing may expand.
+    const std::vector<std::string> args = {
+        "plain", "a b", "", "\"quoted\"", "C:\\dir with blanks\\", "tail\\", "a\\\"b", "a\\\\b",
+        "two  blanks", "tab\there", "\xC3\xB1" "and\xC3\xA1 \xC2\xBF", "$HOME", "%PATH%", "*", "a|b>c", "'single'"};
     TempDir dir;
-    const fs::path out = dir.path / "out file.txt";
-    { std::ofstream(out) << "old content that must disappear\n"; }
-    ProcessSpec spec{"/bin/sh", {"-c", "printf '%s|' \"$@\"; echo err >&2; printf \"$QM_EXTRA\"", "sh", "a b", "\"q\"", "$HOME"},
-                     dir.path.string(), out.string(), {{"QM_EXTRA", "extra"}}};
-    EXPECT_EQ(runHidden(spec), 0);
-    EXPECT_EQ(readAll(out), "a b|\"q\"|$HOME|err\nextra");
+    const fs::path out = dir.path / "args.txt";
+    std::vector<std::string> actions{"args"};
+    actions.insert(actions.end(), args.begin(), args.end());
+    ASSERT_EQ(runHidden(child(actions, out)), 0);
+    std::string expected;
+    for (const auto& arg : args)
+        expected += "[" + arg + "]\n";
+    EXPECT_EQ(readAll(out), expected);
 }
 
-TEST(Process, ExitCodeAndStandardInputFromNullDevice)
+TEST(Process, OutputAndErrorGoTogetherIntoOneTruncatedFile)
 {
-    // `read` fails at once on the null device; a terminal or pipe would block.
-    EXPECT_EQ(runHidden({"/bin/sh", {"-c", "read x; exit 7"}}), 7);
+    TempDir dir;
+    const fs::path out = dir.path / "salida con espacios.txt";
+    { std::ofstream(out) << "old content, longer than what the program writes, that must disappear\n"; }
+    ASSERT_EQ(runHidden(child({"out", "one", "err", "two", "out", "three"}, out)), 0);
+    EXPECT_EQ(readAll(out), "one\ntwo\nthree\n");
+}
+
+TEST(Process, WithoutOutputFileTheOutputIsDiscarded)
+{
+    EXPECT_EQ(runHidden(child({"out", "nobody reads this", "err", "nor this", "exit", "3"})), 3);
+}
+
+TEST(Process, StandardInputIsTheNullDevice)
+{
+    // Our own standard input holds data: a child that inherited it would read it.
+    StandardInputWithData ownInput;
+    TempDir dir;
+    const fs::path out = dir.path / "stdin.txt";
+    ASSERT_EQ(runHidden(child({"stdin"}, out)), 0);
+    EXPECT_EQ(readAll(out), "stdin 0 bytes\n");
+}
+
+TEST(Process, ExtraEnvironmentIsAddedToTheInheritedOne)
+{
+    setEnvironment("QM_INHERITED", "from the parent");
+    setEnvironment("QM_REPLACED", "old");
+    TempDir dir;
+    const fs::path out = dir.path / "env.txt";
+    ProcessSpec spec = child({"env", "QM_INHERITED", "env", "QM_REPLACED", "env", "QM_ADDED", "env", "QM_ABSENT"}, out);
+    spec.extraEnvironment = {{"QM_REPLACED", "new"}, {"QM_ADDED", "a\xC3\xB1" "adido con espacios"}};
+    ASSERT_EQ(runHidden(spec), 0);
+    EXPECT_EQ(readAll(out), "QM_INHERITED=from the parent\nQM_REPLACED=new\nQM_ADDED=a\xC3\xB1"
+                            "adido con espacios\nQM_ABSENT unset\n");
+}
+
+TEST(Process, ExitCodeIsReturned)
+{
+    for (const int code : {0, 1, 7, 255}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(runHidden(child({"exit", std::to_string(code)})), code);
+        Process p;
+        ASSERT_TRUE(p.start(child({"exit", std::to_string(code)})));
+        EXPECT_EQ(p.wait(), code);
+        EXPECT_EQ(p.exitCode(), code);
+        EXPECT_FALSE(p.running());
+        EXPECT_EQ(p.id(), 0u);
+    }
 }
 
 TEST(Process, ProgramThatCannotStartGivesNonZero)
 {
-    Process p;
-    EXPECT_FALSE(p.start({"/nonexistent/tool", {}}));
-    EXPECT_NE(p.exitCode(), 0);
-    EXPECT_NE(runHidden({"/nonexistent/tool", {}}), 0);
     TempDir dir;
-    EXPECT_NE(runHidden({"/bin/true", {}, {}, (dir.path / "missing" / "out.txt").string()}), 0);
+    const fs::path missingProgram = dir.path / ("missing" + executableSuffix());
+    Process p;
+    EXPECT_FALSE(p.start(command(utf8(missingProgram), {})));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_FALSE(p.running());
+    EXPECT_NE(p.wait(), 0);
+    EXPECT_NE(runHidden(command(utf8(missingProgram), {})), 0);
+    EXPECT_NE(runHidden(command(utf8(dir.path), {})), 0) << "a folder is no program";
+    // An output file that cannot be created is a start failure too.
+    EXPECT_NE(runHidden(child({"exit", "0"}, dir.path / "missing folder" / "out.txt")), 0);
+}
+
+TEST(Process, ProgramWithoutFolderIsLookedUpInTheSearchPath)
+{
+    const fs::path program = childProgram();
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setEnvironment("PATH", utf8(program.parent_path()) + (pathSeparator() == '\\' ? ";" : ":") + path);
+    TempDir dir;
+    const fs::path out = dir.path / "found.txt";
+    ProcessSpec spec = child({"out", "found"}, out);
+    spec.program = utf8(program.filename());
+    ASSERT_EQ(runHidden(spec), 0);
+    EXPECT_EQ(readAll(out), "found\n");
+
+    EXPECT_TRUE(fs::equivalent(pathFromUtf8(findInPath(utf8(program.filename()))), program));
+    EXPECT_EQ(findInPath("qm-no-such-program" + executableSuffix()), "");
+    EXPECT_TRUE(fs::equivalent(pathFromUtf8(findInPath(utf8(program))), program)) << "a path is taken as it is";
+    EXPECT_EQ(findInPath(utf8(dir.path / "missing")), "");
 }
 
 TEST(Process, WaitCallsBackWhileRunningAndReturnsSoonAfterTheEnd)
 {
-    int ticks = 0;
-    const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(runHidden({"/bin/sh", {"-c", "sleep 0.35"}}, [&] { ++ticks; }), 0);
-    const auto elapsed = std::chrono::steady_clock::now() - begin;
-    EXPECT_GE(ticks, 2);
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+    Process p;
+    std::vector<Clock::time_point> ticks;
+    const auto begin = Clock::now();
+    ASSERT_TRUE(p.start(child({"sleep", "600", "exit", "5"})));
+    EXPECT_EQ(p.wait([&] { ticks.push_back(Clock::now()); }), 5);
+    const auto elapsed = Clock::now() - begin;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(600));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(1600));
+    ASSERT_GE(ticks.size(), 3u);
+    // "At least every 100 ms", with room for a loaded machine.
+    auto previous = begin;
+    for (const auto& t : ticks) {
+        EXPECT_LT(t - previous, std::chrono::milliseconds(350));
+        previous = t;
+    }
 }
 
 TEST(Process, TerminateEndsTheProgram)
 {
+    TempDir dir;
+    const fs::path out = dir.path / "terminated.txt";
     Process p;
-    ASSERT_TRUE(p.start({"/bin/sleep", {"30"}}));
+    ASSERT_TRUE(p.start(child({"sleep", "30000", "out", "not reached"}, out)));
     EXPECT_TRUE(p.running());
     EXPECT_NE(p.id(), 0u);
+    const auto begin = Clock::now();
     p.terminate();
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));
     EXPECT_FALSE(p.running());
     EXPECT_EQ(p.id(), 0u);
+#ifdef _WIN32
+    EXPECT_EQ(p.exitCode(), 0);
+#else
+    EXPECT_EQ(p.exitCode(), 128 + 9);
+#endif
+    EXPECT_EQ(readAll(out), "");
+    // Once it is gone its output file is free to be deleted.
+    EXPECT_TRUE(fs::remove(out));
+    p.terminate(); // nothing left to end
 }
 
 TEST(Process, WorkingDirectoryIsUsed)
 {
     TempDir dir;
-    const fs::path out = dir.path / "pwd.txt";
-    EXPECT_EQ(runHidden({"/bin/pwd", {}, dir.path.string(), out.string()}), 0);
-    EXPECT_EQ(readAll(out), fs::canonical(dir.path).string() + "\n");
+    const fs::path work = dir.path / "carpeta de trabajo \xC3\xA1";
+    fs::create_directories(work);
+    const fs::path out = dir.path / "cwd.txt";
+    ProcessSpec spec = child({"cwd"}, out);
+    spec.workingDirectory = utf8(work);
+    ASSERT_EQ(runHidden(spec), 0);
+    std::string printed = readAll(out);
+    ASSERT_FALSE(printed.empty());
+    printed.pop_back();
+    EXPECT_TRUE(fs::equivalent(pathFromUtf8(printed), work)) << printed;
 }
 
-TEST(Platform, FirebirdInstanceFolderFollowsTheEnvironment)
+TEST(Process, StartDetachedRunsTheProgramInItsOwnFolder)
 {
-    ::setenv("FIREBIRD", "/opt/fb3", 1);
-    EXPECT_EQ(firebirdInstanceFolder(), "/opt/fb3/");
-    ::setenv("FIREBIRD", "/opt/fb3/", 1);
-    EXPECT_EQ(firebirdInstanceFolder(), "/opt/fb3/");
-    ::unsetenv("FIREBIRD");
-    const std::string fallback = firebirdInstanceFolder();
-    if (!fallback.empty())
-        EXPECT_EQ(fallback.back(), '/');
+    TempDir dir;
+    const fs::path out = dir.path / "detached.txt";
+    ASSERT_TRUE(startDetached(utf8(childProgram()), {"cwd-to", utf8(out)}));
+    const std::string folder = awaitContent(out);
+    ASSERT_FALSE(folder.empty());
+    EXPECT_TRUE(fs::equivalent(pathFromUtf8(folder), childProgram().parent_path())) << folder;
+    EXPECT_FALSE(startDetached("qm-no-such-program" + executableSuffix()));
 }
 
-TEST(Platform, SharedLibraryNames)
+TEST(NamedLock, HeldByThisProcessIsAwaitedByAnother)
 {
-    EXPECT_EQ(sharedLibraryFileName("fbclient.dll"), "libfbclient.so.2");
-    EXPECT_EQ(sharedLibraryFileName("FBCLIENT.DLL"), "libfbclient.so.2");
-    EXPECT_EQ(sharedLibraryFileName("libfbclient.so.2"), "libfbclient.so.2");
+    // Names of the settings files' locks are Base64: they may hold '/', '+' and '='.
+    const std::string name = uniqueName("qm/lock+test=");
+    TempDir dir;
+    const fs::path out = dir.path / "waiter.txt";
+    NamedLock lock(name);
+    ASSERT_TRUE(lock.lock());
+    Process waiter;
+    ASSERT_TRUE(waiter.start(child({"lock", name, "out", "got it"}, out)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_TRUE(waiter.running()) << "the other process did not wait for the lock";
+    EXPECT_EQ(readAll(out), "");
+    lock.unlock();
+    EXPECT_EQ(waiter.wait(), 0);
+    EXPECT_EQ(readAll(out), "got it\n");
 }
 
-TEST(Platform, AnsiRoundTripOfSpanishText)
+TEST(NamedLock, HeldByAnotherProcessIsAwaitedHereEvenWhenItEndsWithoutReleasing)
 {
-    const std::string text = "\xC2\xBF" "A\xC3\xB1o cr\xC3\xADtico? \xC3\xA1";
+    const std::string name = uniqueName("qm/lock+test=");
+    TempDir dir;
+    const fs::path out = dir.path / "holder.txt";
+    Process holder;
+    ASSERT_TRUE(holder.start(child({"lock", name, "out", "locked", "sleep", "600", "exit", "0"}, out)));
+    ASSERT_EQ(awaitContent(out), "locked\n");
+    const auto seenLocked = Clock::now();
+    NamedLock lock(name);
+    ASSERT_TRUE(lock.lock());
+    EXPECT_GE(Clock::now() - seenLocked, std::chrono::milliseconds(400))
+        << "the lock was taken while the other process held it";
+    EXPECT_EQ(holder.wait(), 0);
+    lock.unlock();
+    EXPECT_TRUE(lock.lock()) << "the lock can be taken again";
+}
+
+TEST(Platform, AnsiTextRoundTrip)
+{
+    const std::string text = "\xC2\xBF" "A\xC3\xB1o cr\xC3\xADtico? \xC3\xA1 \xC3\xB1 \xC3\x91 \xC3\xBC plain";
     EXPECT_EQ(ansiToUtf8(utf8ToAnsi(text)), text);
+    EXPECT_EQ(utf8ToAnsi(""), "");
+    EXPECT_EQ(utf8ToAnsi("ASCII only"), "ASCII only");
 }
 
-TEST(Platform, UserAndComputerNameAreKnown)
+TEST(Platform, UserComputerAndKnownFolders)
 {
     EXPECT_FALSE(userName().empty());
     EXPECT_FALSE(computerName().empty());
-    EXPECT_FALSE(knownFolder(KnownFolder::CommonAppData).empty());
+    const std::string common = knownFolder(KnownFolder::CommonAppData);
+    const std::string local = knownFolder(KnownFolder::LocalAppData);
+    EXPECT_TRUE(pathFromUtf8(common).is_absolute()) << common;
+    EXPECT_TRUE(pathFromUtf8(local).is_absolute()) << local;
+    EXPECT_NE(common, local);
 }
 
-TEST(NamedLock, HeldByOneProcessIsAwaitedByAnother)
+TEST(Platform, NetworkContainerThatDoesNotExistGivesNothing)
 {
-    TempDir dir;
-    const std::string name = "qm-test-lock/" + dir.path.filename().string();
-    NamedLock lock(name);
-    ASSERT_TRUE(lock.lock());
-    // A second process tries the same name without waiting: it must find it taken.
-    const fs::path out = dir.path / "probe.txt";
-    const std::string file = "/tmp/quillmast-locks/" + std::string("qm-test-lock_") + dir.path.filename().string();
-    EXPECT_EQ(runHidden({"/usr/bin/flock", {"-n", file, "true"}, {}, out.string()}), 1);
-    lock.unlock();
-    EXPECT_EQ(runHidden({"/usr/bin/flock", {"-n", file, "true"}, {}, out.string()}), 0);
+    NetResource container;
+    container.scope = 2;       // RESOURCE_GLOBALNET
+    container.usage = 2;       // RESOURCEUSAGE_CONTAINER
+    container.displayType = 2; // RESOURCEDISPLAYTYPE_SERVER
+    container.remoteName = "\\\\qm-no-such-server-" + uniqueName("x");
+    EXPECT_TRUE(enumerateNetwork(container).empty());
 }

@@ -1,0 +1,515 @@
+// Windows implementation of the platform layer. Text is UTF-8 everywhere
+// else in the program; it becomes UTF-16 only at the calls into Windows.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include "Platform.h"
+
+#include <windows.h>
+#include <lmcons.h>
+#include <shlobj.h>
+#include <winnetwk.h>
+
+#include <algorithm>
+#include <cwchar>
+
+namespace qm::platform {
+
+namespace {
+
+std::wstring toWide(const std::string& text, UINT codePage = CP_UTF8)
+{
+    if (text.empty())
+        return {};
+    const int size = ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string fromWide(const std::wstring& wide, UINT codePage = CP_UTF8)
+{
+    if (wide.empty())
+        return {};
+    const int size = ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr,
+                          nullptr);
+    return text;
+}
+
+std::string fromWide(const wchar_t* wide) { return wide ? fromWide(std::wstring(wide)) : std::string(); }
+
+// Closes a kernel handle when it goes out of scope.
+class Handle {
+public:
+    explicit Handle(HANDLE h = nullptr) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    ~Handle()
+    {
+        if (h_)
+            ::CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+    explicit operator bool() const { return h_ != nullptr; }
+
+private:
+    HANDLE h_;
+};
+
+// Quotes one argument so that the child's runtime splits it back intact:
+// backslashes are literal except before a quote, where they must be doubled.
+std::wstring quoteArgument(const std::wstring& arg)
+{
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return arg;
+    std::wstring quoted = L"\"";
+    for (auto it = arg.begin();; ++it) {
+        std::size_t backslashes = 0;
+        while (it != arg.end() && *it == L'\\') {
+            ++it;
+            ++backslashes;
+        }
+        if (it == arg.end()) {
+            quoted.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (*it == L'"') {
+            quoted.append(backslashes * 2 + 1, L'\\');
+        } else {
+            quoted.append(backslashes, L'\\');
+        }
+        quoted.push_back(*it);
+    }
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+std::wstring commandLine(const std::string& program, const std::vector<std::string>& args)
+{
+    // The program name is split by quotes alone (no escapes); a path never holds a quote.
+    std::wstring line = L"\"" + toWide(program) + L"\"";
+    for (const auto& arg : args)
+        line += L" " + quoteArgument(toWide(arg));
+    return line;
+}
+
+bool sameName(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                  TRUE) == CSTR_EQUAL;
+}
+
+// The inherited environment with `extra` added or replacing (names compare
+// without regard to case), sorted by name as Windows expects, as one block.
+std::vector<wchar_t> environmentBlock(const std::vector<std::pair<std::string, std::string>>& extra)
+{
+    std::vector<std::pair<std::wstring, std::wstring>> entries; // name, whole "name=value"
+    if (wchar_t* inherited = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* e = inherited; *e; e += std::wcslen(e) + 1) {
+            const std::wstring entry(e);
+            // Names may begin with '=' (the per-drive current folders).
+            const std::wstring name = entry.substr(0, entry.find(L'=', 1));
+            const bool replaced = std::any_of(extra.begin(), extra.end(),
+                                              [&](const auto& kv) { return sameName(toWide(kv.first), name); });
+            if (!replaced)
+                entries.emplace_back(name, entry);
+        }
+        ::FreeEnvironmentStringsW(inherited);
+    }
+    for (const auto& [name, value] : extra)
+        entries.emplace_back(toWide(name), toWide(name) + L"=" + toWide(value));
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return ::CompareStringOrdinal(a.first.c_str(), static_cast<int>(a.first.size()), b.first.c_str(),
+                                      static_cast<int>(b.first.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    std::vector<wchar_t> block;
+    for (const auto& entry : entries) {
+        block.insert(block.end(), entry.second.begin(), entry.second.end());
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
+Handle openInheritable(const std::wstring& path, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return Handle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                &inheritable, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Limits what a child inherits to the given handles, so that a file opened
+// for one child is never held open by another started meanwhile.
+class InheritList {
+public:
+    explicit InheritList(std::vector<HANDLE> handles) : handles_(std::move(handles))
+    {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        buffer_.resize(size);
+        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+        ok_ = ::InitializeProcThreadAttributeList(list_, 1, 0, &size) &&
+              ::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                          handles_.size() * sizeof(HANDLE), nullptr, nullptr);
+    }
+    ~InheritList()
+    {
+        if (ok_)
+            ::DeleteProcThreadAttributeList(list_);
+    }
+    InheritList(const InheritList&) = delete;
+    InheritList& operator=(const InheritList&) = delete;
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return ok_ ? list_ : nullptr; }
+
+private:
+    std::vector<HANDLE> handles_;
+    std::vector<char> buffer_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+    bool ok_ = false;
+};
+
+bool hasSeparator(const std::string& path) { return path.find_first_of("\\/:") != std::string::npos; }
+
+bool isFile(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace
+
+// ---- Processes -----------------------------------------------------------
+
+struct Process::Impl {
+    HANDLE process = nullptr;
+    DWORD pid = 0;
+    bool finished = false;
+    int exitCode = 1;
+
+    ~Impl()
+    {
+        if (process)
+            ::CloseHandle(process);
+    }
+
+    bool ended()
+    {
+        if (process == nullptr || finished)
+            return true;
+        if (::WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+            return false;
+        DWORD code = 1;
+        if (::GetExitCodeProcess(process, &code))
+            exitCode = static_cast<int>(code);
+        finished = true;
+        return true;
+    }
+};
+
+Process::Process() : d(std::make_unique<Impl>()) {}
+
+Process::~Process() = default;
+
+bool Process::start(const ProcessSpec& spec)
+{
+    d = std::make_unique<Impl>();
+    // Standard input from the null device: a tool that prompts must not wait for an answer.
+    const Handle input = openInheritable(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    const Handle output = spec.outputFile.empty()
+                              ? openInheritable(L"NUL", GENERIC_WRITE, OPEN_EXISTING)
+                              : openInheritable(toWide(spec.outputFile), GENERIC_WRITE, CREATE_ALWAYS);
+    if (!input || !output)
+        return false;
+    const InheritList inherit({input.get(), output.get()});
+    if (!inherit.get())
+        return false;
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = output.get();
+    startup.StartupInfo.hStdError = output.get();
+    startup.lpAttributeList = inherit.get();
+
+    // A program named with a folder is started from exactly there; a bare
+    // name is searched for the way Windows does it.
+    const std::wstring application = toWide(spec.program);
+    std::wstring line = commandLine(spec.program, spec.args);
+    std::vector<wchar_t> environment;
+    if (!spec.extraEnvironment.empty())
+        environment = environmentBlock(spec.extraEnvironment);
+    const std::wstring folder = toWide(spec.workingDirectory);
+
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(hasSeparator(spec.program) ? application.c_str() : nullptr, line.data(), nullptr,
+                          nullptr, TRUE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+                          environment.empty() ? nullptr : environment.data(), folder.empty() ? nullptr : folder.c_str(),
+                          &startup.StartupInfo, &info))
+        return false;
+    ::CloseHandle(info.hThread);
+    d->process = info.hProcess;
+    d->pid = info.dwProcessId;
+    return true;
+}
+
+int Process::wait(const std::function<void()>& tick, std::chrono::milliseconds interval)
+{
+    if (d->process == nullptr)
+        return d->exitCode;
+    // The wait returns the moment the program ends; a timeout only means it is time for the callback.
+    const DWORD timeout = tick ? static_cast<DWORD>(std::max<std::int64_t>(interval.count(), 1)) : INFINITE;
+    while (!d->ended()) {
+        if (::WaitForSingleObject(d->process, timeout) == WAIT_TIMEOUT)
+            tick();
+    }
+    return d->exitCode;
+}
+
+void Process::terminate()
+{
+    if (!d->ended()) {
+        ::TerminateProcess(d->process, 0);
+        // Only once it is gone are its files closed and free to be moved or deleted.
+        ::WaitForSingleObject(d->process, INFINITE);
+        d->ended();
+    }
+}
+
+bool Process::running() const { return !d->ended(); }
+
+std::uint32_t Process::id() const { return running() ? d->pid : 0; }
+
+int Process::exitCode() const
+{
+    d->ended();
+    return d->exitCode;
+}
+
+bool startDetached(const std::string& program, const std::vector<std::string>& args)
+{
+    const std::string found = findInPath(program);
+    if (found.empty())
+        return false;
+    const std::wstring application = toWide(found);
+    const std::wstring folder = application.substr(0, application.find_last_of(L"\\/"));
+    std::wstring line = commandLine(found, args);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(application.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                          nullptr, folder.c_str(), &startup, &info))
+        return false;
+    ::CloseHandle(info.hThread);
+    ::CloseHandle(info.hProcess);
+    return true;
+}
+
+std::string findInPath(const std::string& program)
+{
+    const std::wstring name = toWide(program);
+    if (hasSeparator(program))
+        return isFile(name) ? program : std::string();
+    std::wstring searchPath(::GetEnvironmentVariableW(L"PATH", nullptr, 0), L'\0');
+    searchPath.resize(::GetEnvironmentVariableW(L"PATH", searchPath.data(), static_cast<DWORD>(searchPath.size())));
+    std::wstring found(MAX_PATH, L'\0');
+    for (;;) {
+        // ".exe" is tried when the name has no extension of its own.
+        const DWORD size = ::SearchPathW(searchPath.c_str(), name.c_str(), L".exe", static_cast<DWORD>(found.size()),
+                                         found.data(), nullptr);
+        if (size == 0)
+            return {};
+        if (size < found.size()) {
+            found.resize(size);
+            break;
+        }
+        found.resize(size);
+    }
+    return isFile(found) ? fromWide(found) : std::string();
+}
+
+std::string executableSuffix() { return ".exe"; }
+
+// ---- Firebird installation -------------------------------------------------
+
+namespace {
+
+std::wstring readRegistryString(HKEY key, const wchar_t* value)
+{
+    DWORD bytes = 0;
+    if (::RegGetValueW(key, nullptr, value, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
+        return {};
+    std::wstring text(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    if (::RegGetValueW(key, nullptr, value, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) != ERROR_SUCCESS)
+        return {};
+    text.resize(std::wcslen(text.c_str()));
+    return text;
+}
+
+} // namespace
+
+std::string firebirdInstanceFolder()
+{
+    // A 32-bit server on 64-bit Windows registers itself in the 32-bit view only.
+    for (const REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY key = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Firebird Project\\Firebird Server\\Instances", 0,
+                            KEY_READ | view, &key) != ERROR_SUCCESS)
+            continue;
+        std::wstring folder = readRegistryString(key, L"DefaultInstance");
+        ::RegCloseKey(key);
+        // A key without a folder names no instance: a lone "\" would point at the drive's root.
+        if (folder.empty())
+            continue;
+        if (folder.back() != L'\\')
+            folder += L'\\';
+        return fromWide(folder);
+    }
+    return {};
+}
+
+std::string sharedLibraryFileName(const std::string& windowsName) { return windowsName; }
+
+// ---- Folders, user, machine --------------------------------------------------
+
+std::string knownFolder(KnownFolder which)
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const int csidl = which == KnownFolder::CommonAppData ? CSIDL_COMMON_APPDATA : CSIDL_LOCAL_APPDATA;
+    if (::SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder) != S_OK)
+        return {};
+    return fromWide(folder);
+}
+
+std::string userName()
+{
+    wchar_t name[UNLEN + 1] = {};
+    DWORD size = UNLEN + 1;
+    return ::GetUserNameW(name, &size) ? fromWide(name) : std::string();
+}
+
+std::string computerName()
+{
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    return ::GetComputerNameW(name, &size) ? fromWide(name) : std::string();
+}
+
+char pathSeparator() { return '\\'; }
+
+// ---- Cross-process lock ----------------------------------------------------
+
+struct NamedLock::Impl {
+    std::wstring name;
+    HANDLE mutex = nullptr;
+    bool held = false;
+};
+
+NamedLock::NamedLock(const std::string& name) : d(std::make_unique<Impl>()) { d->name = toWide(name); }
+
+NamedLock::~NamedLock()
+{
+    unlock();
+    if (d->mutex)
+        ::CloseHandle(d->mutex);
+}
+
+bool NamedLock::lock()
+{
+    if (d->held)
+        return true;
+    if (d->mutex == nullptr) {
+        d->mutex = ::CreateMutexW(nullptr, FALSE, d->name.c_str());
+        if (d->mutex == nullptr)
+            return false;
+    }
+    // A holder that ended without releasing leaves the mutex abandoned: it is ours then.
+    const DWORD result = ::WaitForSingleObject(d->mutex, INFINITE);
+    d->held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    return d->held;
+}
+
+void NamedLock::unlock()
+{
+    if (d->held) {
+        ::ReleaseMutex(d->mutex);
+        d->held = false;
+    }
+}
+
+// ---- Text in the system's ANSI code page -------------------------------------
+
+std::string utf8ToAnsi(const std::string& utf8) { return fromWide(toWide(utf8), CP_ACP); }
+std::string ansiToUtf8(const std::string& ansi) { return fromWide(toWide(ansi, CP_ACP)); }
+
+// ---- Network -----------------------------------------------------------------
+
+namespace {
+
+NetResource toNetResource(const NETRESOURCEW& r)
+{
+    NetResource resource;
+    resource.scope = r.dwScope;
+    resource.type = r.dwType;
+    resource.displayType = r.dwDisplayType;
+    resource.usage = r.dwUsage;
+    resource.localName = fromWide(r.lpLocalName);
+    resource.remoteName = fromWide(r.lpRemoteName);
+    resource.comment = fromWide(r.lpComment);
+    resource.provider = fromWide(r.lpProvider);
+    return resource;
+}
+
+} // namespace
+
+std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>& container)
+{
+    std::wstring local, remote, comment, provider;
+    NETRESOURCEW start{};
+    if (container) {
+        local = toWide(container->localName);
+        remote = toWide(container->remoteName);
+        comment = toWide(container->comment);
+        provider = toWide(container->provider);
+        start.dwScope = container->scope;
+        start.dwType = container->type;
+        start.dwDisplayType = container->displayType;
+        start.dwUsage = container->usage;
+        start.lpLocalName = local.empty() ? nullptr : local.data();
+        start.lpRemoteName = remote.empty() ? nullptr : remote.data();
+        start.lpComment = comment.empty() ? nullptr : comment.data();
+        start.lpProvider = provider.empty() ? nullptr : provider.data();
+    }
+    HANDLE enumeration = nullptr;
+    std::vector<NetResource> resources;
+    if (::WNetOpenEnumW(RESOURCE_GLOBALNET, RESOURCETYPE_ANY, 0, container ? &start : nullptr, &enumeration) !=
+        NO_ERROR)
+        return resources;
+    for (;;) {
+        // Ask how large the next batch is, then fetch it; any other answer ends the enumeration.
+        DWORD count = static_cast<DWORD>(-1);
+        DWORD bytes = 0;
+        if (::WNetEnumResourceW(enumeration, &count, nullptr, &bytes) != ERROR_MORE_DATA || bytes == 0)
+            break;
+        std::vector<NETRESOURCEW> batch(bytes / sizeof(NETRESOURCEW) + 1);
+        bytes = static_cast<DWORD>(batch.size() * sizeof(NETRESOURCEW));
+        count = static_cast<DWORD>(-1);
+        const DWORD result = ::WNetEnumResourceW(enumeration, &count, batch.data(), &bytes);
+        if ((result != NO_ERROR && result != ERROR_MORE_DATA) || count == 0)
+            break;
+        for (DWORD i = 0; i < count; ++i)
+            resources.push_back(toNetResource(batch[i]));
+    }
+    ::WNetCloseEnum(enumeration);
+    return resources;
+}
+
+} // namespace qm::platform

@@ -1,0 +1,55 @@
+// What POSIX does its own way: the Firebird folder from the environment,
+// library names, UTF-8 as the "ANSI" text, the lock files.
+#include "Platform.h"
+#include "PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace qm::platform;
+using namespace platformtest;
+
+TEST(PosixPlatform, FirebirdInstanceFolderFollowsTheEnvironment)
+{
+    ::setenv("FIREBIRD", "/opt/fb3", 1);
+    EXPECT_EQ(firebirdInstanceFolder(), "/opt/fb3/");
+    ::setenv("FIREBIRD", "/opt/fb3/", 1);
+    EXPECT_EQ(firebirdInstanceFolder(), "/opt/fb3/");
+    ::unsetenv("FIREBIRD");
+    const std::string fallback = firebirdInstanceFolder();
+    if (!fallback.empty()) {
+        EXPECT_EQ(fallback.back(), '/');
+    }
+}
+
+TEST(PosixPlatform, Conventions)
+{
+    EXPECT_EQ(executableSuffix(), "");
+    EXPECT_EQ(pathSeparator(), '/');
+    EXPECT_EQ(sharedLibraryFileName("fbclient.dll"), "libfbclient.so.2");
+    EXPECT_EQ(sharedLibraryFileName("FBCLIENT.DLL"), "libfbclient.so.2");
+    EXPECT_EQ(sharedLibraryFileName("libfbclient.so.2"), "libfbclient.so.2");
+}
+
+TEST(PosixPlatform, AnsiTextIsUtf8)
+{
+    const std::string text = "\xC3\xA1 \xC3\xB1 \xC2\xBF";
+    EXPECT_EQ(utf8ToAnsi(text), text);
+    EXPECT_EQ(ansiToUtf8(text), text);
+}
+
+TEST(PosixPlatform, NamedLockIsAFileLockOtherToolsSee)
+{
+    TempDir dir;
+    const std::string token = uniqueName("qm-test-lock");
+    NamedLock lock("qm/" + token);
+    ASSERT_TRUE(lock.lock());
+    // flock(1) tries the same file without waiting: it must find it taken.
+    const std::string file = "/tmp/quillmast-locks/qm_" + token;
+    const std::string out = utf8(dir.path / "probe.txt");
+    EXPECT_EQ(runHidden(command("/usr/bin/flock", {"-n", file, "true"}, out)), 1);
+    lock.unlock();
+    EXPECT_EQ(runHidden(command("/usr/bin/flock", {"-n", file, "true"}, out)), 0);
+    fs::remove(file);
+}
