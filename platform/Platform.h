@@ -91,6 +91,8 @@ char pathSeparator();                 // '\\' on Windows, '/' elsewhere
 
 // A system-wide lock known by name to every process (Windows: a named mutex
 // of exactly that name; POSIX: an exclusive lock on a file derived from it).
+// Lock and unlock from the same thread: a Windows mutex belongs to the thread
+// that took it. A holder that ends without unlocking releases it.
 class NamedLock {
 public:
     explicit NamedLock(const std::string& name);

@@ -22,6 +22,8 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" \
   ${QUILLMAST_CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
-cd "$build"
-QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
-  ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
+(cd "$build" && QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+  ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
+
+# The platform layer again, built for Windows and run under Wine.
+bash "$here/test-windows.sh" "$build-windows"

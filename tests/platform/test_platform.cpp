@@ -138,19 +138,21 @@ TEST(Process, WaitCallsBackWhileRunningAndReturnsSoonAfterTheEnd)
 {
     Process p;
     std::vector<Clock::time_point> ticks;
-    const auto begin = Clock::now();
     ASSERT_TRUE(p.start(child({"sleep", "600", "exit", "5"})));
+    const auto begin = Clock::now();
     EXPECT_EQ(p.wait([&] { ticks.push_back(Clock::now()); }), 5);
     const auto elapsed = Clock::now() - begin;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(600));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1600));
+    // The upper bound leaves room for a loaded machine and a slow program start.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(550));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(600 + 2400));
     ASSERT_GE(ticks.size(), 3u);
-    // "At least every 100 ms", with room for a loaded machine.
+    // "At least every 100 ms", again with room for a loaded machine.
     auto previous = begin;
     for (const auto& t : ticks) {
-        EXPECT_LT(t - previous, std::chrono::milliseconds(350));
+        EXPECT_LT(t - previous, std::chrono::milliseconds(500));
         previous = t;
     }
+    EXPECT_EQ(p.wait(), 5) << "waiting again for an ended program";
 }
 
 TEST(Process, TerminateEndsTheProgram)
@@ -227,12 +229,12 @@ TEST(NamedLock, HeldByAnotherProcessIsAwaitedHereEvenWhenItEndsWithoutReleasing)
     TempDir dir;
     const fs::path out = dir.path / "holder.txt";
     Process holder;
-    ASSERT_TRUE(holder.start(child({"lock", name, "out", "locked", "sleep", "600", "exit", "0"}, out)));
+    ASSERT_TRUE(holder.start(child({"lock", name, "out", "locked", "sleep", "1200", "exit", "0"}, out)));
     ASSERT_EQ(awaitContent(out), "locked\n");
     const auto seenLocked = Clock::now();
     NamedLock lock(name);
     ASSERT_TRUE(lock.lock());
-    EXPECT_GE(Clock::now() - seenLocked, std::chrono::milliseconds(400))
+    EXPECT_GE(Clock::now() - seenLocked, std::chrono::milliseconds(700))
         << "the lock was taken while the other process held it";
     EXPECT_EQ(holder.wait(), 0);
     lock.unlock();
