@@ -192,13 +192,11 @@ void TvnxAppXMLFileStorage::loadLocked()
 
     // The file is not XML at all (typically cut short or overwritten): put back
     // the history copy, or empty the file when there is none.
+    // The copy is looked up under the very name the flush gives it, whatever
+    // the folder names or the extension's letter case.
     QString recovered;
-    const qsizetype at = m_fileName.indexOf(QStringLiteral(".xml"));
-    if (at >= 0) {
-        const QString history = QString(m_fileName).replace(at, 4, QStringLiteral(".~001~"));
-        if (const std::optional<QByteArray> copy = readFile(history))
-            recovered = utf8Text(*copy);
-    }
+    if (const std::optional<QByteArray> copy = readFile(historyName(m_fileName, 1)))
+        recovered = utf8Text(*copy);
     writeFile(m_fileName, utf8WithMark(recovered));
     if (m_document.parse(utf8WithMark(recovered)) != XmlSettingsDocument::ParseResult::Ok)
         writeFile(m_fileName, utf8WithMark(QString()));
@@ -211,8 +209,12 @@ void TvnxAppXMLFileStorage::flush()
     const FileLock lock(fullPath());
 
     // Start from the file as it is now, so that what another program flushed
-    // since this document was loaded is not overwritten.
-    if (const std::optional<QByteArray> onDisk = readFile(m_fileName)) {
+    // since this document was loaded is not overwritten. A file that exists
+    // but cannot be read now (held open by another program) is not replaced.
+    if (QFileInfo::exists(m_fileName)) {
+        const std::optional<QByteArray> onDisk = readFile(m_fileName);
+        if (!onDisk)
+            return;
         XmlSettingsDocument current(m_rootNodeName);
         if (current.parse(*onDisk) == XmlSettingsDocument::ParseResult::Ok) {
             for (const Change& change : m_pending)

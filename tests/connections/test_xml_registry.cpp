@@ -56,6 +56,8 @@ TEST(XmlRegistryFiles, BothFilesFollowTheEnvironmentOverride)
     EXPECT_EQ(store.LocalAppData(), folders.userFile());
     EXPECT_TRUE(store.CommonAppData().endsWith(QStringLiteral("/common/Velantix/ProgramData.xml")));
     EXPECT_FALSE(store.Exists());
+    EXPECT_EQ(TxmlRegistry(QStringLiteral("Ventanas.xml")).LocalAppData(),
+              qm::settingsFilePath(folders.local(), QStringLiteral("Ventanas.xml")));
 
     // Missing folders are created on the first write.
     writeOne(kSoftware, QStringLiteral("A"), QStringLiteral("1"));
@@ -413,6 +415,23 @@ INSTANTIATE_TEST_SUITE_P(Table, XmlRegistryDamagedProlog,
                                            DamageCase{"NulBytes", QByteArray(64, '\0')},
                                            DamageCase{"NotXml", "\xEF\xBB\xBF{\"json\": true}"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmlRegistryLoading, HistoryCopyIsFoundWhateverTheFolderNamesAndExtensionCase)
+{
+    SettingsFolders folders;
+    const QString file = folders.root() + QStringLiteral("/datos.xml.d/Ajustes.XML");
+    for (const char* value : {"viejo", "nuevo"}) {
+        TxmlRegistry store(file, QStringLiteral("ProgramData"));
+        ASSERT_TRUE(store.OpenKey(kSoftware, true));
+        store.WriteString(QStringLiteral("A"), QString::fromUtf8(value));
+        store.CloseKey();
+    }
+    EXPECT_TRUE(QFileInfo::exists(folders.root() + QStringLiteral("/datos.xml.d/Ajustes.~001~")));
+    writeAll(file, QByteArray(16, '\0'));
+    TxmlRegistry store(file, QStringLiteral("ProgramData"));
+    ASSERT_TRUE(store.OpenKey(kSoftware, false));
+    EXPECT_EQ(store.ReadString(QStringLiteral("A")), QStringLiteral("nuevo"));
+}
 
 TEST(XmlRegistryLoading, BrokenBodyKeepsWhatWasReadWithoutTouchingTheFile)
 {
