@@ -101,11 +101,12 @@ TEST(XmlRegistryFiles, LoadedFileKeepsItsEncodingLabelAndValuesKeepTheirLineBrea
 {
     SettingsFolders folders;
     writeAll(folders.machineFile(),
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><K><V>x</V></K></LocalMachine></ProgramData>");
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ProgramData><LocalMachine><K><V tipo=\"a&amp;b\">x</V></K></LocalMachine></ProgramData>");
     writeOne(QStringLiteral("\\K"), QStringLiteral("Texto"), QStringLiteral("uno\r\ndos\tfin  "));
     const QByteArray bytes = readAll(folders.machineFile());
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\r\n<ProgramData>\r\n"))
         << bytes.constData();
+    EXPECT_TRUE(bytes.contains("\r\n      <V tipo=\"a&amp;b\">x</V>\r\n")) << bytes.constData();
 
     TxmlRegistry store;
     ASSERT_TRUE(store.OpenKey(QStringLiteral("\\K"), false));
