@@ -1,5 +1,6 @@
 #include "vnxDatosForma.h"
 
+#include "TxmlRegistry.h"
 #include "vnxEscalamiento.h"
 
 #include <QGuiApplication>
@@ -36,16 +37,56 @@ int EscalaSistemaMaxima()
     return std::min(TvnxEscalamientoFuncs::EscalaSistema(), TvnxEscalamientoFuncs::EscalaMaxima);
 }
 
-int LeerZoom(const QWidget*)
+int LeerZoom(const QWidget* aForm)
 {
-    return EscalaSistemaMaxima();
+    const int maxima = EscalaSistemaMaxima();
+    int zoom = 0;
+    try {
+        qm::TxmlRegistry registro;
+        registro.SetRootKey(qm::HKEY_CURRENT_USER);
+        if (!registro.OpenKey(ClaveForma(aForm), false))
+            return maxima;
+        zoom = registro.ReadInteger(QStringLiteral("Zoom"));
+    } catch (const std::exception&) {
+        return maxima;
+    }
+    return zoom <= 0 ? maxima : std::max(zoom, maxima);
 }
 
-void GuardarDatosForma(const QWidget*, bool) {}
+void GuardarDatosForma(const QWidget* aForm, bool /*aSinBarras: no window here has tool bars*/)
+{
+    const double factor = FactorEscala(aForm);
+    qm::TxmlRegistry registro;
+    registro.SetRootKey(qm::HKEY_CURRENT_USER);
+    registro.OpenKey(ClaveForma(aForm), true);
+    registro.WriteInteger(QStringLiteral("Posición en X"), aForm->frameGeometry().x());
+    registro.WriteInteger(QStringLiteral("Posición en Y"), aForm->frameGeometry().y());
+    registro.WriteInteger(QStringLiteral("Altura"), Redondear(aForm->height() / factor));
+    registro.WriteInteger(QStringLiteral("Longitud"), Redondear(aForm->width() / factor));
+    registro.CloseKey();
+}
 
 void RestaurarDimensiones(QWidget* aForm)
 {
-    CentrarEnEscritorio(aForm);
+    const double factor = FactorEscala(aForm);
+    qm::TxmlRegistry registro;
+    registro.SetRootKey(qm::HKEY_CURRENT_USER);
+    if (registro.OpenKey(ClaveForma(aForm), false)) {
+        try {
+            const int altura = registro.ReadInteger(QStringLiteral("Altura"));
+            const int longitud = registro.ReadInteger(QStringLiteral("Longitud"));
+            if (altura + longitud <= 0)
+                aForm->resize(Redondear(aForm->width() * factor), Redondear(aForm->height() * factor));
+            else
+                aForm->resize(Redondear(longitud * factor), Redondear(altura * factor));
+        } catch (const std::exception&) {
+            CentrarEnEscritorio(aForm);
+        }
+        registro.CloseKey();
+    } else {
+        // Every window here is scaled with its controls, so its size is already right.
+        CentrarEnEscritorio(aForm);
+    }
     AjustarAlEscritorio(aForm);
 }
 

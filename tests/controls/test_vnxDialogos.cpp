@@ -1,7 +1,9 @@
 #include "vnxTestApp.h"
 
+#include "WarningHook.h"
 #include "vnxDialogos.h"
 #include "vnxEscalamiento.h"
+#include "vnxGanchosGUI.h"
 #include "vnxImagen.h"
 
 #include <QLabel>
@@ -39,7 +41,7 @@ void Teclear(QWidget* aDialogo, Qt::Key aTecla)
 // Shows a dialog through DialogoMensaje, inspects it while shown and presses a key.
 struct Mostrado {
     int Resultado = -1;
-    QString Caption, Enfocado;
+    QString Caption, Enfocado, Texto;
     QRect Cliente, Etiqueta, Imagen;
     QList<QRect> Botones;
     QStringList Nombres;
@@ -54,6 +56,7 @@ Mostrado Mostrar(const std::function<int()>& aMostrar, Qt::Key aTecla)
         m.Caption = d->windowTitle();
         m.Cliente = d->rect();
         m.Etiqueta = EtiquetaDe(d)->geometry();
+        m.Texto = EtiquetaDe(d)->text();
         m.AlturaFuente = EtiquetaDe(d)->font().pixelSize();
         if (auto* imagen = d->findChild<TvnxImagen*>("Image"))
             m.Imagen = imagen->geometry();
@@ -285,4 +288,20 @@ TEST_F(Dialogos, AGivenPositionIsKept)
         d->done(mrOk);
     });
     DialogoMensajePos(nullptr, "Aquí", TMsgDlgType::mtInformation, {}, Botones({mbOK}), mbOK, mbOK, 0, 30, 40, {});
+}
+
+TEST_F(Dialogos, TheCoresWarningsAppearInTheWarningBox)
+{
+    InstalarGanchosGUI();
+    const Mostrado m = Mostrar(
+        [] {
+            qm::showWarning("El nombre de la conexión no es válido.");
+            return 0;
+        },
+        Qt::Key_Return);
+    EXPECT_EQ(m.Texto, "El nombre de la conexión no es válido.");
+    EXPECT_EQ(m.Caption, TituloAplicacion());
+    EXPECT_EQ(m.Nombres, QStringList{"OK"});
+    EXPECT_EQ(m.Padre, nullptr);
+    qm::setWarningHandler({});
 }

@@ -1,5 +1,6 @@
 #include "vnxTestApp.h"
 
+#include "TxmlRegistry.h"
 #include "vnxDatosForma.h"
 #include "vnxDialogos.h"
 #include "vnxEscalamiento.h"
@@ -262,4 +263,121 @@ TEST_F(Escalamiento, PointOfSaleWindowsAreNamedExactly)
     EXPECT_TRUE(TvnxEscalamientoFuncs::EsResolucionesPv("TDlgProcesaTarjetaForm"));
     EXPECT_FALSE(TvnxEscalamientoFuncs::EsResolucionesPv("tventasdocform"));
     EXPECT_FALSE(TvnxEscalamientoFuncs::EsResolucionesPv("QDialog"));
+}
+
+// ---- Window data kept in the user's settings ----------------------------------------
+
+namespace {
+
+const QString Clave = QStringLiteral("\\Software\\Velantix\\0\\\\");
+
+void Guardar(const QString& aCaption, std::initializer_list<std::pair<const char*, int>> aValores)
+{
+    qm::TxmlRegistry registro;
+    registro.SetRootKey(qm::HKEY_CURRENT_USER);
+    ASSERT_TRUE(registro.OpenKey(Clave + aCaption, true));
+    for (const auto& [nombre, valor] : aValores)
+        registro.WriteInteger(QString::fromUtf8(nombre), valor);
+    registro.CloseKey();
+}
+
+int Leer(const QString& aCaption, const char* aNombre)
+{
+    qm::TxmlRegistry registro;
+    registro.SetRootKey(qm::HKEY_CURRENT_USER);
+    EXPECT_TRUE(registro.OpenKey(Clave + aCaption, false));
+    return registro.ReadInteger(QString::fromUtf8(aNombre));
+}
+
+} // namespace
+
+TEST_F(Escalamiento, StoredZoomAtNinetySixAndHundredNinetyTwoDpi)
+{
+    struct Caso {
+        int PPI;
+        int Zoom; // -1: nothing stored
+        int Leido, PPIForma;
+    };
+    const Caso casos[] = {
+        {96, -1, 100, 96},  {96, 0, 100, 96},   {96, 150, 150, 144}, {96, 175, 175, 168},
+        {192, -1, 175, 168}, {192, 0, 175, 168}, {192, 150, 175, 168},
+    };
+    int n = 0;
+    for (const Caso& c : casos) {
+        Pantalla(c.PPI);
+        const QString caption = QStringLiteral("Zoom caso %1").arg(++n);
+        if (c.Zoom >= 0)
+            Guardar(caption, {{"Zoom", c.Zoom}});
+        QWidget forma;
+        forma.setWindowTitle(caption);
+        forma.resize(200, 100);
+        EXPECT_EQ(LeerZoom(&forma), c.Leido) << n;
+        Funcs().EscalarForma(&forma);
+        EXPECT_EQ(PPIForma(&forma), c.PPIForma) << n;
+    }
+}
+
+TEST_F(Escalamiento, StoredSizeIsRestoredAtTheWindowsScale)
+{
+    Pantalla(96);
+    Guardar("Con medidas", {{"Zoom", 150}, {"Altura", 200}, {"Longitud", 300}});
+    QWidget forma;
+    forma.setWindowTitle("Con medidas");
+    forma.resize(100, 50);
+    Funcs().EscalarForma(&forma);
+    EXPECT_EQ(forma.size(), QSize(450, 300));
+
+    // Both stored as 0: the current client size is multiplied by the scale factor.
+    Guardar("Medidas en cero", {{"Zoom", 125}, {"Altura", 0}, {"Longitud", 0}});
+    QWidget cero;
+    cero.setWindowTitle("Medidas en cero");
+    cero.resize(160, 80);
+    Funcs().EscalarForma(&cero);
+    EXPECT_EQ(PPIForma(&cero), 120);
+    EXPECT_EQ(cero.size(), QSize(250, 125)); // 200×100 after the rescale, then × 1.25
+
+    // No stored data: centred on the desktop.
+    QWidget nueva;
+    nueva.setWindowTitle("Nunca guardada");
+    nueva.resize(200, 100);
+    Funcs().EscalarForma(&nueva);
+    const QRect escritorio = QGuiApplication::primaryScreen()->virtualGeometry();
+    EXPECT_EQ(nueva.geometry().center().x() / 2, escritorio.center().x() / 2);
+}
+
+TEST_F(Escalamiento, WindowDataAreSavedUnscaledAndTheMainWindowUnderItsOwnName)
+{
+    Pantalla(96);
+    QWidget forma;
+    forma.setWindowTitle("Guardada");
+    forma.setGeometry(40, 30, 250, 125);
+    ReescalarPPI(&forma, 120);
+    forma.move(40, 30);
+    GuardarDatosForma(&forma, true);
+    EXPECT_EQ(Leer("Guardada", "Posición en X"), 40);
+    EXPECT_EQ(Leer("Guardada", "Posición en Y"), 30);
+    EXPECT_EQ(Leer("Guardada", "Longitud"), 250);
+    EXPECT_EQ(Leer("Guardada", "Altura"), 125);
+
+    QWidget principal;
+    principal.setWindowTitle("Conversión de bases de datos");
+    principal.setGeometry(10, 10, 400, 300);
+    bool terminado = false;
+    Funcs().EscalarFormaPrincipal(&principal, 150, [&](QObject* sender) { terminado = sender == nullptr; });
+    EXPECT_TRUE(terminado);
+    EXPECT_EQ(principal.windowTitle(), "Conversión de bases de datos");
+    EXPECT_EQ(PPIForma(&principal), 144);
+    EXPECT_EQ(Leer("Ventana principal", "Longitud"), 400);
+    EXPECT_EQ(Leer("Ventana principal", "Altura"), 300);
+    EXPECT_EQ(principal.size(), QSize(600, 450)); // restored from the stored size at 150 %
+
+    // A window scaled by the main window reads "Ventana principal", keeps its caption and tag.
+    Guardar("Ventana principal", {{"Zoom", 125}});
+    QWidget dialogo;
+    dialogo.setWindowTitle("Otra");
+    SetTag(&dialogo, 3);
+    Funcs().EscalarFormaByFormaPrincipal(&dialogo);
+    EXPECT_EQ(PPIForma(&dialogo), 120);
+    EXPECT_EQ(dialogo.windowTitle(), "Otra");
+    EXPECT_EQ(Tag(&dialogo), 3);
 }

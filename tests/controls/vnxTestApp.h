@@ -1,10 +1,12 @@
 #pragma once
-// The widget tests' application object, created once before the first test.
-// Without a display platform (QT_QPA_PLATFORM) Qt stops the test loudly.
+// The widget tests' application object, created once before the first test,
+// and settings folders of the test's own (never the user's). Without a
+// display platform (QT_QPA_PLATFORM) Qt stops the test loudly.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -15,6 +17,9 @@ class AplicacionQt : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        ASSERT_TRUE(FAjustes.isValid());
+        qputenv("QUILLMAST_COMMON_APPDATA", FAjustes.filePath("common").toLocal8Bit());
+        qputenv("QUILLMAST_LOCAL_APPDATA", FAjustes.filePath("local").toLocal8Bit());
         static int argc = 1;
         static char nombre[] = "quillmast-controls-test";
         static char* argv[] = {nombre, nullptr};
@@ -28,7 +33,10 @@ public:
         FApp = nullptr;
     }
 
+    static QString CarpetaAjustes() { return qEnvironmentVariable("QUILLMAST_LOCAL_APPDATA"); }
+
 private:
+    QTemporaryDir FAjustes;
     QApplication* FApp = nullptr;
 };
 

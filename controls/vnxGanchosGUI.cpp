@@ -1,0 +1,9 @@
+#include "vnxGanchosGUI.h"
+
+#include "WarningHook.h"
+#include "vnxDialogos.h"
+
+void InstalarGanchosGUI()
+{
+    qm::setWarningHandler([](const QString& aMensaje) { MensajeAdvertencia(nullptr, aMensaje); });
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The desktop program's answers to the core's hooks: the connection
+// catalogue's validation warnings appear in the suite's warning box.
+// Install once, after the application object exists.
+void InstalarGanchosGUI();
