@@ -3,6 +3,7 @@
 #include "EngineTestSupport.h"
 
 #include <QFile>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -101,6 +102,25 @@ TEST(RespaldarBD, MissingDatabaseFailsNamingTheLogFileThatHoldsGbaksOutput)
     }
     EXPECT_EQ(caller.logs, QStringList({QStringLiteral(
                                "Respaldando la base de datos NoExiste con la versión actual de Firebird...")}));
+}
+
+TEST(RespaldarBD, ToolThatCannotRunIsAFailure)
+{
+    // No log folder to write gbak's output into, or no gbak at all: the step
+    // fails like a failing gbak, it does not report success.
+    FirebirdWorkingFolder folder;
+    const std::string db = folder.createDatabase("Sin Log.fdb", "CREATE TABLE T (I INTEGER);");
+    EngineUnderTest engine;
+    RecordingCaller caller;
+    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("a.fbk")), QStringLiteral("Sin Log"), password()),
+                 TvnxExceptionGbak);
+    folder.createLogFolder();
+    std::filesystem::remove(folder.toolPath("Firebird3", "gbak"));
+    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("b.fbk")), QStringLiteral("Sin Log"), password()),
+                 TvnxExceptionGbak);
+    EXPECT_FALSE(QFileInfo::exists(q(folder.dataPath("a.fbk"))));
+    EXPECT_FALSE(QFileInfo::exists(q(folder.dataPath("b.fbk"))));
+    EXPECT_EQ(engine.GbakProcess(), 0u);
 }
 
 TEST(RespaldarBD, BacksUpWhileTheServerHoldsTheDatabaseAndChecksThePassword)
