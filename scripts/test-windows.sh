@@ -19,13 +19,14 @@ mkdir -p "$build/wineprefix"
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine to offer installing
+unset DISPLAY                             # console programs only: no window may wait for a display
 
 # A Wine server started from inside ctest keeps ctest waiting: start it here,
 # persistent, with its output away from ours, and stop it when the stage ends.
 "$wineserver" -p >/dev/null 2>&1 || true # one may be left from an interrupted run
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 # The first program also creates the prefix.
-"$wine64" cmd /c exit >/dev/null 2>&1 || { echo "windows stage: Wine does not start" >&2; exit 1; }
+timeout 300 "$wine64" cmd /c exit >/dev/null 2>&1 || { echo "windows stage: Wine does not start" >&2; exit 1; }
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLMAST_PLATFORM_ONLY=ON \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake"
