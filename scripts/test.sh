@@ -22,6 +22,12 @@ jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" \
   ${QUILLMAST_CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
+# Settings files written by tests go under the build folder, never into the
+# machine's or the user's real settings.
+export QUILLMAST_COMMON_APPDATA="$build/test-appdata/common"
+export QUILLMAST_LOCAL_APPDATA="$build/test-appdata/local"
+rm -rf "$build/test-appdata"
+mkdir -p "$QUILLMAST_COMMON_APPDATA" "$QUILLMAST_LOCAL_APPDATA"
 (cd "$build" && QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
   ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
 
