@@ -17,7 +17,7 @@
 #include <typeinfo>
 
 class QIODevice;
-class TvnxDAMemTable;
+class TvnxMemTable;
 
 enum TvnxTransactionType { trntpSnapShot = 0, trntpReadCommitted = 1, trntpReadCommittedRV = 2 };
 
@@ -63,7 +63,7 @@ public:
     virtual void SetQueryParamToNull(const QString& nombre) = 0;
     virtual void SetQueryParamAsStream(const QString& nombre, QIODevice& valor) = 0;
     // A select needs the caller's table (filled and left detached); any other statement takes none.
-    virtual void EjecutarQuery(TvnxDAMemTable* tabla = nullptr) = 0;
+    virtual void EjecutarQuery(TvnxMemTable* tabla = nullptr) = 0;
 
     virtual void SetProc(const QString& nombre) = 0;
     virtual void SetProcParamAsString(const QString& nombre, const QString& valor) = 0;

@@ -26,7 +26,7 @@ public:
     void SetQueryParamAsVariant(const QString&, const QVariant&) override {}
     void SetQueryParamToNull(const QString& n) override { llamadas << QStringLiteral("null %1").arg(n); }
     void SetQueryParamAsStream(const QString&, QIODevice&) override {}
-    void EjecutarQuery(TvnxDAMemTable*) override {}
+    void EjecutarQuery(TvnxMemTable*) override {}
     void SetProc(const QString&) override {}
     void SetProcParamAsString(const QString&, const QString&) override {}
     void SetProcParamAsInteger(const QString&, qint32) override {}
