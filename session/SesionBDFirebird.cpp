@@ -23,7 +23,7 @@ namespace {
 
 const QString kCharset = QStringLiteral("ISO8859_1");
 // Every attachment of the suite's programs carries this role.
-const QString kRol = QStringLiteral("BXBTPCJ_JRVFRNTC");
+const QString kParametroRol = QStringLiteral("sql_role_name=BXBTPCJ_JRVFRNTC");
 const QString kInsertarSemaforo =
     QStringLiteral("INSERT INTO SEMAFOROS (CLAVE_SEMAF, USUARIO) VALUES (:CLAVE_SEMAF, :USUARIO)");
 const QString kBorrarSemaforo = QStringLiteral("DELETE FROM SEMAFOROS WHERE CLAVE_SEMAF = :CLAVE_SEMAF");
@@ -105,7 +105,7 @@ void TvnxSesionBDFirebird::Conectar()
     if (FBD->Connected())
         throw SesionErrores::ErrorYaConectada(p);
     prepararAdjunto(*FBD, p, p.Usuario, p.Password);
-    FBD->DBParams() << QStringLiteral("sql_role_name=") + kRol;
+    FBD->DBParams() << kParametroRol;
     try {
         FBD->Open();
     } catch (const TvnxDAFirebirdError& e) {
@@ -127,12 +127,17 @@ bool TvnxSesionBDFirebird::SesionConectada()
 
 bool TvnxSesionBDFirebird::ValidarUsuario(const QString& usuario, const QString& password)
 {
+    // The check's own attachment never outlives it, whatever happens.
     struct Desprender {
         TvnxDADatabase& bd;
         ~Desprender()
         {
-            if (bd.Connected())
-                bd.Close();
+            try {
+                if (bd.Connected())
+                    bd.Close();
+            } catch (const std::exception&) {
+                // A failed detach changes nothing in the answer; the client drops the handle.
+            }
         }
     } desprender{*FDBAux};
 
@@ -217,11 +222,11 @@ void TvnxSesionBDFirebird::EjecutarQuery(TvnxMemTable* tabla)
 {
     BusyScope ocupado;
     if (FQuerySelect && tabla == nullptr)
-        throw qm::Exception("Método: TvnxSesionBDFirebird.EjecutarQuery, Error: Se intentó ejecutar un query de "
-                            "SELECT sin proporcionar un TClientDataSet");
+        throw qm::Exception(
+            "Método: TvnxSesionBDFirebird.EjecutarQuery, Error: Se intentó ejecutar un query de SELECT sin proporcionar un TClientDataSet");
     if (!FQuerySelect && tabla != nullptr)
-        throw qm::Exception("Método: TvnxSesionBDFirebird.EjecutarQuery, Error: Se proporcionó un TClientDataSet al "
-                            "intentar ejecutar un query que no es de SELECT");
+        throw qm::Exception(
+            "Método: TvnxSesionBDFirebird.EjecutarQuery, Error: Se proporcionó un TClientDataSet al intentar ejecutar un query que no es de SELECT");
     try {
         if (FQuerySelect) {
             tabla->Close();
