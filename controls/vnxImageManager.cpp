@@ -1,5 +1,7 @@
 #include "vnxImageManager.h"
 
+#include "DAParam.h"
+#include "DAValue.h"
 #include "vnxDialogos.h"
 
 #include <QBuffer>
@@ -149,6 +151,64 @@ bool TvnxManejadorImagenes::GetStream(QIODevice* aStream, TvnxImagen* aImagen)
     if (auto* buffer = qobject_cast<QBuffer*>(aStream))
         buffer->buffer().clear();
     return EscribirImagen(aImagen, aStream) && aStream->size() > 0;
+}
+
+bool TvnxManejadorImagenes::GetStream(QIODevice* aStream, const TvnxDAValue& aCampo)
+{
+    if (aStream == nullptr)
+        return false;
+    try {
+        if (!aStream->isOpen() && !aStream->open(QIODevice::ReadWrite))
+            return false;
+        aCampo.SaveToStream(*aStream);
+        return aStream->size() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TvnxManejadorImagenes::GetImage(TvnxImagen* aImagen, const TvnxDAValue& aCampo, TvnxFormatoImagen aFormato,
+                                     TvnxInterpolacion aInterpolacion)
+{
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    return GetStream(&stream, aCampo) && GetImage(aImagen, &stream, aFormato, aInterpolacion);
+}
+
+bool TvnxManejadorImagenes::SetField(TvnxDAValue& aCampo, QIODevice* aStream)
+{
+    if (aStream == nullptr)
+        return false;
+    try {
+        if (!aStream->isOpen() && !aStream->open(QIODevice::ReadOnly))
+            return false;
+        if (!aStream->seek(0))
+            return false;
+        if (aStream->size() > 0)
+            aCampo.LoadFromStream(*aStream);
+        else
+            aCampo.Clear();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TvnxManejadorImagenes::SetField(TvnxDAValue& aCampo, TvnxImagen* aImagen)
+{
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    return GetStream(&stream, aImagen) && SetField(aCampo, &stream);
+}
+
+bool TvnxManejadorImagenes::SetParam(TvnxDAParam& aParam, QIODevice* aStream)
+{
+    return SetField(aParam, aStream);
+}
+
+bool TvnxManejadorImagenes::SetParam(TvnxDAParam& aParam, TvnxImagen* aImagen)
+{
+    return SetField(aParam, aImagen);
 }
 
 QString TvnxManejadorImagenes::RutaRecurso(const QString& aModulo, const QString& aNombre, const QString& aTipo)

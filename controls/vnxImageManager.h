@@ -9,6 +9,8 @@
 #include <memory>
 
 class QIODevice;
+class TvnxDAValue;
+class TvnxDAParam;
 
 class TvnxManejadorImagenes {
 public:
@@ -41,7 +43,18 @@ public:
     static bool GetImage(TvnxImagen* aImagen, const QImage& aGrafico, TvnxFormatoImagen aFormato,
                          TvnxInterpolacion aInterpolacion);
 
+    // aCampo: a blob field of a dataset or an in-memory table.
+    static bool GetImage(TvnxImagen* aImagen, const TvnxDAValue& aCampo, TvnxFormatoImagen aFormato,
+                         TvnxInterpolacion aInterpolacion);
+
     static bool GetStream(QIODevice* aStream, TvnxImagen* aImagen);
+    static bool GetStream(QIODevice* aStream, const TvnxDAValue& aCampo);
+
+    // An empty picture or stream stores null.
+    static bool SetField(TvnxDAValue& aCampo, TvnxImagen* aImagen);
+    static bool SetField(TvnxDAValue& aCampo, QIODevice* aStream);
+    static bool SetParam(TvnxDAParam& aParam, TvnxImagen* aImagen);
+    static bool SetParam(TvnxDAParam& aParam, QIODevice* aStream);
 
     static bool LoadFromResource(TvnxImagen* aImagen, const QString& aModulo, const QString& aNombre,
                                  const QString& aTipo, TvnxFormatoImagen aFormato, TvnxInterpolacion aInterpolacion,

@@ -1,5 +1,6 @@
 #include "vnxTestApp.h"
 
+#include "BusyIndication.h"
 #include "WarningHook.h"
 #include "vnxDialogos.h"
 #include "vnxEscalamiento.h"
@@ -304,4 +305,29 @@ TEST_F(Dialogos, TheCoresWarningsAppearInTheWarningBox)
     EXPECT_EQ(m.Nombres, QStringList{"OK"});
     EXPECT_EQ(m.Padre, nullptr);
     qm::setWarningHandler({});
+}
+
+TEST_F(Dialogos, TheSessionsWaitShowsTheWaitCursorAndADialogTheArrow)
+{
+    InstalarGanchosGUI();
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Qt::CursorShape duranteDialogo = Qt::BlankCursor;
+    {
+        BusyScope espera;
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        {
+            BusyScope anidada;
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        vnxtest::AlMostrarModal<TMessageForm>([&](TMessageForm* d) {
+            duranteDialogo = QGuiApplication::overrideCursor()->shape();
+            d->done(mrOk);
+        });
+        MensajeError(nullptr, "Falla durante la espera");
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(duranteDialogo, Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    BusyIndication::install(nullptr);
 }

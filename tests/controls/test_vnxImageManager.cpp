@@ -1,5 +1,7 @@
 #include "vnxTestApp.h"
 
+#include "DAParam.h"
+#include "MemTable.h"
 #include "vnxDialogos.h"
 #include "vnxImageManager.h"
 #include "vnxImagen.h"
@@ -181,4 +183,46 @@ TEST_F(ManejadorImagenes, TheOpenDialogAsksAgainAfterAWrongFormat)
     vnxtest::AlMostrarModal<QFileDialog>([](QFileDialog* d) { d->reject(); });
     EXPECT_FALSE(TvnxManejadorImagenes::OpenImageDialog(&owner, "Otra", &stream));
     EXPECT_TRUE(stream.data().isEmpty());
+}
+
+TEST_F(ManejadorImagenes, PicturesGoInAndOutOfBlobFieldsAndParameters)
+{
+    ASSERT_TRUE(TvnxManejadorImagenes::GetImage(&FImagen, Archivo("azul.png", 24, "PNG", Qt::blue),
+                                                TvnxFormatoImagen::Other, TvnxInterpolacion::Linear));
+    TvnxMemTable tabla;
+    tabla.AddFieldDef("FOTO", ftBlob);
+    tabla.Open();
+    tabla.Append();
+    TvnxMemField& foto = *tabla.FieldByName("FOTO");
+    ASSERT_TRUE(TvnxManejadorImagenes::SetField(foto, &FImagen));
+    tabla.Post();
+    EXPECT_TRUE(foto.AsBytes().startsWith("\x89PNG"));
+
+    TvnxImagen leida;
+    ASSERT_TRUE(TvnxManejadorImagenes::GetImage(&leida, foto, TvnxFormatoImagen::Other, TvnxInterpolacion::Linear));
+    EXPECT_EQ(leida.Picture().pixelColor(3, 3), QColor(Qt::blue));
+    QBuffer stream;
+    EXPECT_TRUE(TvnxManejadorImagenes::GetStream(&stream, foto));
+    EXPECT_EQ(stream.data(), foto.AsBytes());
+
+    // Outside edit state the table refuses the value: false, nothing thrown.
+    EXPECT_FALSE(TvnxManejadorImagenes::SetField(foto, &FImagen));
+
+    // An empty stream stores null; a null blob gives no picture.
+    tabla.Edit();
+    QBuffer vacio;
+    EXPECT_TRUE(TvnxManejadorImagenes::SetField(foto, &vacio));
+    tabla.Post();
+    EXPECT_TRUE(foto.IsNull());
+    EXPECT_FALSE(TvnxManejadorImagenes::GetImage(&leida, foto, TvnxFormatoImagen::Other, TvnxInterpolacion::Linear));
+    QBuffer nada;
+    EXPECT_FALSE(TvnxManejadorImagenes::GetStream(&nada, foto));
+
+    TvnxDAParam param("FOTO");
+    ASSERT_TRUE(TvnxManejadorImagenes::SetParam(param, &FImagen));
+    EXPECT_TRUE(param.AsBytes().startsWith("\x89PNG"));
+    EXPECT_TRUE(TvnxManejadorImagenes::SetParam(param, &vacio));
+    EXPECT_TRUE(param.IsNull());
+    TvnxImagen sinPicture;
+    EXPECT_FALSE(TvnxManejadorImagenes::SetParam(param, &sinPicture));
 }
