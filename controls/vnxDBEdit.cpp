@@ -28,12 +28,17 @@ void TvnxDBEdit::setDataSource(TvnxDataSource* dataSource)
         disconnect(FDataSource, nullptr, this, nullptr);
     FDataSource = dataSource;
     if (dataSource) {
-        connect(dataSource, &TvnxDataSource::currentRowChanged, this, &TvnxDBEdit::DatosCambiados);
-        connect(dataSource, &TvnxDataSource::rowsChanged, this, &TvnxDBEdit::DatosCambiados);
-        connect(dataSource, &TvnxDataSource::stateChanged, this, &TvnxDBEdit::DatosCambiados);
+        connect(dataSource, &TvnxDataSource::currentRowChanged, this, &TvnxDBEdit::_Reset);
+        connect(dataSource, &TvnxDataSource::rowsChanged, this, &TvnxDBEdit::_Reset);
+        // Entering edit keeps what is being typed; a post or cancel shows the stored value.
+        connect(dataSource, &TvnxDataSource::stateChanged, this, [this] {
+            if (!Editando())
+                _Reset();
+        });
         connect(dataSource, &TvnxDataSource::valueChanged, this, [this](int row, const QString& field) {
-            if (FDataSource && row == FDataSource->currentRow() && field.compare(FDataField, Qt::CaseInsensitive) == 0)
-                DatosCambiados();
+            if (!FModificado && FDataSource && row == FDataSource->currentRow() &&
+                field.compare(FDataField, Qt::CaseInsensitive) == 0)
+                _Reset();
         });
     }
     _Reset();
@@ -66,13 +71,6 @@ void TvnxDBEdit::_Reset()
     FModificado = false;
     setText(Bounded() ? FDataSource->currentValue(FDataField).toString() : QString());
     setCursorPosition(0);
-}
-
-void TvnxDBEdit::DatosCambiados()
-{
-    // A change the user is still typing is not overwritten.
-    if (!FModificado || !Editando())
-        _Reset();
 }
 
 bool TvnxDBEdit::PrepararCambio()

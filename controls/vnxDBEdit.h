@@ -58,7 +58,6 @@ private:
     // shown again) when the row cannot be edited.
     bool PrepararCambio();
     void EscribirCampo();
-    void DatosCambiados();
 
     QPointer<TvnxDataSource> FDataSource;
     QString FDataField;

@@ -278,6 +278,9 @@ TvnxCustomDBGrid::TvnxCustomDBGrid(QWidget* parent) : QTableView(parent), FModel
     horizontalHeader()->setHighlightSections(false);
     setContextMenuPolicy(Qt::PreventContextMenu);
     setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    // The proportions decide the widths, however narrow.
+    horizontalHeader()->setMinimumSectionSize(1);
     AplicarColorVnx(this, true);
 
     FTmrAjustarCliente.setInterval(IntervaloAjuste);
