@@ -4,10 +4,8 @@
 #include "vnxColores.h"
 #include "vnxMenus.h"
 
-#if __has_include("vnxImgLst.h")
+#include "vnxEscalamiento.h"
 #include "vnxImgLst.h"
-#define VNX_IMGLST 1
-#endif
 
 #include <QApplication>
 #include <QDropEvent>
@@ -566,19 +564,17 @@ void TvnxCustomDBGrid::PintarImagenTitulo(QPainter* painter, const QRect& rect, 
         return;
     TTitleImageAttributes atributos;
     OnCalcTitleImage(const_cast<TvnxCustomDBGrid*>(this), FModelo->Columnas()[columna].Campo, atributos);
-#ifdef VNX_IMGLST
     if (atributos.ImageIndex < 0 || !FTitleImageList)
         return;
-    const QPixmap imagen = FTitleImageList->GetBitmap(atributos.ImageIndex);
+    const QPixmap imagen = FTitleImageList->GetBitmap(atributos.ImageIndex, FactorEscala(window()));
+
     if (imagen.isNull())
         return;
-    const QSize tamano = imagen.size() / imagen.devicePixelRatio();
-    const QRect destino = QStyle::alignedRect(layoutDirection(), atributos.Alignment, tamano, rect.adjusted(2, 0, -2, 0));
+    const QRect destino =
+        QStyle::alignedRect(layoutDirection(), atributos.Alignment, imagen.size(), rect.adjusted(2, 0, -2, 0));
+    // The style may leave its own clip behind; the picture belongs to this title.
+    painter->setClipRect(rect);
     painter->drawPixmap(destino, imagen);
-#else
-    Q_UNUSED(painter);
-    Q_UNUSED(rect);
-#endif
 }
 
 void TvnxCustomDBGrid::dragEnterEvent(QDragEnterEvent* event)
@@ -614,11 +610,7 @@ void TvnxCustomDBGrid::dropEvent(QDropEvent* event)
 
 TvnxDBGridDetalle::TvnxDBGridDetalle(QWidget* parent)
     : TvnxCustomDBGrid(parent)
-#ifdef VNX_IMGLST
     , FImageList(new TvnxSelImgLst16(this))
-#else
-    , FImageList(nullptr)
-#endif
     , FPopupMenuStd(new QMenu(this))
 {
     setShowIndicator(false);
@@ -641,9 +633,7 @@ TvnxDBGridDetalle::TvnxDBGridDetalle(QWidget* parent)
     });
     FMenuItemSep = FPopupMenuStd->addSeparator();
     FMenuItemQueEsEsto = FPopupMenuStd->addAction(QString::fromUtf8("¿&Qué es esto?"));
-#ifdef VNX_IMGLST
     FMenuItemQueEsEsto->setIcon(FImageList->GetIcon(0));
-#endif
     FMenuItemQueEsEsto->setProperty("HelpContext", 1384);
     connect(FMenuItemQueEsEsto, &QAction::triggered, this, [this] { MostrarAyudaContextual(this, window()); });
     connect(FPopupMenuStd, &QMenu::aboutToShow, this, &TvnxDBGridDetalle::PopupMenuStdPopup);

@@ -5,6 +5,7 @@
 // spread again whenever the size changes, a scroll-back to the first column
 // after a rescale, the shared enabling and colour rules, and file dropping.
 #include "vnxDataSource.h"
+#include "vnxImgLst.h"
 #include "vnxStateChange.h"
 
 #include <QAbstractTableModel>
@@ -19,8 +20,6 @@
 #include <functional>
 #include <optional>
 
-class TvnxImgLst;
-class TvnxSelImgLst16;
 
 // One column: a `Selected` line ("field\twidth\ttitle\tT|F") plus its check box.
 struct TvnxColumnaGrid {
@@ -167,7 +166,7 @@ private:
     QStringList FSelected;
     QStringList FControlType;
     bool FTitleButtons = false;
-    TvnxImgLst* FTitleImageList = nullptr; // owned by the window
+    QPointer<TvnxImgLst> FTitleImageList;
 
     QVector<int> FDisplayWidths;
     bool FColumnasAjustadas = false;

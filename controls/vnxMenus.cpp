@@ -2,31 +2,22 @@
 
 #include "Platform.h"
 #include "vnxAyuda.h"
+#include "vnxDialogos.h"
 #include "vnxDBEdit.h"
 #include "vnxEdit.h"
+#include "vnxImgLst.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 
 namespace {
 
 const char* const PropiedadMenu = "vnxPopupMenu";
 
-QIcon ImagenEdicion(int /*indice*/)
-{
-    return QIcon();
-}
-
-// Stand-in for the suite's error box until the message dialogs join the library.
-void MensajeErrorCalculadora(QWidget* owner, const QString& texto)
-{
-    QMessageBox::critical(owner, QApplication::applicationName(), texto);
-}
 
 // Where the system keeps its desktop calculator: the Windows calculator, or on
 // other systems the first desktop calculator that is installed.
@@ -59,6 +50,14 @@ void EnviarSuprimir(QWidget* control)
 
 TvnxPopupMenuBase::TvnxPopupMenuBase(TvnxVarianteMenu variante, QWidget* owner) : QMenu(owner), FVariante(variante)
 {
+    // Variant A shares one image list per form; variant B keeps its own.
+    if (variante == TvnxVarianteMenu::A && owner) {
+        FImagenes = owner->findChild<TvnxEdtImgLst16*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!FImagenes)
+            FImagenes = new TvnxEdtImgLst16(owner);
+    } else {
+        FImagenes = new TvnxEdtImgLst16(this);
+    }
 }
 
 QAction* TvnxPopupMenuBase::AgregarItem(const QString& caption, int imagen, int contextoA, int contextoB,
@@ -66,7 +65,7 @@ QAction* TvnxPopupMenuBase::AgregarItem(const QString& caption, int imagen, int 
 {
     QAction* item = addAction(caption);
     if (imagen >= 0)
-        item->setIcon(ImagenEdicion(imagen));
+        item->setIcon(FImagenes->GetIcon(imagen));
     item->setProperty("HelpContext", FVariante == TvnxVarianteMenu::A ? contextoA : contextoB);
     connect(item, &QAction::triggered, this, accion);
     return item;
@@ -264,12 +263,12 @@ void AbrirCalculadoraEstandar(QWidget* owner)
         if (ruta.empty())
             continue;
         if (!qm::platform::startDetached(ruta))
-            MensajeErrorCalculadora(owner, QString::fromUtf8(
+            MensajeError(owner, QString::fromUtf8(
                 "No es posible abrir la calculadora estándar de Windows.\rVerifique que el archivo \"Calc.exe\" no se "
                 "encuentre dañado y que éste sea el correcto."));
         return;
     }
-    MensajeErrorCalculadora(owner, QString::fromUtf8(
+    MensajeError(owner, QString::fromUtf8(
         "No es posible encontrar la calculadora estándar de Windows.\rVerifique que el archivo \"Calc.exe\" exista o "
         "se encuentre disponible en la ruta de acceso a los archivos."));
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 class QLineEdit;
+class TvnxEdtImgLst16;
 
 enum class TvnxVarianteMenu { A, B };
 
@@ -38,6 +39,7 @@ protected:
 
 private:
     TvnxVarianteMenu FVariante;
+    TvnxEdtImgLst16* FImagenes;
 };
 
 class TvnxEditPopupMenu : public TvnxPopupMenuBase {

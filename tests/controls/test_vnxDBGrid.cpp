@@ -236,6 +236,33 @@ TEST(TvnxCustomDBGrid, TitleClickAndTitleImageEvents)
     EXPECT_EQ(clics.size(), 2) << "plain titles raise no event";
 }
 
+TEST(TvnxCustomDBGrid, TitleImageChosenByTheEventIsPaintedWhereItSays)
+{
+    GridEmpresas g(3);
+    TvnxImgLst16 imgList;
+    g.grid->setTitleImageList(&imgList);
+    int indice = -1;
+    g.grid->OnCalcTitleImage = [&](QObject*, const QString& campo, TTitleImageAttributes& atributos) {
+        if (campo == "SELECCIONADO") {
+            atributos.ImageIndex = indice;
+            atributos.Alignment = Qt::AlignCenter;
+        }
+    };
+    QHeaderView* titulos = g.grid->horizontalHeader();
+    const QRect seccion(titulos->sectionViewportPosition(0), 0, titulos->sectionSize(0), titulos->height());
+    // centred inside the title, which keeps 2 pixels free at each side
+    const QRect centro = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, QSize(16, 16), seccion.adjusted(2, 0, -2, 0));
+    const auto pintar = [&] { return titulos->viewport()->grab().toImage().copy(centro); };
+    const QImage sinImagen = pintar();
+    indice = 229; // "CheckBoxOn"
+    g.grid->RefreshDisplay();
+    const QImage conImagen = pintar();
+
+    EXPECT_NE(sinImagen, conImagen);
+    const QImage esperada = imgList.GetBitmap(229).toImage().convertToFormat(conImagen.format());
+    EXPECT_EQ(conImagen.pixel(8, 8), esperada.pixel(8, 8)) << "the picture sits in the middle of the title";
+}
+
 TEST(TvnxCustomDBGrid, EnabledColourCaptionLabelAndNoEditable)
 {
     QLabel etiqueta;

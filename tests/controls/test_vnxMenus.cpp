@@ -108,6 +108,9 @@ TEST(AsignarMenusContextuales, EditMenuForEditsHelpMenuForLabelsAndButtons)
               QStringList({"&Deshacer", "-", "Cor&tar", "&Copiar", "&Pegar", "-", "Borr&ar", "&Seleccionar todo", "-",
                            "Ca&lculadora", QString::fromUtf8("¿&Qué es esto?")}));
     EXPECT_EQ(Textos(ayuda), QStringList({QString::fromUtf8("¿&Qué es esto?")}));
+    for (QAction* a : edicion->actions())
+        EXPECT_EQ(a->icon().isNull(), a->isSeparator() || a->text() == "&Seleccionar todo") << a->text().toStdString();
+    EXPECT_FALSE(ayuda->actions()[0]->icon().isNull());
 }
 
 TEST(AsignarMenusContextuales, HelpContextsOfBothVariants)
