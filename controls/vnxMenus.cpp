@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 
 namespace {
 
@@ -30,6 +31,13 @@ QStringList ProgramasCalculadora()
             QStringLiteral("galculator"), QStringLiteral("qalculate-qt"), QStringLiteral("qalculate-gtk"),
             QStringLiteral("xcalc")};
 #endif
+}
+
+// The calculator messages break their lines with a lone CR, which only the
+// Windows label shows as a new line; everywhere a CR LF does.
+void ErrorCalculadora(QWidget* owner, QString texto)
+{
+    MensajeError(owner, texto.replace(QRegularExpression(QStringLiteral("\r(?!\n)")), QStringLiteral("\r\n")));
 }
 
 bool PropiedadVerdadera(QObject* objeto, const char* nombre)
@@ -263,12 +271,12 @@ void AbrirCalculadoraEstandar(QWidget* owner)
         if (ruta.empty())
             continue;
         if (!qm::platform::startDetached(ruta))
-            MensajeError(owner, QString::fromUtf8(
+            ErrorCalculadora(owner, QString::fromUtf8(
                 "No es posible abrir la calculadora estándar de Windows.\rVerifique que el archivo \"Calc.exe\" no se "
                 "encuentre dañado y que éste sea el correcto."));
         return;
     }
-    MensajeError(owner, QString::fromUtf8(
+    ErrorCalculadora(owner, QString::fromUtf8(
         "No es posible encontrar la calculadora estándar de Windows.\rVerifique que el archivo \"Calc.exe\" exista o "
         "se encuentre disponible en la ruta de acceso a los archivos."));
 }

@@ -301,7 +301,7 @@ TEST(AbrirCalculadoraEstandar, NoCalculatorInThePathShowsTheErrorBox)
     const QString texto = TextoDelCuadroModal([&] { AbrirCalculadoraEstandar(&forma); });
     qputenv("PATH", path);
     EXPECT_TRUE(texto.contains(QString::fromUtf8(
-        "No es posible encontrar la calculadora estándar de Windows.\rVerifique que el archivo \"Calc.exe\" exista o se "
+        "No es posible encontrar la calculadora estándar de Windows.\r\nVerifique que el archivo \"Calc.exe\" exista o se "
         "encuentre disponible en la ruta de acceso a los archivos.")))
         << texto.toStdString();
 }
