@@ -5,6 +5,7 @@
 #include "Exception.h"
 
 #include <QString>
+#include <QStringList>
 
 #define QM_CLASE_ERROR_CONVERSION(Clase)                                                   \
     class Clase : public qm::Exception {                                                   \
@@ -29,3 +30,26 @@ QM_CLASE_ERROR_CONVERSION(TvnxExceptionCancelarProcesoConver)
 QM_CLASE_ERROR_CONVERSION(TvnxExceptionValidaInicialSesiones)
 
 #undef QM_CLASE_ERROR_CONVERSION
+
+// The fixed messages the classes above are raised with.
+inline QString MensajeBDNoExiste() { return QStringLiteral("La base de datos no existe."); }
+inline QString MensajeRutaBDSeguridadIncorrecta()
+{
+    return QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta");
+}
+inline QString MensajeProcesoCancelado() { return QStringLiteral("El usuario canceló el proceso de conversión."); }
+
+// One line of the attachment list: "Usuario: " + user + " - Proceso: " + process.
+inline QString LineaUsuarioConectado(const QString& AUsuario, const QString& AProceso)
+{
+    return QStringLiteral("Usuario: ") + AUsuario + QStringLiteral(" - Proceso: ") + AProceso;
+}
+
+// The message of TvnxExceptionBDUsuariosConectados: every line followed by "\n\r".
+inline QString MensajeUsuariosConectados(const QStringList& ALineas)
+{
+    QString mensaje;
+    for (const QString& linea : ALineas)
+        mensaje += linea + QStringLiteral("\n\r");
+    return mensaje;
+}

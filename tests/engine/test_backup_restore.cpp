@@ -131,7 +131,7 @@ TEST(RespaldarBD, BacksUpWhileTheServerHoldsTheDatabaseAndChecksThePassword)
     FirebirdWorkingFolder folder;
     folder.createLogFolder();
     const std::string db = folder.createDatabase("Abierta.fdb");
-    const auto holder = folder.holdOpenThroughServer(db, 120);
+    qm::platform::Process& holder = folder.holdOpenThroughServer(db, 60);
     EngineUnderTest engine;
     RecordingCaller caller;
     EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("Mala.fbk")), QStringLiteral("Abierta"),
@@ -139,8 +139,8 @@ TEST(RespaldarBD, BacksUpWhileTheServerHoldsTheDatabaseAndChecksThePassword)
                  TvnxExceptionGbak);
     EXPECT_NO_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("Abierta.fbk")), QStringLiteral("Abierta"),
                                        password()));
-    EXPECT_TRUE(holder->running()) << "the server's attachment ended early: the test proved nothing";
-    holder->terminate();
+    EXPECT_TRUE(holder.running()) << "the server's attachment ended early: the test proved nothing";
+    holder.terminate();
 }
 
 TEST(RespaldarBD, TerminarEjecucionGbakEndsTheRunningGbak)

@@ -110,6 +110,20 @@ TEST(ConversionErrors, AreDistinctClasses)
     EXPECT_EQ(caught([] { throw TvnxExceptionOperacionesArchivo("x"); }), 3);
 }
 
+TEST(ConversionErrors, FixedMessagesAndAttachmentList)
+{
+    EXPECT_EQ(MensajeBDNoExiste(), QStringLiteral("La base de datos no existe."));
+    EXPECT_EQ(MensajeRutaBDSeguridadIncorrecta(),
+              QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"));
+    EXPECT_EQ(MensajeProcesoCancelado(), QStringLiteral("El usuario canceló el proceso de conversión."));
+    const QStringList lineas{LineaUsuarioConectado(QStringLiteral("ANA"), QStringLiteral("C:\\app.exe")),
+                             LineaUsuarioConectado(QStringLiteral("ANA"), QString())};
+    EXPECT_EQ(lineas[0], QStringLiteral("Usuario: ANA - Proceso: C:\\app.exe"));
+    EXPECT_EQ(MensajeUsuariosConectados(lineas),
+              QStringLiteral("Usuario: ANA - Proceso: C:\\app.exe\n\rUsuario: ANA - Proceso: \n\r"));
+    EXPECT_EQ(MensajeUsuariosConectados({}), QString());
+}
+
 // ---- Tool command lines --------------------------------------------------------
 
 namespace {

@@ -147,7 +147,7 @@ TEST(ValidarEstructura, ExtractionThroughTheServerAuthenticatesFromTheEnvironmen
     FirebirdWorkingFolder folder;
     folder.createLogFolder();
     const std::string db = folder.createDatabase("Abierta.fdb");
-    const auto holder = folder.holdOpenThroughServer(db, 120);
+    qm::platform::Process& holder = folder.holdOpenThroughServer(db, 60);
 
     TvnxFirebirdProc engine;
     RecordingCaller caller;
@@ -156,6 +156,6 @@ TEST(ValidarEstructura, ExtractionThroughTheServerAuthenticatesFromTheEnvironmen
                  qm::Exception);
     EXPECT_NO_THROW(engine.ValidarEstructura(caller, q(db), q(testenv::fbUser()), q(testenv::fbPassword()),
                                              QStringLiteral("Abierta")));
-    EXPECT_TRUE(holder->running()) << "the server's attachment ended early: the test proved nothing";
-    holder->terminate();
+    EXPECT_TRUE(holder.running()) << "the server's attachment ended early: the test proved nothing";
+    holder.terminate();
 }

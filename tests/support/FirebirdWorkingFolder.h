@@ -78,6 +78,8 @@ public:
 
     ~FirebirdWorkingFolder()
     {
+        for (auto& holder : holders_)
+            holder->terminate();
         std::error_code ec;
         std::filesystem::current_path(oldCwd_, ec);
         if (oldTmpdir_)
@@ -140,21 +142,21 @@ public:
 
     // Keeps an attachment through the server open on `file` for about
     // `seconds` (an isql session) and returns once it exists. Terminate the
-    // process to let go earlier.
-    std::unique_ptr<qm::platform::Process> holdOpenThroughServer(const std::string& file, int seconds) const
+    // process to let go earlier; the fixture ends it at the latest.
+    qm::platform::Process& holdOpenThroughServer(const std::string& file, int seconds)
     {
-        const auto in = root_ / ("hold-" + std::to_string(++holders_) + ".sql");
-        const auto out = root_ / ("hold-" + std::to_string(holders_) + ".txt");
+        const auto in = root_ / ("hold-" + std::to_string(holders_.size()) + ".sql");
+        const auto out = root_ / ("hold-" + std::to_string(holders_.size()) + ".txt");
         std::ofstream(in) << "SELECT 'ATTACHMENT-OPEN' FROM RDB$DATABASE;\nSHELL sleep " << seconds << ";\n";
         qm::platform::ProcessSpec spec;
         spec.program = requiredTool("isql-fb");
         spec.args = {"-q", "-i", in.string(), serverPath(file)};
         spec.outputFile = out.string();
         spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()}};
-        auto holder = std::make_unique<qm::platform::Process>();
-        if (!holder->start(spec))
+        auto& holder = *holders_.emplace_back(std::make_unique<qm::platform::Process>());
+        if (!holder.start(spec))
             throw std::runtime_error("cannot start isql-fb");
-        for (int i = 0; i < 200 && holder->running(); ++i) {
+        for (int i = 0; i < 200 && holder.running(); ++i) {
             if (readFile(out.string()).find("ATTACHMENT-OPEN") != std::string::npos)
                 return holder;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -300,7 +302,7 @@ private:
 
     std::filesystem::path root_, working_, data_, temp_, record_, oldCwd_;
     std::optional<std::string> oldTmpdir_;
-    mutable int holders_ = 0;
+    std::vector<std::unique_ptr<qm::platform::Process>> holders_;
 };
 
 } // namespace testsupport
