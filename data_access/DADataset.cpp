@@ -6,10 +6,13 @@
 #include "DATransaction.h"
 
 #include <QRegularExpression>
+#include <cstring>
 #include <map>
 #include <set>
 
 namespace {
+
+constexpr size_t kBlockBytes = 256 * 1024;
 
 // The value a default expression gives a new row. Literals and the clock's
 // context variables are evaluated here; anything else is left to the caller.
@@ -28,7 +31,7 @@ QVariant evaluateDefault(const QString& expression, TvnxDAFieldType type, int sc
         return {};
     if (word == QLatin1String("NOW") || upper == QLatin1String("CURRENT_TIMESTAMP")
         || upper == QLatin1String("LOCALTIMESTAMP"))
-        return qm::da::coerce(QDateTime::currentDateTime(), type, scale);
+        return qm::da::coerce(qm::da::naiveDateTime(QDate::currentDate(), QTime::currentTime()), type, scale);
     if (word == QLatin1String("TODAY") || upper == QLatin1String("CURRENT_DATE"))
         return qm::da::coerce(QDate::currentDate(), type, scale);
     if (word == QLatin1String("TOMORROW"))
@@ -64,7 +67,7 @@ TvnxDADataset::~TvnxDADataset()
         FRegisteredWith->UnregisterClient(this);
     // Fields and rows first: the defaults buffer and the commands go after.
     FFields.clear();
-    FRows.clear();
+    clearRows();
     FDefaultValuesBuffer.reset();
 }
 
@@ -148,7 +151,7 @@ void TvnxDADataset::openResult()
     const auto& columns = FCommand->Columns();
     for (size_t i = 0; i < columns.size(); ++i)
         FFields.push_back(std::make_unique<TvnxDAField>(*this, static_cast<int>(i), columns[i]));
-    FRows.clear();
+    clearRows();
     FAllFetched = false;
     FState = dsBrowse;
     FModified = false;
@@ -157,6 +160,13 @@ void TvnxDADataset::openResult()
     FBof = true;
     FCurrent = fetchRow() ? 0 : -1;
     FEof = FCurrent < 0;
+}
+
+void TvnxDADataset::clearRows()
+{
+    FRows.clear();
+    FRawBlocks.clear();
+    FRawUsed = 0;
 }
 
 void TvnxDADataset::Close()
@@ -170,7 +180,7 @@ void TvnxDADataset::Close()
     FCommand->CloseCursor();
     FState = dsInactive;
     FFields.clear();
-    FRows.clear();
+    clearRows();
     FAllFetched = true;
     FCurrent = -1;
     FEof = FBof = true;
@@ -202,7 +212,17 @@ bool TvnxDADataset::fetchRow()
         FAllFetched = true;
         return false;
     }
-    FRows.push_back(Row{FCommand->RowBuffer(), {}});
+    const std::vector<char>& buffer = FCommand->RowBuffer();
+    const size_t rowSize = buffer.size();
+    const size_t blockSize = std::max<size_t>(kBlockBytes, rowSize);
+    if (FRawBlocks.empty() || FRawUsed + rowSize > blockSize) {
+        FRawBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+        FRawUsed = 0;
+    }
+    char* row = FRawBlocks.back().get() + FRawUsed;
+    std::memcpy(row, buffer.data(), rowSize);
+    FRawUsed += rowSize;
+    FRows.push_back(Row{row, {}});
     return true;
 }
 
@@ -328,7 +348,7 @@ std::vector<QVariant> TvnxDADataset::rowValues(int row) const
         return r.Values;
     std::vector<QVariant> values;
     for (int i = 0; i < FieldCount(); ++i)
-        values.push_back(FCommand->ColumnValue(i, r.Raw.data()));
+        values.push_back(FCommand->ColumnValue(i, raw(r)));
     return values;
 }
 
@@ -339,7 +359,7 @@ QVariant TvnxDADataset::FieldValue(int index) const
     const Row& r = FRows[static_cast<size_t>(FCurrent)];
     if (!r.Values.empty())
         return r.Values[static_cast<size_t>(index)];
-    return FCommand->ColumnValue(index, r.Raw.data());
+    return FCommand->ColumnValue(index, raw(r));
 }
 
 void TvnxDADataset::SetFieldValue(int index, const QVariant& value)

@@ -144,7 +144,7 @@ protected:
 
 private:
     struct Row {
-        std::vector<char> Raw;          // the row as fetched
+        const char* Raw = nullptr;      // the row as fetched, in FRawBlocks
         std::vector<QVariant> Values;   // decoded or changed values; empty: read Raw
     };
     bool fetchRow();
@@ -152,6 +152,8 @@ private:
     void doAfterScroll();
     void readDefaultsFromMetadata();
     std::vector<QVariant> rowValues(int row) const;
+    const char* raw(const Row& row) const { return row.Raw; }
+    void clearRows();
     void applyDefaults(std::vector<QVariant>& values) const;
     void checkBrowse(const char* operation) const;
     TvnxDASQL& bindModify(const QStringList& sql, const std::vector<QVariant>& current,
@@ -180,6 +182,10 @@ private:
     TvnxDADataSetState FState = dsInactive;
     std::vector<std::unique_ptr<TvnxDAField>> FFields;
     std::vector<Row> FRows;
+    // Fetched rows back to back in blocks that never move: no allocation or
+    // copying per row.
+    std::vector<std::unique_ptr<char[]>> FRawBlocks;
+    size_t FRawUsed = 0;                // bytes used in the last block
     bool FAllFetched = true;
     int FCurrent = -1;
     bool FEof = true;

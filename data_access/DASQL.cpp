@@ -548,10 +548,39 @@ void TvnxDASQL::fillInput(TvnxDADatabase& database, TvnxDATransaction& transacti
     }
 }
 
+namespace {
+constexpr quint32 kNullValue = 0xFFFFFFFFu;
+}
+
+void TvnxDASQL::packRow()
+{
+    const size_t columns = FColumns.size();
+    FPackedRow.resize(columns * sizeof(quint32));
+    for (size_t i = 0; i < columns; ++i) {
+        const TvnxDAColumn& c = FColumns[i];
+        ISC_SHORT indicator;
+        std::memcpy(&indicator, FOutData.data() + c.NullOffset, sizeof indicator);
+        quint32 offset = kNullValue;
+        if (indicator >= 0 && c.SqlType != SQL_NULL) {
+            offset = static_cast<quint32>(FPackedRow.size());
+            const char* data = FOutData.data() + c.DataOffset;
+            size_t length = static_cast<size_t>(c.Length);
+            if (c.SqlType == SQL_VARYING) {
+                ISC_USHORT used;
+                std::memcpy(&used, data, sizeof used);
+                length = used + sizeof used;
+            }
+            FPackedRow.insert(FPackedRow.end(), data, data + length);
+        }
+        std::memcpy(FPackedRow.data() + i * sizeof(quint32), &offset, sizeof offset);
+    }
+}
+
 bool TvnxDASQL::Fetch()
 {
     if (FSingletonPending) {
         FSingletonPending = false;
+        packRow();
         return true;
     }
     if (!FCursorOpen)
@@ -567,23 +596,25 @@ bool TvnxDASQL::Fetch()
         FCursorOpen = false;
         api.check(status);
     }
+    packRow();
     return true;
 }
 
 bool TvnxDASQL::ColumnIsNull(int index, const char* row) const
 {
-    const TvnxDAColumn& c = FColumns[static_cast<size_t>(index)];
-    ISC_SHORT indicator;
-    std::memcpy(&indicator, row + c.NullOffset, sizeof indicator);
-    return indicator < 0 || c.SqlType == SQL_NULL;
+    quint32 offset;
+    std::memcpy(&offset, row + static_cast<size_t>(index) * sizeof offset, sizeof offset);
+    return offset == kNullValue;
 }
 
 QVariant TvnxDASQL::ColumnValue(int index, const char* row) const
 {
-    if (ColumnIsNull(index, row))
+    quint32 offset;
+    std::memcpy(&offset, row + static_cast<size_t>(index) * sizeof offset, sizeof offset);
+    if (offset == kNullValue)
         return {};
     const TvnxDAColumn& c = FColumns[static_cast<size_t>(index)];
-    const char* data = row + c.DataOffset;
+    const char* data = row + offset;
     auto scaled = [&](qint64 n) -> QVariant {
         if (c.Scale >= 0)
             return c.SqlType == SQL_INT64 ? QVariant(static_cast<qlonglong>(n)) : QVariant(static_cast<int>(n));
@@ -617,7 +648,7 @@ QVariant TvnxDASQL::ColumnValue(int index, const char* row) const
     case SQL_TIMESTAMP: {
         ISC_TIMESTAMP ts;
         std::memcpy(&ts, data, sizeof ts);
-        return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+        return qm::da::naiveDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
     }
     case SQL_BOOLEAN: return data[0] != 0;
     case SQL_BLOB:

@@ -76,11 +76,14 @@ public:
     // The next row into RowBuffer(); false at the end (the cursor then closes).
     bool Fetch();
     void CloseCursor();
-    const std::vector<char>& RowBuffer() const { return FOutData; }
-    // The value of column `index` in a row laid out like RowBuffer(); BLOBs
+    // The current row, packed: one offset per column (or none for NULL), then
+    // each value with text only as long as it is. Rows kept by a dataset
+    // take a third of the room the server's row layout reserves.
+    const std::vector<char>& RowBuffer() const { return FPackedRow; }
+    // The value of column `index` in a row packed like RowBuffer(); BLOBs
     // are read from the server now.
     QVariant ColumnValue(int index, const char* row) const;
-    QVariant ColumnValue(int index) const { return ColumnValue(index, FOutData.data()); }
+    QVariant ColumnValue(int index) const { return ColumnValue(index, FPackedRow.data()); }
     bool ColumnIsNull(int index, const char* row) const;
 
     // The transaction ended: its cursors are gone.
@@ -99,6 +102,7 @@ private:
     void fillInput(TvnxDADatabase& database, TvnxDATransaction& transaction);
     void readRowsAffected();
     void describeOutput(const qm::da::FbApi& api, ISC_STATUS* status);
+    void packRow();
 
     QPointer<TvnxDADatabase> FDatabase;
     QPointer<TvnxDATransaction> FTransaction;
@@ -121,6 +125,7 @@ private:
     std::vector<char> FInData;
     std::vector<char> FOutSqlda;  // XSQLDA of the result columns
     std::vector<char> FOutData;
+    std::vector<char> FPackedRow;
     std::vector<TvnxDAColumn> FColumns;
     bool FCursorOpen = false;
     bool FSingletonPending = false;

@@ -21,6 +21,11 @@ bool isDecimal(const QVariant& v) { return v.metaType() == QMetaType::fromType<T
 
 } // namespace
 
+QDateTime naiveDateTime(const QDate& date, const QTime& time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
 double dateTimeToNumber(const QDateTime& dt)
 {
     const double days = static_cast<double>(kDayZero.daysTo(dt.date()));
@@ -35,8 +40,8 @@ QDateTime numberToDateTime(double number)
     const qint64 ms = std::llround(std::fabs(number - days) * 86400000.0);
     QDate date = kDayZero.addDays(static_cast<qint64>(days));
     if (ms >= 86400000)
-        return QDateTime(date.addDays(1), QTime(0, 0));
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
+        return naiveDateTime(date.addDays(1), QTime(0, 0));
+    return naiveDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(ms)));
 }
 
 QString toString(const QVariant& v)
@@ -102,8 +107,8 @@ double toDouble(const QVariant& v)
             throw conversionError(v, "numérico");
         return d;
     }
-    case QMetaType::QDate: return dateTimeToNumber(QDateTime(v.toDate(), QTime(0, 0)));
-    case QMetaType::QTime: return dateTimeToNumber(QDateTime(kDayZero, v.toTime()));
+    case QMetaType::QDate: return dateTimeToNumber(naiveDateTime(v.toDate(), QTime(0, 0)));
+    case QMetaType::QTime: return dateTimeToNumber(naiveDateTime(kDayZero, v.toTime()));
     case QMetaType::QDateTime: return dateTimeToNumber(v.toDateTime());
     case QMetaType::QByteArray: throw conversionError(v, "numérico");
     default:
@@ -160,8 +165,8 @@ QDateTime toDateTime(const QVariant& v)
         return {};
     switch (v.typeId()) {
     case QMetaType::QDateTime: return v.toDateTime();
-    case QMetaType::QDate: return QDateTime(v.toDate(), QTime(0, 0));
-    case QMetaType::QTime: return QDateTime(kDayZero, v.toTime());
+    case QMetaType::QDate: return naiveDateTime(v.toDate(), QTime(0, 0));
+    case QMetaType::QTime: return naiveDateTime(kDayZero, v.toTime());
     case QMetaType::QString: {
         const QString s = v.toString().trimmed();
         QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
@@ -172,11 +177,11 @@ QDateTime toDateTime(const QVariant& v)
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(s, Qt::ISODate);
             if (d.isValid())
-                dt = QDateTime(d, QTime(0, 0));
+                dt = naiveDateTime(d, QTime(0, 0));
         }
         if (!dt.isValid())
             throw conversionError(v, "de fecha y hora");
-        return dt;
+        return naiveDateTime(dt.date(), dt.time());
     }
     default: return numberToDateTime(toDouble(v));
     }

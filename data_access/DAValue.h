@@ -67,6 +67,12 @@ QDateTime toDateTime(const QVariant& v);
 QByteArray toBytes(const QVariant& v);
 // The value in the variant form `type` keeps (a null stays null).
 QVariant coerce(const QVariant& v, TvnxDAFieldType type, int scale = 0);
+// Timestamps are naive: a QDateTime this layer makes carries Qt::UTC only as
+// a label, so its date() and time() are exactly the stored ones (no zone or
+// daylight-saving rule can shift them, and no zone lookup slows reading).
+// Values written are taken by their own date() and time(), whatever zone
+// they name.
+QDateTime naiveDateTime(const QDate& date, const QTime& time);
 // Day numbers as the suite's date-time values count them (0 = 1899-12-30).
 double dateTimeToNumber(const QDateTime& dt);
 QDateTime numberToDateTime(double number);

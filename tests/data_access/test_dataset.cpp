@@ -353,7 +353,7 @@ TEST_F(DAStoredProcTest, ParamByNamePreparesAndOutputsComeBack)
     EXPECT_EQ(proc.ParamByName(QStringLiteral("A"))->AsInteger(), 42);
     EXPECT_EQ(proc.FieldByName(QStringLiteral("B"))->AsString(), QStringLiteral("hola!"));
     EXPECT_EQ(proc.Fields(0)->AsInteger(), 42);
-    EXPECT_EQ(proc.Fields(2)->AsDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+    EXPECT_EQ(proc.Fields(2)->AsDateTime(), qm::da::naiveDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
     EXPECT_EQ(proc.Fields(3), nullptr);
     EXPECT_EQ(proc.Params().Count(), 5);
     EXPECT_EQ(proc.ParamByName(QStringLiteral("X"))->ParamType(), ptInput);

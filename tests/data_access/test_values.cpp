@@ -39,7 +39,7 @@ TEST(DAValues, EveryTypeRoundTrips)
     Session s(testDb);
 
     const QString longText = QString(70000, QChar(u'ñ')) + QStringLiteral("\r\nfin");
-    const QDateTime moment(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    const QDateTime moment = qm::da::naiveDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
     {
         TvnxDAQuery insert;
         insert.SetDatabase(s.Db.get());
@@ -158,7 +158,7 @@ TEST(DAValues, ConversionsBetweenTypes)
     p.SetAsDateTime(QDateTime(QDate(1899, 12, 31), QTime(18, 0)));
     EXPECT_DOUBLE_EQ(p.AsFloat(), 1.75);
     p.SetAsFloat(-1.25);
-    EXPECT_EQ(p.AsDateTime(), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_EQ(p.AsDateTime(), qm::da::naiveDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     p.SetAsString(QStringLiteral("S"));
     EXPECT_TRUE(p.AsBoolean());
     p.SetAsString(QStringLiteral("N"));
