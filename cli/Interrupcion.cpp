@@ -1,0 +1,47 @@
+#include "Interrupcion.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace qm::cli {
+
+namespace {
+
+std::atomic<int> gPulsaciones{0};
+
+void Vigilar(sigset_t senales)
+{
+    for (;;) {
+        int senal = 0;
+        if (sigwait(&senales, &senal) != 0)
+            continue;
+        if (++gPulsaciones < 2)
+            continue;
+        // The main thread ends the gbak and the program at its next event
+        // check (at least every 100 ms while a tool runs). If it is busy
+        // elsewhere (attaching to a database), end the program from here.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        static const char aviso[] = "\nSe interrumpió el programa.\n";
+        [[maybe_unused]] auto escrito = ::write(STDERR_FILENO, aviso, sizeof aviso - 1);
+        ::_exit(2);
+    }
+}
+
+} // namespace
+
+void Interrupcion::Instalar()
+{
+    sigset_t senales;
+    sigemptyset(&senales);
+    sigaddset(&senales, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+    std::thread(Vigilar, senales).detach();
+}
+
+int Interrupcion::Pulsaciones() { return gPulsaciones.load(); }
+
+} // namespace qm::cli

@@ -1,0 +1,18 @@
+#pragma once
+// Ctrl+C on the command line. The first press asks the run to cancel, like the
+// window's Cancel button; the second ends the running gbak and the program.
+// SIGINT is blocked in every thread and taken by a watcher thread, so the
+// tools started meanwhile (which inherit the blocked signal) are not killed by
+// the terminal's Ctrl+C: the backup running at the first press completes and
+// the run stops at its next check.
+namespace qm::cli {
+
+class Interrupcion {
+public:
+    // Call once, before any other thread starts.
+    static void Instalar();
+    // Presses seen so far.
+    static int Pulsaciones();
+};
+
+} // namespace qm::cli

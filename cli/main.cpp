@@ -1,0 +1,141 @@
+// quillmast-cli: the conversion of a data folder from a script or a remote
+// shell, on the same run as the conversion window.
+#include "ConversionRun.h"
+#include "Contrasena.h"
+#include "Interrupcion.h"
+#include "OpcionesCli.h"
+#include "SalidaConsola.h"
+
+#include "MemTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Exit codes.
+constexpr int kTerminadaSinErrores = 0;
+constexpr int kTerminadaConErrores = 1;
+constexpr int kInterrumpida = 2;
+constexpr int kErrorUso = 64;
+
+int ErrorDeUso(const std::string& AMensaje)
+{
+    std::fprintf(stderr, "quillmast-cli: %s\nUse --ayuda para ver las opciones.\n", AMensaje.c_str());
+    return kErrorUso;
+}
+
+QString Desde(const std::string& ATexto) { return QString::fromUtf8(ATexto.c_str()); }
+
+QString ConSeparadorFinal(QString ARuta)
+{
+    ARuta = QDir::toNativeSeparators(ARuta);
+    if (!ARuta.endsWith(QChar(qm::platform::pathSeparator())))
+        ARuta += QChar(qm::platform::pathSeparator());
+    return ARuta;
+}
+
+void CrearTablaEmpresas(TvnxMemTable& ATabla)
+{
+    ATabla.AddFieldDef(QStringLiteral("SELECCIONADO"), ftString, 1);
+    ATabla.AddFieldDef(QStringLiteral("NOMBRE_CORTO"), ftString, 50);
+    ATabla.Open();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace qm::cli;
+
+    OpcionesCli opciones;
+    try {
+        opciones = AnalizarArgumentos(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const ErrorUso& error) {
+        return ErrorDeUso(error.what());
+    }
+    if (opciones.modo == Modo::Ayuda) {
+        std::fputs(TextoUso().c_str(), stdout);
+        return kTerminadaSinErrores;
+    }
+
+    const QFileInfo carpetaDatos(Desde(opciones.carpetaDatos));
+    if (!carpetaDatos.isDir())
+        return ErrorDeUso("La carpeta de datos '" + opciones.carpetaDatos + "' no existe.");
+
+    TvnxDatosConversion datos;
+    datos.RutaDirDatos = ConSeparadorFinal(carpetaDatos.absoluteFilePath());
+    datos.Server = Desde(opciones.servidor);
+    datos.UserFBActual = QStringLiteral("SYSDBA");
+    if (!opciones.rutaSeguridad.empty()) {
+        datos.ConvertirBdSeguridad = true;
+        datos.RutaBdSeguridad = QDir::toNativeSeparators(QFileInfo(Desde(opciones.rutaSeguridad)).absoluteFilePath());
+    }
+
+    const auto contrasena = ObtenerContrasena("QUILLMAST_PASSWORD", "Contraseña de SYSDBA: ");
+    if (!contrasena)
+        return ErrorDeUso("Falta la contraseña de SYSDBA: defina la variable de entorno QUILLMAST_PASSWORD o "
+                          "ejecute el programa en una terminal.");
+    datos.PassFBActual = Desde(*contrasena);
+
+    Interrupcion::Instalar();
+
+    TvnxFirebirdProcMigracion proc;
+    if (const char* seguridad = std::getenv("QUILLMAST_PASSWORD_SEGURIDAD"))
+        proc.SetPasswordBDSeguridad(Desde(seguridad));
+
+    SalidaConsola consola(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
+    TvnxMemTable tabla;
+    CrearTablaEmpresas(tabla);
+    TvnxConversionRun corrida(proc, consola, tabla, datos);
+
+    consola.AlCancelar = [&] {
+        // Outside a run Ctrl+C ends the program, as Cancel closes the idle window.
+        if (!corrida.Cancelar())
+            std::exit(kInterrumpida);
+    };
+    consola.AlInterrumpir = [&] {
+        proc.TerminarEjecuciónGbak();
+        consola.Log(QStringLiteral("Se interrumpió el proceso de conversión."));
+        std::exit(kInterrumpida);
+    };
+
+    if (!corrida.CargarEmpresas())
+        return kInterrumpida;
+
+    if (opciones.modo == Modo::Listar) {
+        for (tabla.First(); !tabla.Eof(); tabla.Next())
+            consola.Linea(tabla.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString());
+        return kTerminadaSinErrores;
+    }
+
+    if (opciones.empresasIndicadas) {
+        QSet<QString> pedidas;
+        for (const std::string& nombre : opciones.empresas)
+            pedidas.insert(Desde(nombre));
+        QSet<QString> listadas;
+        for (tabla.First(); !tabla.Eof(); tabla.Next()) {
+            const QString nombre = tabla.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString();
+            listadas.insert(nombre);
+            tabla.Edit();
+            tabla.FieldByName(QStringLiteral("SELECCIONADO"))->SetAsString(pedidas.contains(nombre) ? "S" : "N");
+            tabla.Post();
+        }
+        for (const std::string& nombre : opciones.empresas)
+            if (!listadas.contains(Desde(nombre)))
+                return ErrorDeUso("La empresa '" + nombre +
+                                  "' no está en la lista de empresas por convertir (use --listar).");
+    }
+
+    if (opciones.modo == Modo::Verificar)
+        return corrida.EjecutarVerificacion() == TvnxResultadoConversion::Terminada ? kTerminadaSinErrores
+                                                                                     : kInterrumpida;
+
+    if (corrida.EjecutarConversion() != TvnxResultadoConversion::Terminada)
+        return kInterrumpida;
+    return corrida.Fallidas() == 0 ? kTerminadaSinErrores : kTerminadaConErrores;
+}

@@ -1,0 +1,287 @@
+#include "ConversionRun.h"
+
+#include "NombreEmpresa.h"
+
+#include <QFileInfo>
+
+#include "MemTable.h"
+
+namespace {
+
+const char* const kCampoNombre = "NOMBRE_CORTO";
+const char* const kCampoSeleccionado = "SELECCIONADO";
+
+QString MensajeDe(const std::exception& AError) { return QString::fromUtf8(AError.what()); }
+
+TvnxExceptionCancelarProcesoConver ErrorCancelacion()
+{
+    return TvnxExceptionCancelarProcesoConver(QStringLiteral("El usuario canceló el proceso de conversión."));
+}
+
+} // namespace
+
+TvnxConversionRun::TvnxConversionRun(TvnxFirebirdProcMigracion& AProc, IvnxFirebirdProcCaller& AHost,
+                                     TvnxMemTable& ATabla, TvnxDatosConversion ADatos)
+    : FProc(AProc), FHost(AHost), FTabla(ATabla), FDatos(std::move(ADatos))
+{
+}
+
+// ---- Callbacks seen by the engine ------------------------------------------
+
+void TvnxConversionRun::Log(const QString& AMensaje) { FHost.Log(AMensaje); }
+void TvnxConversionRun::ProcessMessages() { FHost.ProcessMessages(); }
+bool TvnxConversionRun::GetCancelar() { return FCancelar; }
+void TvnxConversionRun::MostrarAnimacionAvance(const QString& ATexto) { FHost.MostrarAnimacionAvance(ATexto); }
+void TvnxConversionRun::OcultarAnimacionAvance() { FHost.OcultarAnimacionAvance(); }
+
+void TvnxConversionRun::ReportarBDConvertida(const QString& ABD)
+{
+    if (FLoguearBdsConvertidas)
+        FListaBdsConvertidas << ABD;
+    FHost.ReportarBDConvertida(ABD);
+}
+
+// ---- Company list ------------------------------------------------------------
+
+bool TvnxConversionRun::CargarEmpresas()
+{
+    FListaBdsConvertidas.clear();
+    FLoguearBdsConvertidas = true;
+    bool correcto = true;
+    try {
+        FProc.ObtenerEmpresasConfig(*this, FTabla, FDatos.RutaDirDatos, FDatos.UserFBActual, FDatos.PassFBActual,
+                                    FDatos.Server);
+    } catch (const std::exception& error) {
+        Log(MensajeDe(error));
+        correcto = false;
+    }
+    if (!FListaBdsConvertidas.isEmpty()) {
+        Log(QStringLiteral("Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo que no es "
+                           "necesario convertirlas:"));
+        for (const QString& nombre : FListaBdsConvertidas)
+            Log(QStringLiteral("+ ") + nombre);
+        Log(QStringLiteral(" "));
+    }
+    // Names reported during runs are not collected.
+    FLoguearBdsConvertidas = false;
+    return correcto;
+}
+
+// ---- The run -------------------------------------------------------------------
+
+bool TvnxConversionRun::Cancelar()
+{
+    if (!FProcesando)
+        return false;
+    if (!FCancelar) {
+        Log(QStringLiteral("Cancelando el proceso de conversión, espere por favor..."));
+        FCancelar = true;
+    }
+    return true;
+}
+
+QString TvnxConversionRun::RutaConfig() const
+{
+    return FDatos.RutaDirDatos + QStringLiteral("System") + QChar(qm::platform::pathSeparator()) +
+           QStringLiteral("Config.fdb");
+}
+
+void TvnxConversionRun::RevisarCancelacion()
+{
+    // Give the host the chance to register a cancel request first (the
+    // command line turns Ctrl+C into one there).
+    FHost.ProcessMessages();
+    if (FCancelar)
+        throw ErrorCancelacion();
+}
+
+template <typename Pasos>
+TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos)
+{
+    FCancelar = false;
+    FProcesando = true;
+    FConvertidas = FFallidas = FConectadas = 0;
+    TvnxResultadoConversion resultado = TvnxResultadoConversion::Interrumpida;
+    try {
+        APasos();
+        resultado = TvnxResultadoConversion::Terminada;
+    } catch (const TvnxExceptionValidaInicialSesiones& error) {
+        Log(error.Mensaje());
+    } catch (const TvnxExceptionCancelarProcesoConver& error) {
+        Log(error.Mensaje());
+    } catch (const TvnxExceptionOperacionesArchivo& error) {
+        Log(error.Mensaje());
+    } catch (const std::exception& error) {
+        Log(QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") +
+            MensajeDe(error));
+    } catch (...) {
+        Log(QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") +
+            QStringLiteral("Error desconocido."));
+    }
+    FHost.OcultarAnimacionAvance();
+    FCancelar = false;
+    FProcesando = false;
+    return resultado;
+}
+
+TvnxResultadoConversion TvnxConversionRun::EjecutarConversion()
+{
+    return Ejecutar([this] {
+        ValidarSesiones();
+        ConvertirConfig();
+        RevisarCancelacion();
+        ConvertirBdSeguridad();
+        ConvertirEmpresas();
+        EscribirResumen();
+    });
+}
+
+TvnxResultadoConversion TvnxConversionRun::EjecutarVerificacion()
+{
+    return Ejecutar([this] { ValidarSesiones(); });
+}
+
+void TvnxConversionRun::ValidarSesiones()
+{
+    const QString D = FDatos.RutaDirDatos;
+    Log(FProc.GetDelim());
+    Log(QStringLiteral("Verificando que no haya usuarios conectados"));
+    Log(FProc.GetDelim());
+
+    if (!FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true)) {
+        Log(QStringLiteral("+ Config"));
+        try {
+            FProc.ChecarUsuariosConectados(RutaConfig(), FDatos.Server, FDatos.UserFBActual, FDatos.PassFBActual);
+            Log(QStringLiteral("  La base de datos Config no tiene usuarios conectados, puede ser convertida."));
+        } catch (const TvnxExceptionBDUsuariosConectados& error) {
+            ++FConectadas;
+            Log(QStringLiteral("  La base de datos de Config tiene usuarios conectados, no es posible convertirla: "));
+            Log(error.Mensaje());
+        }
+    }
+    RevisarCancelacion();
+
+    for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
+        if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S")) {
+            const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();
+            if (!EsNombreCortoValido(nombre)) {
+                Log(MensajeNombreCortoInvalido(nombre));
+            } else {
+                Log(QStringLiteral("+ ") + nombre);
+                try {
+                    FProc.ChecarUsuariosConectados(D + nombre + QStringLiteral(".fdb"), FDatos.Server,
+                                                   FDatos.UserFBActual, FDatos.PassFBActual);
+                    Log(QStringLiteral("  La empresa ") + nombre +
+                        QStringLiteral(" no tiene usuarios conectados, puede ser convertida."));
+                } catch (const TvnxExceptionBDUsuariosConectados& error) {
+                    ++FConectadas;
+                    Log(QStringLiteral("  La empresa ") + nombre +
+                        QStringLiteral("tiene usuarios conectados, no es posible convertirla: "));
+                    Log(error.Mensaje());
+                } catch (const TvnxExceptionBDNoExiste& error) {
+                    Log(QStringLiteral("  La empresa ") + nombre + QStringLiteral(" no existe en el sistema de archivos: "));
+                    Log(error.Mensaje());
+                }
+            }
+        }
+        RevisarCancelacion();
+    }
+
+    if (FConectadas > 0) {
+        Log(QStringLiteral(" "));
+        Log(QStringLiteral("Algunas bases de datos tienen sesiones activas. \n\rNo es posible continuar con el "
+                           "proceso de migración.\n\rCierre estas sesiones antes de reintentar."));
+        Log(QStringLiteral(" "));
+        throw TvnxExceptionValidaInicialSesiones(QString());
+    }
+    Log(QStringLiteral(" "));
+}
+
+void TvnxConversionRun::ConvertirConfig()
+{
+    if (FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true))
+        return;
+    try {
+        FProc.MigrarBD(*this, FDatos.RutaDirDatos, QStringLiteral("Config"), FDatos.UserFBActual,
+                       FDatos.PassFBActual, FDatos.Server, true);
+        Log(QStringLiteral(" "));
+        ++FConvertidas;
+    } catch (const TvnxExceptionBDUsuariosConectados& error) {
+        ++FFallidas;
+        Log(QStringLiteral("La base de datos de Config tiene usuarios conectados, no es posible convertirla: "));
+        Log(error.Mensaje());
+        Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
+        Log(QStringLiteral(" "));
+    } catch (const TvnxExceptionGbak& error) {
+        ++FFallidas;
+        Log(error.Mensaje());
+        Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
+        Log(QStringLiteral(" "));
+    }
+}
+
+void TvnxConversionRun::ConvertirBdSeguridad()
+{
+    if (!FDatos.ConvertirBdSeguridad)
+        return;
+    if (!QFileInfo(FDatos.RutaBdSeguridad).isFile())
+        throw TvnxExceptionBDNoExiste(
+            QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"));
+    FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad);
+    ++FConvertidas;
+}
+
+void TvnxConversionRun::ConvertirEmpresas()
+{
+    for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
+        if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S")) {
+            const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();
+            const auto fallo = [this](const QString& AMensaje) {
+                ++FFallidas;
+                Log(AMensaje);
+                Log(QStringLiteral("Se continúa con la siguiente empresa..."));
+                Log(QStringLiteral(" "));
+            };
+            if (!EsNombreCortoValido(nombre)) {
+                fallo(MensajeNombreCortoInvalido(nombre));
+            } else {
+                try {
+                    FProc.MigrarBD(*this, FDatos.RutaDirDatos, nombre, FDatos.UserFBActual, FDatos.PassFBActual,
+                                   FDatos.Server, false);
+                    Log(QStringLiteral(" "));
+                    ++FConvertidas;
+                } catch (const TvnxExceptionBDUsuariosConectados& error) {
+                    ++FFallidas;
+                    Log(QStringLiteral("Existen otros usuarios conectados a la empresa de ") + nombre +
+                        QStringLiteral(", no es posible convertir con otras sesiones activas:") +
+                        QStringLiteral("\n\r"));
+                    Log(error.Mensaje());
+                    Log(QStringLiteral("Se continúa con la siguiente empresa..."));
+                    Log(QStringLiteral(" "));
+                } catch (const TvnxExceptionGbak& error) {
+                    fallo(error.Mensaje());
+                } catch (const TvnxExceptionBDNoExiste& error) {
+                    fallo(error.Mensaje());
+                }
+            }
+        }
+        RevisarCancelacion();
+    }
+}
+
+void TvnxConversionRun::EscribirResumen()
+{
+    Log(FProc.GetDelim());
+    Log(QStringLiteral("Resultados del proceso de conversión"));
+    Log(FProc.GetDelim());
+    Log(FFallidas == 0 ? QStringLiteral("El proceso de conversión terminó correctamente.")
+                       : QStringLiteral("El proceso de conversión terminó con algunos errores."));
+    if (FConvertidas == 1)
+        Log(QStringLiteral("Se convirtió correctamente 1 base de datos."));
+    else if (FConvertidas > 1)
+        Log(QStringLiteral("Se convirtieron correctamente %1 bases de datos.").arg(FConvertidas));
+    if (FFallidas == 1)
+        Log(QStringLiteral("No fue posible convertir 1 base de datos."));
+    else if (FFallidas > 1)
+        Log(QStringLiteral("No fue posible convertir %1 bases de datos.").arg(FFallidas));
+}

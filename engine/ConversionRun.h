@@ -1,0 +1,84 @@
+#pragma once
+// One conversion of a data folder: the pre-check for foreign attachments,
+// Config, the security database and the selected companies, one after the
+// other, with a summary in the log. It has no window: the conversion window
+// and the command line host it and show what it logs. Everything runs on the
+// host's thread; a cancel request is honoured at the run's checks and right
+// after each backup.
+#include "FirebirdProcMigracion.h"
+
+#include <QStringList>
+
+class TvnxMemTable;
+
+struct TvnxDatosConversion {
+    QString RutaDirDatos;        // the data folder, ending with the path separator
+    QString Server;              // server for attaching, empty for a local path
+    QString UserFBActual;        // the administrator (SYSDBA)
+    QString PassFBActual;
+    bool ConvertirBdSeguridad = false;
+    QString RutaBdSeguridad;     // the Firebird 3.0 security database
+};
+
+enum class TvnxResultadoConversion {
+    Terminada,               // the summary was written
+    Interrumpida,            // ended early: attachments, cancel, file operations, unexpected error
+};
+
+class TvnxConversionRun : private IvnxFirebirdProcCaller {
+public:
+    // AHost shows the log and the progress and processes events; ATabla is the
+    // company table (NOMBRE_CORTO, SELECCIONADO "S"/"N"). None is owned.
+    TvnxConversionRun(TvnxFirebirdProcMigracion& AProc, IvnxFirebirdProcCaller& AHost, TvnxMemTable& ATabla,
+                      TvnxDatosConversion ADatos);
+
+    // The first showing: fills the company table with the companies still to
+    // convert (all selected) and logs which databases are already converted.
+    // An error is logged with its message and leaves false.
+    bool CargarEmpresas();
+
+    // The whole run ("Convertir").
+    TvnxResultadoConversion EjecutarConversion();
+    // Only the pre-check over Config and the selected companies; changes nothing.
+    TvnxResultadoConversion EjecutarVerificacion();
+
+    // "Cancelar" during a run: logs that the run is being cancelled and sets the
+    // flag (once). False when no run is in progress (the host then closes).
+    bool Cancelar();
+
+    bool Procesando() const { return FProcesando; }
+    int Convertidas() const { return FConvertidas; }
+    int Fallidas() const { return FFallidas; }
+
+private:
+    // Host callbacks seen by the engine; the cancel flag is the run's own.
+    void Log(const QString& AMensaje) override;
+    void ProcessMessages() override;
+    bool GetCancelar() override;
+    void MostrarAnimacionAvance(const QString& ATexto) override;
+    void ReportarBDConvertida(const QString& ABD) override;
+    void OcultarAnimacionAvance() override;
+
+    template <typename Pasos>
+    TvnxResultadoConversion Ejecutar(Pasos APasos);
+    void ValidarSesiones();
+    void ConvertirConfig();
+    void ConvertirBdSeguridad();
+    void ConvertirEmpresas();
+    void EscribirResumen();
+    void RevisarCancelacion();
+    QString RutaConfig() const;
+
+    TvnxFirebirdProcMigracion& FProc;
+    IvnxFirebirdProcCaller& FHost;
+    TvnxMemTable& FTabla;
+    const TvnxDatosConversion FDatos;
+
+    bool FProcesando = false;
+    bool FCancelar = false;
+    bool FLoguearBdsConvertidas = false;
+    QStringList FListaBdsConvertidas;
+    int FConvertidas = 0;
+    int FFallidas = 0;
+    int FConectadas = 0;
+};

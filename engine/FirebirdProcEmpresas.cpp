@@ -1,0 +1,146 @@
+// The steps that read databases through the data-access layer: who else is
+// attached, and which companies Config lists.
+#include "FirebirdProcMigracion.h"
+
+#include "DADatabase.h"
+#include "DAErrors.h"
+#include "DAQuery.h"
+#include "DATransaction.h"
+#include "MemTable.h"
+#include "NombreEmpresa.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// The client's text when the database file cannot be opened because it does
+// not exist: Windows servers name CreateFile, POSIX servers open.
+bool EsArchivoInexistente(const QString& AMensaje)
+{
+    return AMensaje.contains(QStringLiteral("I/O error during \"CreateFile (open)\" operation for file")) ||
+           AMensaje.contains(QStringLiteral("I/O error during \"open\" operation for file"));
+}
+
+QString NombreConexion(const QString& AServer, const QString& ARutaBD)
+{
+    return AServer.isEmpty() ? ARutaBD : AServer + QStringLiteral(":") + ARutaBD;
+}
+
+// Database, default transaction and query of one attachment, released in
+// order whatever happens: an active transaction is committed, the database
+// detached.
+struct Conexion {
+    TvnxDADatabase database;
+    TvnxDATransaction transaction;
+    TvnxDAQuery query;
+
+    Conexion(const QString& ANombre, const QString& AUser, const QString& APass)
+    {
+        database.SetLibraryName(QStringLiteral("fbclient.dll"));
+        database.SetDefaultTransaction(&transaction);
+        database.SetDBName(ANombre);
+        database.SetUsername(AUser);
+        database.SetPassword(APass);
+        query.SetDatabase(&database);
+        query.SetTransaction(&transaction);
+    }
+    ~Conexion()
+    {
+        try {
+            if (query.Active())
+                query.Close();
+            if (transaction.InTransaction())
+                transaction.Commit();
+            if (database.Connected())
+                database.Close();
+        } catch (...) {
+            // Releasing must not hide the error that got us here.
+        }
+    }
+};
+
+} // namespace
+
+void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD, const QString& AServer,
+                                                         const QString& ADBUser, const QString& ADBPass)
+{
+    Conexion c(NombreConexion(AServer, ARutaBD), ADBUser, ADBPass);
+    try {
+        c.database.Open();
+    } catch (const TvnxDAFirebirdError& error) {
+        if (EsArchivoInexistente(error.Message()) || EsArchivoInexistente(QString::fromUtf8(error.what())))
+            throw TvnxExceptionBDNoExiste(QStringLiteral("La base de datos no existe."));
+        throw;
+    }
+    c.transaction.StartTransaction();
+    c.query.SQL() << QStringLiteral("SELECT MON$USER, MON$REMOTE_PROCESS ")
+                  << QStringLiteral("FROM MON$ATTACHMENTS ")
+                  << QStringLiteral("WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION ")
+                  << QStringLiteral("AND MON$USER <> 'Cache Writer' ")
+                  << QStringLiteral("AND MON$USER <> 'Garbage Collector' ");
+    c.query.ExecQuery();
+    ListaUsuariosConectados.clear();
+    bool hayUsuarios = false;
+    while (!c.query.Eof()) {
+        ListaUsuariosConectados << QStringLiteral("Usuario: ") + c.query.FieldByName(QStringLiteral("MON$USER"))->AsString() +
+                                       QStringLiteral(" - Proceso: ") +
+                                       c.query.FieldByName(QStringLiteral("MON$REMOTE_PROCESS"))->AsString();
+        hayUsuarios = true;
+        c.query.Next();
+    }
+    c.query.Close();
+    c.transaction.Commit();
+    c.database.Close();
+
+    if (!hayUsuarios)
+        return;
+    QString mensaje;
+    for (const QString& linea : ListaUsuariosConectados)
+        mensaje += linea + QStringLiteral("\n\r");
+    throw TvnxExceptionBDUsuariosConectados(mensaje);
+}
+
+void TvnxFirebirdProcMigracion::ObtenerEmpresasConfig(IvnxFirebirdProcCaller& ACaller, TvnxMemTable& ATable,
+                                                      const QString& ARutaConexion, const QString& ADBUser,
+                                                      const QString& ADBPass, const QString& AServer)
+{
+    const QString D = ARutaConexion;
+    const QString sep(QChar(qm::platform::pathSeparator()));
+    ATable.EmptyTable();
+    ATable.Open();
+
+    // Once Config is converted the Firebird 3.0 server can only read the archived copy.
+    const QString rutaConfig = EsODSObjetivo(ACaller, D + QStringLiteral("System") + sep + QStringLiteral("Config.fdb"),
+                                             QStringLiteral("Config"), true)
+                                   ? D + QStringLiteral("ArchivarBDAnterior") + sep + QStringLiteral("System") + sep +
+                                         QStringLiteral("Config.fdb")
+                                   : D + QStringLiteral("System") + sep + QStringLiteral("Config.fdb");
+
+    Conexion c(NombreConexion(AServer, rutaConfig), ADBUser, ADBPass);
+    c.database.Open();
+    c.transaction.StartTransaction();
+    c.query.SQL() << QStringLiteral("SELECT NOMBRE_CORTO ") << QStringLiteral("FROM EMPRESAS ")
+                  << QStringLiteral("ORDER BY NOMBRE_CORTO");
+    c.query.ExecQuery();
+    QStringList pendientes;
+    while (!c.query.Eof()) {
+        const QString nombre = c.query.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString();
+        // The name becomes a path: anything but a plain file name is refused
+        // before any tool sees it.
+        if (!EsNombreCortoValido(nombre))
+            ACaller.Log(MensajeNombreCortoInvalido(nombre));
+        else if (!EsODSObjetivo(ACaller, D + nombre + QStringLiteral(".fdb"), nombre, true))
+            pendientes << nombre;
+        c.query.Next();
+    }
+    // Rows are added only after the whole list was read: an error leaves the table empty.
+    for (const QString& nombre : pendientes) {
+        ATable.Append();
+        ATable.FieldByName(QStringLiteral("NOMBRE_CORTO"))->SetAsString(nombre);
+        ATable.FieldByName(QStringLiteral("SELECCIONADO"))->SetAsString(QStringLiteral("S"));
+        ATable.Post();
+    }
+    c.query.Close();
+    c.transaction.Commit();
+    c.database.Close();
+}

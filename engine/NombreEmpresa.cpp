@@ -1,0 +1,26 @@
+#include "NombreEmpresa.h"
+
+#include <QRegularExpression>
+
+bool EsNombreCortoValido(const QString& ANombre)
+{
+    if (ANombre.isEmpty() || ANombre == "." || ANombre == "..")
+        return false;
+    for (const QChar c : ANombre) {
+        if (c.unicode() < 32 || c.unicode() == 127 || QStringLiteral("<>:\"/\\|?*").contains(c))
+            return false;
+    }
+    // Device names stay devices whatever extension follows ("NUL.fdb" is NUL).
+    static const QRegularExpression dispositivo(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[0-9\\x{00B9}\\x{00B2}\\x{00B3}]|LPT[0-9\\x{00B9}\\x{00B2}\\x{00B3}]|CONIN\\$|CONOUT\\$)(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return !dispositivo.match(ANombre.trimmed()).hasMatch();
+}
+
+QString MensajeNombreCortoInvalido(const QString& ANombre)
+{
+    return QStringLiteral("La empresa con nombre corto '%1' no se puede convertir: su nombre no es un nombre de "
+                          "archivo válido (no debe estar vacío ni contener rutas, unidades, \"..\" ni los "
+                          "caracteres < > : \" / \\ | ? *).")
+        .arg(ANombre);
+}

@@ -1,0 +1,66 @@
+#include "OpcionesCli.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm::cli;
+
+namespace {
+OpcionesCli Analizar(std::vector<std::string> args) { return AnalizarArgumentos(args); }
+} // namespace
+
+TEST(OpcionesCli, ReadsEveryOptionInBothForms)
+{
+    const auto o = Analizar({"--datos", "/d", "--servidor=localhost", "--empresas", "A,B ,C", "--seguridad",
+                             "/s/security3.fdb"});
+    EXPECT_EQ(o.modo, Modo::Convertir);
+    EXPECT_EQ(o.carpetaDatos, "/d");
+    EXPECT_EQ(o.servidor, "localhost");
+    EXPECT_TRUE(o.empresasIndicadas);
+    EXPECT_EQ(o.empresas, (std::vector<std::string>{"A", "B ", "C"}));
+    EXPECT_EQ(o.rutaSeguridad, "/s/security3.fdb");
+
+    EXPECT_EQ(Analizar({"--datos=/d", "--listar"}).modo, Modo::Listar);
+    EXPECT_EQ(Analizar({"--verificar", "--datos", "/d", "--empresas", "X"}).modo, Modo::Verificar);
+    const auto simple = Analizar({"--datos", "/d"});
+    EXPECT_FALSE(simple.empresasIndicadas);
+    EXPECT_TRUE(simple.servidor.empty());
+    EXPECT_TRUE(simple.rutaSeguridad.empty());
+}
+
+TEST(OpcionesCli, HelpWinsOverEverythingElse)
+{
+    EXPECT_EQ(Analizar({"--ayuda"}).modo, Modo::Ayuda);
+    EXPECT_EQ(Analizar({"--datos", "/d", "--ayuda", "--bogus"}).modo, Modo::Ayuda);
+    EXPECT_NE(TextoUso().find("--datos CARPETA"), std::string::npos);
+    EXPECT_NE(TextoUso().find("QUILLMAST_PASSWORD"), std::string::npos);
+}
+
+TEST(OpcionesCli, UsageErrorsNameTheProblem)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string inMessage;
+    } casos[] = {
+        {{}, "--datos"},
+        {{"--servidor", "x"}, "--datos"},
+        {{"--datos"}, "Falta el valor de la opción --datos"},
+        {{"--datos", "/d", "--bogus"}, "Opción desconocida: --bogus"},
+        {{"/d"}, "Opción desconocida: /d"},
+        {{"--datos", "/d", "--datos", "/e"}, "más de una vez"},
+        {{"--datos", "/d", "--listar", "--verificar"}, "no se pueden usar juntas"},
+        {{"--datos", "/d", "--listar", "--empresas", "A"}, "--listar no admite"},
+        {{"--datos", "/d", "--empresas", "A,,B"}, "nombre vacío"},
+        {{"--datos", "/d", "--empresas", ""}, "necesita un valor"},
+        {{"--datos", "/d", "--listar=1"}, "no lleva valor"},
+        {{"--datos", "/d", "--password", "secreto"}, "Opción desconocida: --password"},
+    };
+    for (const auto& caso : casos) {
+        try {
+            AnalizarArgumentos(caso.args);
+            ADD_FAILURE() << "accepted: " << ::testing::PrintToString(caso.args);
+        } catch (const ErrorUso& error) {
+            EXPECT_NE(std::string(error.what()).find(caso.inMessage), std::string::npos)
+                << error.what() << " for " << ::testing::PrintToString(caso.args);
+        }
+    }
+}

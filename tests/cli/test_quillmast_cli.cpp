@@ -1,0 +1,238 @@
+// quillmast-cli as an administrator runs it: real Firebird 3.0 server and
+// tools, the Firebird 5.0 test double, the program started as a process.
+#include "ConversionTestSupport.h"
+#include "DADatabase.h"
+#include "DATransaction.h"
+#include "OpcionesCli.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+const std::string kDelim(64, '*');
+
+struct Result {
+    int exitCode = -1;
+    std::string output; // standard output and error together
+};
+
+class Cli {
+public:
+    explicit Cli(const ConversionFolder& folder) : folder_(folder) {}
+
+    qm::platform::ProcessSpec spec(std::vector<std::string> args) const
+    {
+        qm::platform::ProcessSpec s;
+        s.program = QUILLMAST_CLI_PATH;
+        s.args = std::move(args);
+        s.workingDirectory = folder_.working();
+        s.outputFile = outputFile();
+        s.extraEnvironment = {{"QUILLMAST_PASSWORD", testenv::fbPassword()}};
+        return s;
+    }
+    Result run(std::vector<std::string> args) const
+    {
+        Result r;
+        r.exitCode = qm::platform::runHidden(spec(std::move(args)));
+        r.output = ConversionFolder::readFile(outputFile());
+        return r;
+    }
+    std::vector<std::string> base() const
+    {
+        return {"--datos", folder_.dataFolder(), "--servidor", ConversionFolder::servidor().toStdString()};
+    }
+    std::vector<std::string> with(std::vector<std::string> extra) const
+    {
+        auto args = base();
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+    std::string outputFile() const { return folder_.root() + "/cli-output.txt"; }
+
+private:
+    const ConversionFolder& folder_;
+};
+
+std::string Lines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const auto& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+std::vector<std::string> Migrated(const std::string& name, bool config = false)
+{
+    return {kDelim,
+            config ? "Convirtiendo base de datos Config" : "Convirtiendo empresa " + name,
+            kDelim,
+            "Respaldando la base de datos " + name + " con la versión actual de Firebird...",
+            "Se respaldó la base de datos " + name + " correctamente.",
+            "Restaurando respaldo de base de datos " + name + " a una base de datos con formato de Firebird 5.0...",
+            "Conversión de base de datos " + name + " exitosa.",
+            " "};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST(QuillmastCli, ListsVerifiesAndConvertsChosenCompaniesThenTheRest)
+{
+    ConversionFolder f;
+    f.createConfig({"Beta", "Alfa"});
+    f.createCompany("Alfa");
+    f.createCompany("Beta");
+    Cli cli(f);
+
+    Result listed = cli.run(cli.with({"--listar"}));
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_EQ(listed.output, "Alfa\nBeta\n");
+
+    Result verified = cli.run(cli.with({"--verificar", "--empresas", "Beta"}));
+    EXPECT_EQ(verified.exitCode, 0) << verified.output;
+    EXPECT_EQ(verified.output, Lines({kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+                                      "  La base de datos Config no tiene usuarios conectados, puede ser convertida.",
+                                      "+ Beta", "  La empresa Beta no tiene usuarios conectados, puede ser convertida.",
+                                      " "}));
+    EXPECT_FALSE(f.exists("Respaldos"));
+
+    Result converted = cli.run(cli.with({"--empresas", "Beta"}));
+    EXPECT_EQ(converted.exitCode, 0) << converted.output;
+    EXPECT_EQ(converted.output,
+              Lines(std::vector<std::string>{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+                                             "  La base de datos Config no tiene usuarios conectados, puede ser convertida.",
+                                             "+ Beta", "  La empresa Beta no tiene usuarios conectados, puede ser convertida.",
+                                             " "} +
+                    Migrated("Config", true) + Migrated("Beta") +
+                    std::vector<std::string>{kDelim, "Resultados del proceso de conversión", kDelim,
+                                             "El proceso de conversión terminó correctamente.",
+                                             "Se convirtieron correctamente 2 bases de datos."}));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Beta.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(12, 0));
+
+    listed = cli.run(cli.with({"--listar"}));
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.output, Lines({"Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo que no "
+                                    "es necesario convertirlas:",
+                                    "+ Config", "+ Beta", " ", "Alfa"}));
+
+    converted = cli.run(cli.base());
+    EXPECT_EQ(converted.exitCode, 0) << converted.output;
+    EXPECT_NE(converted.output.find("Se convirtió correctamente 1 base de datos.\n"), std::string::npos) << converted.output;
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(f.readConvertedClients(f.path("Alfa.fdb")), ConversionFolder::kDefaultClients);
+}
+
+TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
+{
+    ConversionFolder f;
+    f.createConfig({"Presente", "Ausente"});
+    f.createCompany("Presente");
+    Cli cli(f);
+
+    const struct {
+        std::vector<std::string> args;
+        std::string inOutput;
+    } usage[] = {
+        {{}, "Falta la opción --datos"},
+        {{"--datos", f.root() + "/no-existe"}, "no existe"},
+        {{"--datos", f.dataFolder(), "--password", "x"}, "Opción desconocida: --password"},
+        {cli.with({"--empresas", "Presente,Otra"}), "La empresa 'Otra' no está en la lista"},
+    };
+    for (const auto& u : usage) {
+        const Result r = cli.run(u.args);
+        EXPECT_EQ(r.exitCode, 64) << r.output;
+        EXPECT_NE(r.output.find(u.inOutput), std::string::npos) << r.output;
+    }
+    EXPECT_FALSE(f.exists("Respaldos"));
+    const Result help = cli.run({"--ayuda"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.output, qm::cli::TextoUso());
+
+    {
+        // Someone works in Presente: the pre-check stops everything.
+        TvnxDADatabase other;
+        TvnxDATransaction otherTr;
+        other.SetDefaultTransaction(&otherTr);
+        other.SetDBName(ConversionFolder::servidor() + ":" + q(f.path("Presente.fdb")));
+        other.SetUsername(q(testenv::fbUser()));
+        other.SetPassword(q(testenv::fbPassword()));
+        other.Open();
+        const Result verified = cli.run(cli.with({"--verificar"}));
+        EXPECT_EQ(verified.exitCode, 2) << verified.output;
+        const Result stopped = cli.run(cli.base());
+        EXPECT_EQ(stopped.exitCode, 2) << stopped.output;
+        EXPECT_NE(stopped.output.find("Cierre estas sesiones antes de reintentar.\n \n"), std::string::npos);
+        EXPECT_FALSE(f.exists("Respaldos"));
+    }
+
+    // A company without its file costs only that company.
+    const Result partly = cli.run(cli.base());
+    EXPECT_EQ(partly.exitCode, 1) << partly.output;
+    EXPECT_NE(partly.output.find("No fue posible convertir 1 base de datos.\n"), std::string::npos) << partly.output;
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Presente.fdb")), std::make_pair(13, 1));
+
+    // A wrong password ends the listing with the server's message.
+    Cli wrong(f);
+    auto spec = wrong.spec(wrong.with({"--listar"}));
+    spec.extraEnvironment = {{"QUILLMAST_PASSWORD", "not-the-password"}};
+    EXPECT_EQ(qm::platform::runHidden(spec), 2);
+}
+
+TEST(QuillmastCli, CtrlCCancelsAtTheNextCheckAndASecondOneEndsGbak)
+{
+    ConversionFolder f;
+    f.createConfig({"Lenta"});
+    f.createCompany("Lenta");
+    // Backups slow enough to press Ctrl+C while one runs.
+    f.replaceTool("Firebird3", "gbak", "sleep 1.5\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
+    Cli cli(f);
+
+    const auto startAndInterrupt = [&](int presses) {
+        qm::platform::Process p;
+        EXPECT_TRUE(p.start(cli.spec(cli.base())));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (ConversionFolder::readFile(cli.outputFile()).find("Respaldando la base de datos Config") ==
+                   std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < presses; ++i) {
+            ::kill(static_cast<pid_t>(p.id()), SIGINT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        Result r;
+        r.exitCode = p.wait();
+        r.output = ConversionFolder::readFile(cli.outputFile());
+        return r;
+    };
+
+    const Result once = startAndInterrupt(1);
+    EXPECT_EQ(once.exitCode, 2) << once.output;
+    EXPECT_NE(once.output.find("Respaldando la base de datos Config con la versión actual de Firebird...\n"
+                               "Cancelando el proceso de conversión, espere por favor...\n"
+                               "Se respaldó la base de datos Config correctamente.\n"
+                               " \n"
+                               "El usuario canceló el proceso de conversión.\n"),
+              std::string::npos)
+        << once.output;
+    EXPECT_TRUE(f.exists("Respaldos/System/Config_MIGRACION.fbk"));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/System"));
+
+    std::filesystem::remove(f.path("Respaldos/System/Config_MIGRACION.fbk"));
+    const Result twice = startAndInterrupt(2);
+    EXPECT_EQ(twice.exitCode, 2) << twice.output;
+    EXPECT_NE(twice.output.find("Se interrumpió el proceso de conversión.\n"), std::string::npos) << twice.output;
+    EXPECT_EQ(twice.output.find("Se respaldó la base de datos Config correctamente."), std::string::npos) << twice.output;
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/System"));
+}

@@ -1,0 +1,120 @@
+#pragma once
+// Shared by the conversion tests: a data folder laid out like the suite's
+// (System/Config.fdb with EMPRESAS, one database per company) in the engine's
+// working-folder fixture, a company table, and reading rows back.
+#include "FirebirdWorkingFolder.h"
+#include "MemTable.h"
+
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <ostream>
+
+// Readable failures: gtest prints QString as its text.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace testsupport {
+
+inline QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Names of the files in a folder matching a pattern such as "*_RESPALDAR.txt".
+inline QStringList filesIn(const std::string& folder, const QString& pattern)
+{
+    return QDir(q(folder)).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+class ConversionFolder : public FirebirdWorkingFolder {
+public:
+    ConversionFolder() { std::filesystem::create_directories(dataFolder() + "/System"); }
+
+    // The data folder as the engine takes it: ending with the separator.
+    QString datos() const { return q(dataFolder() + "/"); }
+    static QString servidor() { return q(testenv::fbHost() + "/" + testenv::fbPort()); }
+
+    // Config.fdb listing `empresas` in EMPRESAS (in this insertion order).
+    void createConfig(const std::vector<std::string>& empresas) const
+    {
+        std::string sql = "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY, RAZON VARCHAR(60));\n"
+                          "COMMIT;\n";
+        for (const auto& e : empresas) {
+            std::string quotedName;
+            for (char c : e)
+                quotedName += c == '\'' ? std::string("''") : std::string(1, c);
+            sql += "INSERT INTO EMPRESAS VALUES ('" + quotedName + "', 'Razon de " + quotedName + "');\n";
+        }
+        createDatabase("System/Config.fdb", sql);
+    }
+
+    // A company database with the default schema and rows.
+    std::string createCompany(const std::string& name) const { return createDatabase(name + ".fdb"); }
+
+    std::string path(const std::string& relative) const { return dataFolder() + "/" + relative; }
+
+    // CLIENTES of a Firebird 3.0 file, read through the server, blanks collapsed.
+    std::string readClients(const std::string& file) const
+    {
+        runIsql("SET HEADING OFF;\nSELECT ID, NOMBRE, SALDO FROM CLIENTES ORDER BY ID;\n", serverPath(file));
+        std::string text = readFile(root() + "/fixture-isql.txt"), out;
+        for (char c : text) {
+            const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+            if (!blank)
+                out += c;
+            else if (!out.empty() && out.back() != ' ')
+                out += ' ';
+        }
+        while (!out.empty() && out.back() == ' ')
+            out.pop_back();
+        return out;
+    }
+
+    // The same for a converted (ODS 13.1) file: the Firebird 3.0 server refuses
+    // it, so a copy is stamped back to its old header version and read.
+    std::string readConvertedClients(const std::string& file) const
+    {
+        const std::string copy = root() + "/converted-copy.fdb";
+        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
+        stampOds(copy, 12, 0);
+        const std::string rows = readClients(copy);
+        std::filesystem::remove(copy);
+        return rows;
+    }
+
+    static constexpr const char* kDefaultClients = "1 Ana 10.50 2 Bruno 20.25";
+    bool exists(const std::string& relative) const { return std::filesystem::exists(path(relative)); }
+};
+
+// The company table of the window: SELECCIONADO first, NOMBRE_CORTO second.
+inline void createCompanyTable(TvnxMemTable& table)
+{
+    table.AddFieldDef(QStringLiteral("SELECCIONADO"), ftString, 1);
+    table.AddFieldDef(QStringLiteral("NOMBRE_CORTO"), ftString, 50);
+    table.Open();
+}
+
+inline QStringList companyRows(TvnxMemTable& table)
+{
+    QStringList rows;
+    for (table.First(); !table.Eof(); table.Next())
+        rows << table.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString() + QStringLiteral("=") +
+                    table.FieldByName(QStringLiteral("SELECCIONADO"))->AsString();
+    return rows;
+}
+
+inline void selectCompanies(TvnxMemTable& table, const QStringList& selected)
+{
+    for (table.First(); !table.Eof(); table.Next()) {
+        table.Edit();
+        table.FieldByName(QStringLiteral("SELECCIONADO"))->SetAsString(selected.contains(table.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString())
+                             ? QStringLiteral("S")
+                             : QStringLiteral("N"));
+        table.Post();
+    }
+}
+
+} // namespace testsupport

@@ -1,0 +1,374 @@
+// The conversion run end to end: real Firebird 3.0 server and tools, the
+// Firebird 5.0 test double.
+#include "ConversionRun.h"
+#include "ConversionTestSupport.h"
+#include "DADatabase.h"
+#include "DATransaction.h"
+#include "LineasLog.h"
+#include "NombreEmpresa.h"
+#include "RecordingCaller.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kDelim(64, QLatin1Char('*'));
+
+struct Harness {
+    explicit Harness(ConversionFolder& folder, TvnxDatosConversion datos = {})
+    {
+        createCompanyTable(table);
+        if (datos.RutaDirDatos.isEmpty())
+            datos.RutaDirDatos = folder.datos();
+        datos.Server = ConversionFolder::servidor();
+        datos.UserFBActual = q(testenv::fbUser());
+        datos.PassFBActual = q(testenv::fbPassword());
+        run = std::make_unique<TvnxConversionRun>(proc, host, table, datos);
+    }
+    TvnxFirebirdProcMigracion proc;
+    RecordingCaller host;
+    TvnxMemTable table;
+    std::unique_ptr<TvnxConversionRun> run;
+
+    // Log lines as the window's memo shows them.
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const QString& m : host.logs)
+            out << DividirLineasLog(m);
+        return out;
+    }
+};
+
+QStringList PreCheckOk(const QStringList& companies, bool config = true)
+{
+    QStringList l{kDelim, "Verificando que no haya usuarios conectados", kDelim};
+    if (config)
+        l << "+ Config" << "  La base de datos Config no tiene usuarios conectados, puede ser convertida.";
+    for (const QString& c : companies)
+        l << "+ " + c << "  La empresa " + c + " no tiene usuarios conectados, puede ser convertida.";
+    l << " ";
+    return l;
+}
+
+QStringList Migrated(const QString& name, bool config = false)
+{
+    return {kDelim,
+            config ? QStringLiteral("Convirtiendo base de datos Config") : "Convirtiendo empresa " + name,
+            kDelim,
+            "Respaldando la base de datos " + name + " con la versión actual de Firebird...",
+            "Se respaldó la base de datos " + name + " correctamente.",
+            "Restaurando respaldo de base de datos " + name + " a una base de datos con formato de Firebird 5.0...",
+            "Conversión de base de datos " + name + " exitosa.",
+            " "};
+}
+
+QStringList Summary(const QStringList& tail)
+{
+    return QStringList{kDelim, "Resultados del proceso de conversión", kDelim} + tail;
+}
+
+} // namespace
+
+TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
+{
+    ConversionFolder f;
+    f.createConfig({"Sur", "Norte", "Centro"});
+    for (const char* c : {"Norte", "Centro", "Sur"})
+        f.createCompany(c);
+    const std::string security = f.root() + "/security3.fdb";
+    std::filesystem::copy_file("/var/lib/firebird/3.0/system/security3.fdb", security);
+
+    TvnxDatosConversion datos;
+    datos.ConvertirBdSeguridad = true;
+    datos.RutaBdSeguridad = q(security);
+    Harness r(f, datos);
+
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    EXPECT_EQ(companyRows(r.table), (QStringList{"Centro=S", "Norte=S", "Sur=S"})); // ordered by the database
+    EXPECT_TRUE(r.host.logs.isEmpty()); // nothing converted yet
+
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    QStringList expected = PreCheckOk({"Centro", "Norte", "Sur"}) + Migrated("Config", true);
+    expected << kDelim << "Convirtiendo base de datos de seguridad" << kDelim
+             << "Respaldando la base de datos security3.fdb con la versión actual de Firebird..."
+             << "Se respaldó la base de datos security3.fdb correctamente."
+             << "Restaurando respaldo de base de datos security5.fdb a una base de datos con formato de Firebird 5.0..."
+             << "Conversión de base de datos security5.fdb exitosa.";
+    expected += Migrated("Centro") + Migrated("Norte") + Migrated("Sur");
+    expected += Summary({"El proceso de conversión terminó correctamente.",
+                         "Se convirtieron correctamente 5 bases de datos."});
+    EXPECT_EQ(r.lines(), expected);
+    EXPECT_EQ(r.run->Convertidas(), 5);
+    EXPECT_EQ(r.run->Fallidas(), 0);
+    EXPECT_FALSE(r.run->Procesando());
+
+    // Where everything went.
+    for (const std::string c : {"Norte", "Centro", "Sur"}) {
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(c + ".fdb")), std::make_pair(13, 1)) << c;
+        EXPECT_EQ(ConversionFolder::odsOf(f.path("ArchivarBDAnterior/" + c + ".fdb")), std::make_pair(12, 0)) << c;
+        EXPECT_TRUE(f.exists("Respaldos/" + c + "_MIGRACION.fbk")) << c;
+        EXPECT_FALSE(f.exists(c + "_ODSNuevo.fdb")) << c;
+        EXPECT_EQ(filesIn(f.logFolder(), q("*_" + c + "_RESPALDAR.txt")).size(), 1) << c;
+        EXPECT_EQ(filesIn(f.logFolder(), q("*_" + c + "_RESTAURAR.txt")).size(), 1) << c;
+    }
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("ArchivarBDAnterior/System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_TRUE(f.exists("Respaldos/System/Config_MIGRACION.fbk"));
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/Config.fdb"));
+    EXPECT_TRUE(f.exists("ArchivarBDAnterior/leame.txt"));
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/System/leame.txt"));
+    EXPECT_TRUE(f.exists("Respaldos/security3_MIGRACION.fbk"));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("BdSeguridad5/security5.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(ConversionFolder::odsOf(security), std::make_pair(12, 0)); // the source stays where it is
+    EXPECT_EQ(filesIn(f.logFolder(), "*_security3.fdb_RESPALDAR.txt").size(), 1);
+    EXPECT_EQ(filesIn(f.logFolder(), "*_security5.fdb_RESTAURAR.txt").size(), 1);
+
+    // The same data on both sides.
+    EXPECT_EQ(f.readConvertedClients(f.path("Norte.fdb")), ConversionFolder::kDefaultClients);
+    EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/Sur.fdb")), ConversionFolder::kDefaultClients);
+
+    // Shown again: everything is converted, the list comes from the archived Config.
+    Harness again(f);
+    ASSERT_TRUE(again.run->CargarEmpresas());
+    EXPECT_EQ(again.table.RecordCount(), 0);
+    EXPECT_EQ(again.lines(), (QStringList{"Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo "
+                                          "que no es necesario convertirlas:",
+                                          "+ Config", "+ Centro", "+ Norte", "+ Sur", " "}));
+
+    // Nothing selected, Config converted, no security database: header, blank, summary.
+    again.host.logs.clear();
+    EXPECT_EQ(again.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    EXPECT_EQ(again.lines(), QStringList({kDelim, "Verificando que no haya usuarios conectados", kDelim, " "}) +
+                                 Summary({"El proceso de conversión terminó correctamente."}));
+}
+
+TEST(ConversionRun, ForeignAttachmentStopsThePreCheckAndTouchesNothing)
+{
+    ConversionFolder f;
+    f.createConfig({"Uno", "Dos"});
+    f.createCompany("Uno");
+    f.createCompany("Dos");
+
+    TvnxDADatabase other;
+    TvnxDATransaction otherTr;
+    other.SetDefaultTransaction(&otherTr);
+    other.SetDBName(ConversionFolder::servidor() + ":" + q(f.path("Dos.fdb")));
+    other.SetUsername(q(testenv::fbUser()));
+    other.SetPassword(q(testenv::fbPassword()));
+    other.Open();
+
+    Harness r(f);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
+    const QStringList lines = r.lines();
+    ASSERT_GE(lines.size(), 12);
+    EXPECT_EQ(lines.mid(0, 7), (QStringList{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+                                            "  La base de datos Config no tiene usuarios conectados, puede ser convertida.",
+                                            "+ Dos",
+                                            "  La empresa Dostiene usuarios conectados, no es posible convertirla: "}));
+    EXPECT_TRUE(lines[7].startsWith("Usuario: " + q(testenv::fbUser()).toUpper() + " - Proceso: ")) << lines[7].toStdString();
+    EXPECT_EQ(lines.mid(8), (QStringList{"+ Uno", "  La empresa Uno no tiene usuarios conectados, puede ser convertida.",
+                                         " ", "Algunas bases de datos tienen sesiones activas. ",
+                                         "No es posible continuar con el proceso de migración.",
+                                         "Cierre estas sesiones antes de reintentar.", " "}));
+    other.Close();
+
+    EXPECT_FALSE(f.exists("Respaldos"));
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior"));
+    for (const char* file : {"System/Config.fdb", "Uno.fdb", "Dos.fdb"})
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(file)), std::make_pair(12, 0)) << file;
+}
+
+TEST(ConversionRun, MissingCompanyFilePassesThePreCheckAndFailsInTheRun)
+{
+    ConversionFolder f;
+    f.createConfig({"Falta", "Hay"});
+    f.createCompany("Hay");
+    Harness r(f);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    EXPECT_EQ(companyRows(r.table), (QStringList{"Falta=S", "Hay=S"})); // gstat cannot read it: not converted
+
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    QStringList expected{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+                         "  La base de datos Config no tiene usuarios conectados, puede ser convertida.", "+ Falta",
+                         "  La empresa Falta no existe en el sistema de archivos: ", "La base de datos no existe.",
+                         "+ Hay", "  La empresa Hay no tiene usuarios conectados, puede ser convertida.", " "};
+    expected += Migrated("Config", true);
+    expected << kDelim << "Convirtiendo empresa Falta" << kDelim << "La base de datos no existe."
+             << "Se continúa con la siguiente empresa..." << " ";
+    expected += Migrated("Hay");
+    expected += Summary({"El proceso de conversión terminó con algunos errores.",
+                         "Se convirtieron correctamente 2 bases de datos.", "No fue posible convertir 1 base de datos."});
+    EXPECT_EQ(r.lines(), expected);
+    EXPECT_FALSE(f.exists("Respaldos/Falta_MIGRACION.fbk"));
+}
+
+TEST(ConversionRun, CancelDuringACompanyBackupLeavesOnlyItsBackupFile)
+{
+    ConversionFolder f;
+    f.createConfig({"Primera", "Segunda", "Tercera"});
+    for (const char* c : {"Primera", "Segunda", "Tercera"})
+        f.createCompany(c);
+    // A backup slow enough for the host to see it running.
+    f.replaceTool("Firebird3", "gbak", "sleep 0.6\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
+    Harness r(f);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    r.host.onProcessMessages = [&] {
+        if (!r.host.logs.isEmpty() && r.host.logs.last().startsWith("Respaldando la base de datos Segunda")) {
+            EXPECT_TRUE(r.run->Cancelar());
+        }
+    };
+
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
+    const QStringList lines = r.lines();
+    const QStringList tail{"Convirtiendo empresa Segunda",
+                           kDelim,
+                           "Respaldando la base de datos Segunda con la versión actual de Firebird...",
+                           "Cancelando el proceso de conversión, espere por favor...",
+                           "Se respaldó la base de datos Segunda correctamente.",
+                           " ",
+                           "El usuario canceló el proceso de conversión."};
+    EXPECT_EQ(lines.mid(lines.size() - tail.size()), tail) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.count("Cancelando el proceso de conversión, espere por favor..."), 1);
+    EXPECT_FALSE(lines.contains(QStringLiteral("Resultados del proceso de conversión")));
+
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Primera.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Segunda.fdb")), std::make_pair(12, 0));
+    EXPECT_TRUE(f.exists("Respaldos/Segunda_MIGRACION.fbk"));
+    EXPECT_FALSE(f.exists("Segunda_ODSNuevo.fdb"));
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/Segunda.fdb"));
+    EXPECT_EQ(filesIn(f.logFolder(), "*_Segunda_RESTAURAR.txt").size(), 0);
+    EXPECT_FALSE(f.exists("Respaldos/Tercera_MIGRACION.fbk"));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Tercera.fdb")), std::make_pair(12, 0));
+    // Idle again: Cancel now means "close".
+    EXPECT_FALSE(r.run->Cancelar());
+}
+
+TEST(ConversionRun, FailedRestoreKeepsTheOriginalWhetherOrNotTheStructureValidates)
+{
+    ConversionFolder f;
+    f.createConfig({"Emp"});
+    f.createCompany("Emp");
+    // gbak leaves a broken new file behind and fails (as when it cannot activate an index).
+    f.replaceTool("Firebird5", "gbak", "printf broken > \"${!#}\"\nexit 2");
+    Harness r(f);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    const QStringList lines = r.lines();
+    EXPECT_EQ(lines.filter(QRegularExpression("^Ocurrió un error al restaurar el respaldo. Consulte el archivo '.*_Emp_RESTAURAR.txt' en "
+                                              "la carpeta 'log' en la ruta en donde está la herramienta de conversión para ver más detalles.$")).size(),
+              1)
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.count("Validando estructura de la empresa Emp..."), 1);
+    EXPECT_EQ(lines.count("Validando estructura de la empresa Config..."), 1);
+    EXPECT_TRUE(lines.contains("Se continúa con las empresas seleccionadas..."));
+    EXPECT_TRUE(lines.contains("Se continúa con la siguiente empresa..."));
+    EXPECT_EQ(lines.mid(lines.size() - 3), Summary({"El proceso de conversión terminó con algunos errores.",
+                                                    "No fue posible convertir 2 bases de datos."}).mid(2));
+    for (const std::string& base : {std::string("Emp"), std::string("System/Config")}) {
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(base + ".fdb")), std::make_pair(12, 0)) << base;
+        EXPECT_EQ(ConversionFolder::readFile(f.path(base + "_ODSNuevo.fdb")), "broken") << base;
+    }
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/Emp.fdb"));
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/System/Config.fdb"));
+    EXPECT_EQ(f.readClients(f.path("Emp.fdb")), ConversionFolder::kDefaultClients);
+
+    // The structure does not replay under Firebird 5.0 either: the run ends there.
+    f.replaceTool("Firebird5", "isql", "echo 'Statement failed'\nexit 1");
+    Harness failing(f);
+    ASSERT_TRUE(failing.run->CargarEmpresas());
+    EXPECT_EQ(failing.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
+    const QStringList end = failing.lines().mid(failing.lines().size() - 2);
+    EXPECT_EQ(end[0], "No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: ");
+    EXPECT_TRUE(end[1].startsWith("Se han detectado problemas al validar la estructura de la base de datos. Consulte el archivo '"))
+        << end[1].toStdString();
+    EXPECT_TRUE(end[1].endsWith("_Config_VALIDAR_ESTRUCTURA.txt' en la carpeta 'log' en la ruta en donde está la herramienta de conversión para ver más detalles."));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Emp.fdb")), std::make_pair(12, 0));
+}
+
+TEST(ConversionRun, CompanyNamesThatAreNotPlainFileNamesTouchNothingOutside)
+{
+    ConversionFolder f;
+    // "../Fuera" names a real database just outside the data folder.
+    const std::string outside = f.root() + "/Fuera.fdb";
+    f.createDatabase("../Fuera.fdb");
+    const auto outsideBefore = ConversionFolder::readFile(outside);
+    f.createConfig({"../Fuera", "a;touch pwned", "C:x", "Bien"});
+    f.createCompany("a;touch pwned");
+    f.createCompany("Bien");
+
+    Harness r(f);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    EXPECT_EQ(companyRows(r.table), (QStringList{"Bien=S", "a;touch pwned=S"}));
+    EXPECT_EQ(r.lines(), (QStringList{MensajeNombreCortoInvalido("../Fuera"), MensajeNombreCortoInvalido("C:x")}));
+
+    // A host that puts such a name into the table itself gets it refused by the run.
+    r.table.Append();
+    r.table.FieldByName("SELECCIONADO")->SetAsString("S");
+    r.table.FieldByName("NOMBRE_CORTO")->SetAsString("../Fuera");
+    r.table.Post();
+    r.host.logs.clear();
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    const QStringList lines = r.lines();
+    EXPECT_EQ(lines.count(MensajeNombreCortoInvalido("../Fuera")), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(lines.size() - 3), (QStringList{"El proceso de conversión terminó con algunos errores.",
+                                                        "Se convirtieron correctamente 3 bases de datos.",
+                                                        "No fue posible convertir 1 base de datos."}));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("a;touch pwned.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(ConversionFolder::readFile(outside), outsideBefore);
+    EXPECT_FALSE(std::filesystem::exists(f.root() + "/ArchivarBDAnterior"));
+    EXPECT_FALSE(std::filesystem::exists(f.working() + "/pwned"));
+    for (const ToolCall& call : f.toolCalls())
+        for (const std::string& arg : call.args)
+            EXPECT_EQ(arg.find("Fuera"), std::string::npos) << arg;
+}
+
+TEST(ConversionRun, MissingSecurityDatabaseEndsTheRunAfterConfig)
+{
+    ConversionFolder f;
+    f.createConfig({});
+    TvnxDatosConversion datos;
+    datos.ConvertirBdSeguridad = true;
+    datos.RutaBdSeguridad = q(f.root() + "/no/security3.fdb");
+    Harness r(f, datos);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
+    const QStringList ending{"No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: ",
+                             "La ruta de la Base de datos de usuarios/seguridad no es correcta"};
+    EXPECT_EQ(r.lines(), PreCheckOk({}) + Migrated("Config", true) + ending);
+    EXPECT_EQ(r.host.events.last(), "Ocultar");
+}
+
+TEST(MigrarBD, SizeWarningOnlyAboveTwoBillionBytes)
+{
+    ConversionFolder f;
+    for (const std::int64_t size : {std::int64_t(2000000000), std::int64_t(2000000001)}) {
+        const std::string name = "Grande" + std::to_string(size);
+        QFile file(q(f.path(name + ".fdb")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size)); // sparse: only the size counts
+        file.close();
+        TvnxFirebirdProcMigracion proc;
+        RecordingCaller caller;
+        // Not a database: the connected-users check fails after the warning.
+        EXPECT_ANY_THROW(proc.MigrarBD(caller, f.datos(), q(name), q(testenv::fbUser()), q(testenv::fbPassword()),
+                                       ConversionFolder::servidor(), false));
+        EXPECT_EQ(caller.logs.contains("La conversión de esta empresa puede tardar más tiempo de lo normal debido a su tamaño."),
+                  size > 2000000000)
+            << size;
+        EXPECT_EQ(caller.logs.mid(0, 3), (QStringList{kDelim, q("Convirtiendo empresa " + name), kDelim}));
+    }
+    // A missing file gives no warning and is reported as missing.
+    TvnxFirebirdProcMigracion proc;
+    RecordingCaller caller;
+    EXPECT_THROW(proc.MigrarBD(caller, f.datos(), "Nada", q(testenv::fbUser()), q(testenv::fbPassword()),
+                               ConversionFolder::servidor(), false),
+                 TvnxExceptionBDNoExiste);
+    EXPECT_EQ(caller.logs.size(), 3);
+}
