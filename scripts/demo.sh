@@ -32,7 +32,7 @@ cleanup() { if ((started)); then bash "$here/fbserver.sh" stop || true; fi; }
 trap cleanup EXIT
 
 build="${QUILLMAST_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Release}" ${QUILLMAST_CMAKE_ARGS:-} >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" ${QUILLMAST_CMAKE_ARGS:-} >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillmast-cli
 cli="$build/cli/quillmast-cli"
 
