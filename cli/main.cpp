@@ -4,6 +4,7 @@
 #include "Contrasena.h"
 #include "Interrupcion.h"
 #include "OpcionesCli.h"
+#include "PasswordSeguridad.h"
 #include "SalidaConsola.h"
 
 #include "MemTable.h"
@@ -85,8 +86,7 @@ int main(int argc, char** argv)
     Interrupcion::Instalar();
 
     TvnxFirebirdProcMigracion proc;
-    if (const char* seguridad = std::getenv("QUILLMAST_PASSWORD_SEGURIDAD"))
-        proc.SetPasswordBDSeguridad(Desde(seguridad));
+    proc.SetPasswordBDSeguridad(PasswordBDSeguridadConfigurado(proc.PasswordBDSeguridad()));
 
     SalidaConsola consola(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     TvnxMemTable tabla;

@@ -1,0 +1,27 @@
+#include "PasswordSeguridad.h"
+#include "TxmlRegistry.h"
+
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+TEST(PasswordSeguridad, EnvironmentThenMachineWideSettingThenDefault)
+{
+    QTemporaryDir common, local;
+    ::setenv("QUILLMAST_COMMON_APPDATA", common.path().toUtf8().constData(), 1);
+    ::setenv("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData(), 1);
+    ::unsetenv("QUILLMAST_PASSWORD_SEGURIDAD");
+
+    EXPECT_EQ(qm::cli::PasswordBDSeguridadConfigurado("predeterminada"), "predeterminada");
+    {
+        qm::TxmlRegistry registro;
+        registro.SetRootKey(qm::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registro.OpenKey(qm::cli::kClavePasswordSeguridad, true));
+        registro.WriteString("PasswordBDSeguridad", "del equipo");
+        registro.CloseKey();
+    }
+    EXPECT_EQ(qm::cli::PasswordBDSeguridadConfigurado("predeterminada"), "del equipo");
+    ::setenv("QUILLMAST_PASSWORD_SEGURIDAD", "del entorno", 1);
+    EXPECT_EQ(qm::cli::PasswordBDSeguridadConfigurado("predeterminada"), "del entorno");
+    ::unsetenv("QUILLMAST_PASSWORD_SEGURIDAD");
+}
