@@ -312,10 +312,11 @@ int DialogoMensajePos(QObject* aOwner, const QString& aMsg, TMsgDlgType aDlgType
         escalamiento.EscalarMsgDialog(dialogo.get(), Redondear(FactorEscala(forma) * 100));
 
     // The arrow while the dialog waits for an answer, whatever the caller showed.
-    QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
-    const int resultado = dialogo->exec();
-    QGuiApplication::restoreOverrideCursor();
-    return resultado;
+    struct CursorFlecha {
+        CursorFlecha() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+        ~CursorFlecha() { QGuiApplication::restoreOverrideCursor(); }
+    } flecha;
+    return dialogo->exec();
 }
 
 int DialogoMensaje(QObject* aOwner, const QString& aMsg, TMsgDlgType aDlgType, const QString& aCaption,
