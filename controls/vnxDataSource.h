@@ -1,8 +1,8 @@
 #pragma once
 // What the suite's data-aware controls (grids, data edits, combo boxes) need
 // of a table or a dataset: rows, fields by name, the current row, its editing
-// state and notices of change. Adapters wrap the in-memory table and the
-// datasets of the data-access layer; the controls only see this.
+// state and notices of change. An adapter wraps the data-access layer's
+// in-memory table (vnxMemTableDataSource.h); the controls only see this.
 #include <QObject>
 #include <QString>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "vnxAyuda.h"
 #include "vnxButton.h"
 #include "vnxDBEdit.h"
+#include "vnxDBGrid.h"
 #include "vnxEdit.h"
 #include "vnxEnterAsTab.h"
 #include "vnxMemDataSource.h"
@@ -137,6 +138,21 @@ TEST(TvnxPopupMenus, RightClickOnALabelShowsOnlyWhatIsThis)
     EXPECT_FALSE(f.MenuEdicion()->isVisible());
     EXPECT_EQ(f.MenuAyuda()->EditControl(), f.etiqueta);
     EXPECT_EQ(f.MenuAyuda()->activeAction(), f.MenuAyuda()->actions()[0]) << "first item highlighted";
+    f.MenuAyuda()->hide();
+}
+
+TEST(TvnxPopupMenus, BrowseGridWithPopupMenuCtxGetsTheHelpMenu)
+{
+    FormaMenus f;
+    auto* grdDetalles = new TvnxDBGrid(&f.forma);
+    grdDetalles->PopupMenuCtx = true;
+    grdDetalles->setGeometry(200, 10, 200, 100);
+    AsignarMenusContextuales(&f.forma, TvnxVarianteMenu::A);
+    f.forma.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.forma));
+    ClicDerecho(grdDetalles->viewport());
+    EXPECT_TRUE(f.MenuAyuda()->isVisible());
+    EXPECT_EQ(f.MenuAyuda()->EditControl(), grdDetalles);
     f.MenuAyuda()->hide();
 }
 
