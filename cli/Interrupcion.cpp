@@ -19,6 +19,13 @@ void Vigilar(sigset_t senales)
         int senal = 0;
         if (sigwait(&senales, &senal) != 0)
             continue;
+        if (senal != SIGINT) {
+            // A closed remote shell (SIGHUP) or a polite stop (SIGTERM) must
+            // not cut a conversion in the middle of moving files: ask to cancel.
+            int ninguna = 0;
+            gPulsaciones.compare_exchange_strong(ninguna, 1);
+            continue;
+        }
         if (++gPulsaciones < 2)
             continue;
         // The main thread ends the gbak and the program at its next event
@@ -38,7 +45,11 @@ void Interrupcion::Instalar()
     sigset_t senales;
     sigemptyset(&senales);
     sigaddset(&senales, SIGINT);
+    sigaddset(&senales, SIGHUP);
+    sigaddset(&senales, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+    // Output to a terminal or pipe that went away must not end the run either.
+    std::signal(SIGPIPE, SIG_IGN);
     std::thread(Vigilar, senales).detach();
 }
 

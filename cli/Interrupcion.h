@@ -4,7 +4,9 @@
 // SIGINT is blocked in every thread and taken by a watcher thread, so the
 // tools started meanwhile (which inherit the blocked signal) are not killed by
 // the terminal's Ctrl+C: the backup running at the first press completes and
-// the run stops at its next check.
+// the run stops at its next check. SIGHUP (the remote shell closed) and
+// SIGTERM ask to cancel the same way, and a vanished output does not end the
+// program, so no signal leaves a database half moved.
 namespace qm::cli {
 
 class Interrupcion {

@@ -188,7 +188,7 @@ TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
     EXPECT_EQ(qm::platform::runHidden(spec), 2);
 }
 
-TEST(QuillmastCli, CtrlCCancelsAtTheNextCheckAndASecondOneEndsGbak)
+TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
 {
     ConversionFolder f;
     f.createConfig({"Lenta"});
@@ -197,7 +197,7 @@ TEST(QuillmastCli, CtrlCCancelsAtTheNextCheckAndASecondOneEndsGbak)
     f.replaceTool("Firebird3", "gbak", "sleep 1.5\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
     Cli cli(f);
 
-    const auto startAndInterrupt = [&](int presses) {
+    const auto startAndInterrupt = [&](std::vector<int> toSend) {
         qm::platform::Process p;
         EXPECT_TRUE(p.start(cli.spec(cli.base())));
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -205,8 +205,8 @@ TEST(QuillmastCli, CtrlCCancelsAtTheNextCheckAndASecondOneEndsGbak)
                    std::string::npos &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (int i = 0; i < presses; ++i) {
-            ::kill(static_cast<pid_t>(p.id()), SIGINT);
+        for (int sig : toSend) {
+            ::kill(static_cast<pid_t>(p.id()), sig);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         Result r;
@@ -215,21 +215,24 @@ TEST(QuillmastCli, CtrlCCancelsAtTheNextCheckAndASecondOneEndsGbak)
         return r;
     };
 
-    const Result once = startAndInterrupt(1);
-    EXPECT_EQ(once.exitCode, 2) << once.output;
-    EXPECT_NE(once.output.find("Respaldando la base de datos Config con la versión actual de Firebird...\n"
+    const std::string cancelled = "Respaldando la base de datos Config con la versión actual de Firebird...\n"
                                "Cancelando el proceso de conversión, espere por favor...\n"
                                "Se respaldó la base de datos Config correctamente.\n"
                                " \n"
-                               "El usuario canceló el proceso de conversión.\n"),
-              std::string::npos)
-        << once.output;
-    EXPECT_TRUE(f.exists("Respaldos/System/Config_MIGRACION.fbk"));
-    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
-    EXPECT_FALSE(f.exists("ArchivarBDAnterior/System"));
+                               "El usuario canceló el proceso de conversión.\n";
+    // Ctrl+C, and the same for a closed remote shell or a polite stop.
+    for (const int sig : {SIGINT, SIGHUP, SIGTERM}) {
+        std::filesystem::remove(f.path("Respaldos/System/Config_MIGRACION.fbk"));
+        const Result once = startAndInterrupt({sig});
+        EXPECT_EQ(once.exitCode, 2) << once.output;
+        EXPECT_NE(once.output.find(cancelled), std::string::npos) << sig << ": " << once.output;
+        EXPECT_TRUE(f.exists("Respaldos/System/Config_MIGRACION.fbk"));
+        EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+        EXPECT_FALSE(f.exists("ArchivarBDAnterior/System"));
+    }
 
     std::filesystem::remove(f.path("Respaldos/System/Config_MIGRACION.fbk"));
-    const Result twice = startAndInterrupt(2);
+    const Result twice = startAndInterrupt({SIGINT, SIGINT});
     EXPECT_EQ(twice.exitCode, 2) << twice.output;
     EXPECT_NE(twice.output.find("Se interrumpió el proceso de conversión.\n"), std::string::npos) << twice.output;
     EXPECT_EQ(twice.output.find("Se respaldó la base de datos Config correctamente."), std::string::npos) << twice.output;
