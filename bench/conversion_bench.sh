@@ -126,7 +126,8 @@ for r in $(seq 1 "$rounds"); do
   else
     cli_t=$(cli_round "$work_root/cli"); raw=$(raw_round "$work_root/raw")
   fi
-  printf 'bench: round %d: raw tools %.2f s, quillmast-cli %.2f s\n' "$r" "$raw" "$cli_t"
+  printf 'bench: round %d: raw tools %.2f s, quillmast-cli %.2f s, ratio %.3f\n' "$r" "$raw" "$cli_t" \
+    "$(calc "$cli_t / $raw")"
   raw_total=$(calc "$raw_total + $raw")
   cli_total=$(calc "$cli_total + $cli_t")
 done

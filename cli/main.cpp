@@ -40,13 +40,6 @@ QString ConSeparadorFinal(QString ARuta)
     return ARuta;
 }
 
-void CrearTablaEmpresas(TvnxMemTable& ATabla)
-{
-    ATabla.AddFieldDef(QStringLiteral("SELECCIONADO"), ftString, 1);
-    ATabla.AddFieldDef(QStringLiteral("NOMBRE_CORTO"), ftString, 50);
-    ATabla.Open();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,7 +83,7 @@ int main(int argc, char** argv)
 
     SalidaConsola consola(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
     TvnxMemTable tabla;
-    CrearTablaEmpresas(tabla);
+    DefinirTablaEmpresas(tabla);
     TvnxConversionRun corrida(proc, consola, tabla, datos);
 
     consola.AlCancelar = [&] {

@@ -2,9 +2,9 @@
 
 #include "NombreEmpresa.h"
 
-#include <QFileInfo>
-
 #include "MemTable.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -19,6 +19,13 @@ TvnxExceptionCancelarProcesoConver ErrorCancelacion()
 }
 
 } // namespace
+
+void DefinirTablaEmpresas(TvnxMemTable& ATabla)
+{
+    ATabla.AddFieldDef(QString::fromLatin1(kCampoSeleccionado), ftString, 1);
+    ATabla.AddFieldDef(QString::fromLatin1(kCampoNombre), ftString, 50);
+    ATabla.Open();
+}
 
 TvnxConversionRun::TvnxConversionRun(TvnxFirebirdProcMigracion& AProc, IvnxFirebirdProcCaller& AHost,
                                      TvnxMemTable& ATabla, TvnxDatosConversion ADatos)

@@ -20,6 +20,10 @@ struct TvnxDatosConversion {
     QString RutaBdSeguridad;     // the Firebird 3.0 security database
 };
 
+// Defines and opens the company table as the run and the company list use it:
+// SELECCIONADO ("S"/"N") first, NOMBRE_CORTO (up to 50 characters) second.
+void DefinirTablaEmpresas(TvnxMemTable& ATabla);
+
 enum class TvnxResultadoConversion {
     Terminada,               // the summary was written
     Interrumpida,            // ended early: attachments, cancel, file operations, unexpected error

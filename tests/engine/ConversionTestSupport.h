@@ -89,14 +89,6 @@ public:
     bool exists(const std::string& relative) const { return std::filesystem::exists(path(relative)); }
 };
 
-// The company table of the window: SELECCIONADO first, NOMBRE_CORTO second.
-inline void createCompanyTable(TvnxMemTable& table)
-{
-    table.AddFieldDef(QStringLiteral("SELECCIONADO"), ftString, 1);
-    table.AddFieldDef(QStringLiteral("NOMBRE_CORTO"), ftString, 50);
-    table.Open();
-}
-
 inline QStringList companyRows(TvnxMemTable& table)
 {
     QStringList rows;

@@ -21,7 +21,7 @@ const QString kDelim(64, QLatin1Char('*'));
 struct Harness {
     explicit Harness(ConversionFolder& folder, TvnxDatosConversion datos = {})
     {
-        createCompanyTable(table);
+        DefinirTablaEmpresas(table);
         if (datos.RutaDirDatos.isEmpty())
             datos.RutaDirDatos = folder.datos();
         datos.Server = ConversionFolder::servidor();
