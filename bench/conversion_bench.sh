@@ -115,7 +115,9 @@ cli_round() {
 
 raw_total=0
 cli_total=0
-for r in $(seq 1 "$rounds"); do
+ratios=()
+# Round 0 warms the caches and the server and is not counted.
+for r in $(seq 0 "$rounds"); do
   rm -rf "$work_root/raw" "$work_root/cli"
   cp -a "$work_root/origen" "$work_root/raw"
   cp -a "$work_root/origen" "$work_root/cli"
@@ -126,11 +128,15 @@ for r in $(seq 1 "$rounds"); do
   else
     cli_t=$(cli_round "$work_root/cli"); raw=$(raw_round "$work_root/raw")
   fi
-  printf 'bench: round %d: raw tools %.2f s, quillmast-cli %.2f s, ratio %.3f\n' "$r" "$raw" "$cli_t" \
-    "$(calc "$cli_t / $raw")"
+  printf 'bench: round %d: raw tools %.2f s, quillmast-cli %.2f s, ratio %.3f%s\n' "$r" "$raw" "$cli_t" \
+    "$(calc "$cli_t / $raw")" "$( ((r)) || echo ' (warm-up, not counted)')"
+  ((r)) || continue
+  ratios+=("$(calc "$cli_t / $raw")")
   raw_total=$(calc "$raw_total + $raw")
   cli_total=$(calc "$cli_total + $cli_t")
 done
 ratio=$(calc "$cli_total / $raw_total")
 printf 'bench: total raw tools %.2f s, quillmast-cli %.2f s\n' "$raw_total" "$cli_total"
 printf 'bench: ratio quillmast-cli / raw tools = %.3f (goal <= 1.03)\n' "$ratio"
+median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+printf 'bench: median of the rounds'"'"' ratios = %.3f\n' "$median"
