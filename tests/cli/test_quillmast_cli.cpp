@@ -239,3 +239,26 @@ TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/System"));
 }
+
+TEST(QuillmastCli, ShowsTheProgressOfEachBackupAndRestoreOnATerminal)
+{
+    ConversionFolder f;
+    f.createConfig({});
+    // A backup that lasts over a second, so the elapsed time is seen to move.
+    f.replaceTool("Firebird3", "gbak", "sleep 1.3\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
+    Cli cli(f);
+    // script(1) gives the program a terminal; the session is written to its output.
+    auto spec = cli.spec({});
+    std::string command = std::string(QUILLMAST_CLI_PATH);
+    for (const std::string& arg : cli.base())
+        command += " '" + arg + "'";
+    spec.program = qm::platform::findInPath("script");
+    ASSERT_FALSE(spec.program.empty()) << "script (util-linux) is missing";
+    spec.args = {"-q", "-e", "-c", command, "/dev/null"};
+    ASSERT_EQ(qm::platform::runHidden(spec), 0) << ConversionFolder::readFile(cli.outputFile());
+    const std::string session = ConversionFolder::readFile(cli.outputFile());
+    EXPECT_NE(session.find("\r\033[KProgreso: Respaldando... 0:00"), std::string::npos) << session;
+    EXPECT_NE(session.find("\r\033[KProgreso: Respaldando... 0:01"), std::string::npos) << session;
+    EXPECT_NE(session.find("\r\033[KProgreso: Restaurando... 0:00"), std::string::npos) << session;
+    EXPECT_NE(session.find("Se convirtió correctamente 1 base de datos."), std::string::npos) << session;
+}

@@ -9,6 +9,7 @@
 #include "RecordingCaller.h"
 
 #include <QFile>
+#include <fstream>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -189,6 +190,10 @@ TEST(ConversionRun, MissingCompanyFilePassesThePreCheckAndFailsInTheRun)
     ConversionFolder f;
     f.createConfig({"Falta", "Hay"});
     f.createCompany("Hay");
+    // Left by an earlier conversion: the readme stays as it is, the archived copy is replaced.
+    std::filesystem::create_directories(f.path("ArchivarBDAnterior"));
+    std::ofstream(f.path("ArchivarBDAnterior/leame.txt")) << "nuestro propio texto";
+    std::ofstream(f.path("ArchivarBDAnterior/Hay.fdb")) << "copia anterior";
     Harness r(f);
     ASSERT_TRUE(r.run->CargarEmpresas());
     EXPECT_EQ(companyRows(r.table), (QStringList{"Falta=S", "Hay=S"})); // gstat cannot read it: not converted
@@ -206,6 +211,8 @@ TEST(ConversionRun, MissingCompanyFilePassesThePreCheckAndFailsInTheRun)
                          "Se convirtieron correctamente 2 bases de datos.", "No fue posible convertir 1 base de datos."});
     EXPECT_EQ(r.lines(), expected);
     EXPECT_FALSE(f.exists("Respaldos/Falta_MIGRACION.fbk"));
+    EXPECT_EQ(ConversionFolder::readFile(f.path("ArchivarBDAnterior/leame.txt")), "nuestro propio texto");
+    EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/Hay.fdb")), ConversionFolder::kDefaultClients);
 }
 
 TEST(ConversionRun, CancelDuringACompanyBackupLeavesOnlyItsBackupFile)
