@@ -2,7 +2,6 @@
 
 #include "vnxAyuda.h"
 #include "vnxColores.h"
-#include "vnxMenus.h"
 
 #include "vnxEscalamiento.h"
 #include "vnxImgLst.h"
@@ -13,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QUrl>
 

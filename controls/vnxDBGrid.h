@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 

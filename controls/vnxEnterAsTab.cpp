@@ -4,8 +4,10 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-TvnxEnterAsTab::TvnxEnterAsTab(QWidget* parent) : QWidget(parent)
+TvnxEnterAsTab::TvnxEnterAsTab(QWidget* parent) : QToolButton(parent)
 {
+    setText(QStringLiteral("ET"));
+    resize(23, 22);
     setEnabled(false);
     setVisible(false);
     // Keys reach the focused control first; the application filter sees them
