@@ -112,6 +112,7 @@ public:
 
     int FieldCount() const { return static_cast<int>(FFields.size()); }
     TvnxDAField* Fields(int index) const;
+    // Fields belong to the open result: valid until the dataset closes or reopens.
     TvnxDAField* FieldByName(const QString& name) const;   // throws when missing
     TvnxDAField* FindField(const QString& name) const;     // nullptr when missing
     bool FieldExist(const QString& FieldName, int& FieldIndex) const;

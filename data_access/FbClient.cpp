@@ -33,41 +33,41 @@ std::shared_ptr<const FbApi> loadFbClient(const QString& libraryName)
     if (auto it = loaded.find(fileName); it != loaded.end())
         return it->second;
 
-    auto* library = new QLibrary(fileName); // never unloaded, see the header
-    if (!library->load()) {
-        const QString reason = library->errorString();
-        delete library;
+    // Destroying the QLibrary object leaves the library loaded (see the header).
+    QLibrary library(fileName);
+    if (!library.load()) {
+        const QString reason = library.errorString();
         throw TvnxDAError(QStringLiteral("No se pudo cargar la biblioteca cliente de Firebird '%1': %2")
                               .arg(libraryName, reason));
     }
     auto api = std::make_shared<FbApi>();
-    resolve(*library, api->attach_database, "isc_attach_database");
-    resolve(*library, api->detach_database, "isc_detach_database");
-    resolve(*library, api->database_info, "isc_database_info");
-    resolve(*library, api->start_transaction, "isc_start_transaction");
-    resolve(*library, api->commit_transaction, "isc_commit_transaction");
-    resolve(*library, api->rollback_transaction, "isc_rollback_transaction");
-    resolve(*library, api->commit_retaining, "isc_commit_retaining");
-    resolve(*library, api->rollback_retaining, "isc_rollback_retaining");
-    resolve(*library, api->dsql_allocate_statement, "isc_dsql_allocate_statement");
-    resolve(*library, api->dsql_prepare, "isc_dsql_prepare");
-    resolve(*library, api->dsql_describe, "isc_dsql_describe");
-    resolve(*library, api->dsql_describe_bind, "isc_dsql_describe_bind");
-    resolve(*library, api->dsql_execute, "isc_dsql_execute");
-    resolve(*library, api->dsql_execute2, "isc_dsql_execute2");
-    resolve(*library, api->dsql_execute_immediate, "isc_dsql_execute_immediate");
-    resolve(*library, api->dsql_fetch, "isc_dsql_fetch");
-    resolve(*library, api->dsql_free_statement, "isc_dsql_free_statement");
-    resolve(*library, api->dsql_sql_info, "isc_dsql_sql_info");
-    resolve(*library, api->open_blob2, "isc_open_blob2");
-    resolve(*library, api->create_blob2, "isc_create_blob2");
-    resolve(*library, api->get_segment, "isc_get_segment");
-    resolve(*library, api->put_segment, "isc_put_segment");
-    resolve(*library, api->close_blob, "isc_close_blob");
-    resolve(*library, api->cancel_blob, "isc_cancel_blob");
-    resolve(*library, api->interpret, "fb_interpret");
-    resolve(*library, api->sqlcode, "isc_sqlcode");
-    resolve(*library, api->get_client_version, "isc_get_client_version");
+    resolve(library, api->attach_database, "isc_attach_database");
+    resolve(library, api->detach_database, "isc_detach_database");
+    resolve(library, api->database_info, "isc_database_info");
+    resolve(library, api->start_transaction, "isc_start_transaction");
+    resolve(library, api->commit_transaction, "isc_commit_transaction");
+    resolve(library, api->rollback_transaction, "isc_rollback_transaction");
+    resolve(library, api->commit_retaining, "isc_commit_retaining");
+    resolve(library, api->rollback_retaining, "isc_rollback_retaining");
+    resolve(library, api->dsql_allocate_statement, "isc_dsql_allocate_statement");
+    resolve(library, api->dsql_prepare, "isc_dsql_prepare");
+    resolve(library, api->dsql_describe, "isc_dsql_describe");
+    resolve(library, api->dsql_describe_bind, "isc_dsql_describe_bind");
+    resolve(library, api->dsql_execute, "isc_dsql_execute");
+    resolve(library, api->dsql_execute2, "isc_dsql_execute2");
+    resolve(library, api->dsql_execute_immediate, "isc_dsql_execute_immediate");
+    resolve(library, api->dsql_fetch, "isc_dsql_fetch");
+    resolve(library, api->dsql_free_statement, "isc_dsql_free_statement");
+    resolve(library, api->dsql_sql_info, "isc_dsql_sql_info");
+    resolve(library, api->open_blob2, "isc_open_blob2");
+    resolve(library, api->create_blob2, "isc_create_blob2");
+    resolve(library, api->get_segment, "isc_get_segment");
+    resolve(library, api->put_segment, "isc_put_segment");
+    resolve(library, api->close_blob, "isc_close_blob");
+    resolve(library, api->cancel_blob, "isc_cancel_blob");
+    resolve(library, api->interpret, "fb_interpret");
+    resolve(library, api->sqlcode, "isc_sqlcode");
+    resolve(library, api->get_client_version, "isc_get_client_version");
     loaded.emplace(fileName, api);
     return api;
 }

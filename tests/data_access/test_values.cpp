@@ -187,3 +187,26 @@ TEST(DAValues, ValuesThatDoNotFitFailOnTheServer)
     q.ParamByName(QStringLiteral("N"))->SetAsString(QStringLiteral("12"));
     q.ExecQuery();
 }
+
+TEST(DAValues, TextWrittenInOneCharacterSetReadsBackInAnother)
+{
+    TestDb testDb; // columns in UTF8
+    testDb.Exec({QStringLiteral("CREATE TABLE T (M BLOB SUB_TYPE TEXT, S VARCHAR(10))")});
+    {
+        Session latin(testDb, QStringLiteral("ISO8859_1"));
+        TvnxDAQuery q;
+        q.SetDatabase(latin.Db.get());
+        q.SQL() << QStringLiteral("INSERT INTO T VALUES (:M, :S)");
+        q.ParamByName(QStringLiteral("M"))->SetAsString(QStringLiteral("Año"));
+        q.ParamByName(QStringLiteral("S"))->SetAsString(QStringLiteral("Año"));
+        q.ExecQuery();
+    }
+    Session utf8(testDb, QStringLiteral("UTF8"));
+    TvnxDAQuery q;
+    q.SetDatabase(utf8.Db.get());
+    q.SQL() << QStringLiteral("SELECT M, S, OCTET_LENGTH(M) FROM T");
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0)->AsString(), QStringLiteral("Año"));
+    EXPECT_EQ(q.Fields(1)->AsString(), QStringLiteral("Año"));
+    EXPECT_EQ(q.Fields(2)->AsInteger(), 4) << "stored as UTF-8 in the column";
+}
