@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,7 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kRounds = 8;
+constexpr int kRounds = 12;
 const char* kSelect = "SELECT ID, NOMBRE, IMPORTE, MOMENTO FROM DATOS";
 
 QString setting(const char* name)
@@ -51,6 +52,15 @@ struct Checksum {
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// This process's own processor time: the part of a read the server's work and
+// the machine's other load do not blur.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 [[gnu::noinline]] Checksum viaQuery(TvnxDADatabase& db, TvnxDATransaction& tr)
@@ -161,18 +171,23 @@ int main()
 
         double bestQuery = 1e9;
         double bestPlain = 1e9;
+        double cpuQuery = 1e9;
+        double cpuPlain = 1e9;
         for (int round = 0; round < kRounds; ++round) {
             tr.StartTransaction();
             Checksum plain, query;
             // Alternate which reader goes first, so neither always meets a warmer cache.
             for (int turn = 0; turn < 2; ++turn) {
                 const auto start = std::chrono::steady_clock::now();
+                const double cpuStart = cpuSeconds();
                 if ((turn == 0) == (round % 2 == 0)) {
                     plain = viaPlainLoop(db, tr);
                     bestPlain = std::min(bestPlain, seconds(start));
+                    cpuPlain = std::min(cpuPlain, cpuSeconds() - cpuStart);
                 } else {
                     query = viaQuery(db, tr);
                     bestQuery = std::min(bestQuery, seconds(start));
+                    cpuQuery = std::min(cpuQuery, cpuSeconds() - cpuStart);
                 }
             }
             tr.Commit();
@@ -185,6 +200,7 @@ int main()
         std::printf("rows: %d, best of %d rounds\n", kRows, kRounds);
         std::printf("plain fetch loop: %.1f ms\n", bestPlain * 1000);
         std::printf("TvnxDAQuery:      %.1f ms\n", bestQuery * 1000);
+        std::printf("client processor time: plain %.1f ms, TvnxDAQuery %.1f ms\n", cpuPlain * 1000, cpuQuery * 1000);
         std::printf("ratio: %.2f (goal <= 1.20)\n", bestQuery / bestPlain);
         return 0;
     } catch (const std::exception& e) {

@@ -165,6 +165,7 @@ void TvnxDADataset::openResult()
 void TvnxDADataset::clearRows()
 {
     FRows.clear();
+    FEdited.clear();
     FRawBlocks.clear();
     FRawUsed = 0;
 }
@@ -222,7 +223,7 @@ bool TvnxDADataset::fetchRow()
     char* row = FRawBlocks.back().get() + FRawUsed;
     std::memcpy(row, buffer.data(), rowSize);
     FRawUsed += rowSize;
-    FRows.push_back(Row{row, {}});
+    FRows.push_back(Row{row, -1});
     return true;
 }
 
@@ -344,12 +345,26 @@ bool TvnxDADataset::FieldExist(const QString& FieldName, int& FieldIndex) const
 std::vector<QVariant> TvnxDADataset::rowValues(int row) const
 {
     const Row& r = FRows[static_cast<size_t>(row)];
-    if (!r.Values.empty())
-        return r.Values;
+    if (r.Edited >= 0)
+        return FEdited[static_cast<size_t>(r.Edited)];
     std::vector<QVariant> values;
     for (int i = 0; i < FieldCount(); ++i)
-        values.push_back(FCommand->ColumnValue(i, raw(r)));
+        values.push_back(FCommand->ColumnValue(i, r.Raw));
     return values;
+}
+
+int TvnxDADataset::addEdited(std::vector<QVariant> values)
+{
+    FEdited.push_back(std::move(values));
+    return static_cast<int>(FEdited.size()) - 1;
+}
+
+std::vector<QVariant>& TvnxDADataset::ownValues(int row)
+{
+    Row& r = FRows[static_cast<size_t>(row)];
+    if (r.Edited < 0)
+        r.Edited = addEdited(rowValues(row));
+    return FEdited[static_cast<size_t>(r.Edited)];
 }
 
 QVariant TvnxDADataset::FieldValue(int index) const
@@ -357,9 +372,9 @@ QVariant TvnxDADataset::FieldValue(int index) const
     if (FCurrent < 0 || FCurrent >= static_cast<int>(FRows.size()))
         return {};
     const Row& r = FRows[static_cast<size_t>(FCurrent)];
-    if (!r.Values.empty())
-        return r.Values[static_cast<size_t>(index)];
-    return FCommand->ColumnValue(index, raw(r));
+    if (r.Edited >= 0)
+        return FEdited[static_cast<size_t>(r.Edited)][static_cast<size_t>(index)];
+    return FCommand->ColumnValue(index, r.Raw);
 }
 
 void TvnxDADataset::SetFieldValue(int index, const QVariant& value)
@@ -370,7 +385,7 @@ void TvnxDADataset::SetFieldValue(int index, const QVariant& value)
     if (FOptions.SetEmptyStrToNull && stored.typeId() == QMetaType::QString && stored.toString().isEmpty())
         stored = QVariant();
     const TvnxDAField* field = Fields(index);
-    FRows[static_cast<size_t>(FCurrent)].Values[static_cast<size_t>(index)] =
+    ownValues(FCurrent)[static_cast<size_t>(index)] =
         qm::da::coerce(stored, field->DataType(), field->Scale());
     FModified = true;
 }
@@ -388,7 +403,7 @@ void TvnxDADataset::Append()
     fetchAll();
     std::vector<QVariant> values(FFields.size());
     applyDefaults(values);
-    FRows.push_back(Row{{}, std::move(values)});
+    FRows.push_back(Row{nullptr, addEdited(std::move(values))});
     FCurrent = static_cast<int>(FRows.size()) - 1;
     FState = dsInsert;
     FModified = false;
@@ -403,7 +418,7 @@ void TvnxDADataset::Insert()
     std::vector<QVariant> values(FFields.size());
     applyDefaults(values);
     const int at = FCurrent < 0 ? 0 : FCurrent;
-    FRows.insert(FRows.begin() + at, Row{{}, std::move(values)});
+    FRows.insert(FRows.begin() + at, Row{nullptr, addEdited(std::move(values))});
     FCurrent = at;
     FState = dsInsert;
     FModified = false;
@@ -417,10 +432,7 @@ void TvnxDADataset::Edit()
     checkBrowse("Edit");
     if (FCurrent < 0)
         throw TvnxDAError(QStringLiteral("No hay un registro para editar."));
-    Row& row = FRows[static_cast<size_t>(FCurrent)];
-    if (row.Values.empty())
-        row.Values = rowValues(FCurrent);
-    FOldValues = row.Values;
+    FOldValues = ownValues(FCurrent);
     FState = dsEdit;
     FModified = false;
 }
@@ -481,11 +493,11 @@ void TvnxDADataset::Post()
         throw TvnxDAError(QStringLiteral("El conjunto de datos no está en modo de edición o inserción."));
     if (BeforePost)
         BeforePost(*this);
-    Row& row = FRows[static_cast<size_t>(FCurrent)];
+    const std::vector<QVariant> values = ownValues(FCurrent);
     if (FState == dsInsert)
-        runModify(FInsertSQL, row.Values, row.Values, "InsertSQL");
+        runModify(FInsertSQL, values, values, "InsertSQL");
     else
-        runModify(FUpdateSQL, row.Values, FOldValues, "UpdateSQL");
+        runModify(FUpdateSQL, values, FOldValues, "UpdateSQL");
     FState = dsBrowse;
     FModified = false;
     FOldValues.clear();
@@ -497,7 +509,7 @@ void TvnxDADataset::Post()
 
 void TvnxDADataset::refreshCurrentRow()
 {
-    std::vector<QVariant>& values = FRows[static_cast<size_t>(FCurrent)].Values;
+    std::vector<QVariant>& values = ownValues(FCurrent);
     TvnxDASQL& command = bindModify(FRefreshSQL, values, values, "RefreshSQL");
     command.Execute();
     if (command.Fetch()) {
@@ -518,7 +530,7 @@ void TvnxDADataset::Cancel()
             FCurrent = static_cast<int>(FRows.size()) - 1;
         FEof = FRows.empty();
     } else if (FState == dsEdit) {
-        FRows[static_cast<size_t>(FCurrent)].Values = FOldValues;
+        ownValues(FCurrent) = FOldValues;
     } else {
         return;
     }

@@ -146,14 +146,16 @@ protected:
 private:
     struct Row {
         const char* Raw = nullptr;      // the row as fetched, in FRawBlocks
-        std::vector<QVariant> Values;   // decoded or changed values; empty: read Raw
+        int Edited = -1;                // its values in FEdited once changed or new; -1: read Raw
     };
     bool fetchRow();
     void fetchAll();
     void doAfterScroll();
     void readDefaultsFromMetadata();
     std::vector<QVariant> rowValues(int row) const;
-    const char* raw(const Row& row) const { return row.Raw; }
+    // The row's values, decoded and kept apart so they can change.
+    std::vector<QVariant>& ownValues(int row);
+    int addEdited(std::vector<QVariant> values);
     void clearRows();
     void applyDefaults(std::vector<QVariant>& values) const;
     void checkBrowse(const char* operation) const;
@@ -187,6 +189,7 @@ private:
     // copying per row.
     std::vector<std::unique_ptr<char[]>> FRawBlocks;
     size_t FRawUsed = 0;                // bytes used in the last block
+    std::vector<std::vector<QVariant>> FEdited;
     bool FAllFetched = true;
     int FCurrent = -1;
     bool FEof = true;
