@@ -7,12 +7,48 @@
 
 #include <QRegularExpression>
 #include <cstring>
+#include <mutex>
 #include <map>
 #include <set>
 
 namespace {
 
 constexpr size_t kBlockBytes = 256 * 1024;
+
+// Row blocks released by closed datasets, kept for the next result: memory
+// the process already touched is much cheaper to fill than fresh pages, and
+// the session reopens its datasets all the time. Holds at most 16 MB.
+class RowBlockPool {
+public:
+    static std::unique_ptr<char[]> take()
+    {
+        RowBlockPool& pool = instance();
+        const std::lock_guard<std::mutex> lock(pool.FMutex);
+        if (pool.FFree.empty())
+            return std::make_unique_for_overwrite<char[]>(kBlockBytes);
+        auto block = std::move(pool.FFree.back());
+        pool.FFree.pop_back();
+        return block;
+    }
+    static void give(std::unique_ptr<char[]> block)
+    {
+        RowBlockPool& pool = instance();
+        const std::lock_guard<std::mutex> lock(pool.FMutex);
+        if (pool.FFree.size() < kMaxFree)
+            pool.FFree.push_back(std::move(block));
+    }
+
+private:
+    static constexpr size_t kMaxFree = 64;
+    static RowBlockPool& instance()
+    {
+        // Never destroyed: datasets may give blocks back during static destruction.
+        static RowBlockPool* pool = new RowBlockPool;
+        return *pool;
+    }
+    std::mutex FMutex;
+    std::vector<std::unique_ptr<char[]>> FFree;
+};
 
 // The value a default expression gives a new row. Literals and the clock's
 // context variables are evaluated here; anything else is left to the caller.
@@ -166,7 +202,10 @@ void TvnxDADataset::clearRows()
 {
     FRows.clear();
     FEdited.clear();
+    for (auto& block : FRawBlocks)
+        RowBlockPool::give(std::move(block));
     FRawBlocks.clear();
+    FLargeRows.clear();
     FRawUsed = 0;
 }
 
@@ -213,15 +252,20 @@ bool TvnxDADataset::fetchRow()
         FAllFetched = true;
         return false;
     }
-    const std::vector<char>& buffer = FCommand->RowBuffer();
-    const size_t rowSize = buffer.size();
-    const size_t blockSize = std::max<size_t>(kBlockBytes, rowSize);
-    if (FRawBlocks.empty() || FRawUsed + rowSize > blockSize) {
-        FRawBlocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
+    const size_t rowSize = FCommand->PackedRowSize();
+    if (rowSize > kBlockBytes) {
+        // A row larger than a block gets a block of its own, never pooled.
+        FLargeRows.push_back(std::make_unique_for_overwrite<char[]>(rowSize));
+        FCommand->PackRowInto(FLargeRows.back().get());
+        FRows.push_back(Row{FLargeRows.back().get(), -1});
+        return true;
+    }
+    if (FRawBlocks.empty() || FRawUsed + rowSize > kBlockBytes) {
+        FRawBlocks.push_back(RowBlockPool::take());
         FRawUsed = 0;
     }
     char* row = FRawBlocks.back().get() + FRawUsed;
-    std::memcpy(row, buffer.data(), rowSize);
+    FCommand->PackRowInto(row);
     FRawUsed += rowSize;
     FRows.push_back(Row{row, -1});
     return true;

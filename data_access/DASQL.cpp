@@ -552,35 +552,64 @@ namespace {
 constexpr quint32 kNullValue = 0xFFFFFFFFu;
 }
 
-void TvnxDASQL::packRow()
+size_t TvnxDASQL::PackedRowSize() const
 {
-    const size_t columns = FColumns.size();
-    FPackedRow.resize(columns * sizeof(quint32));
-    for (size_t i = 0; i < columns; ++i) {
+    size_t size = FColumns.size() * sizeof(quint32);
+    for (const TvnxDAColumn& c : FColumns) {
+        ISC_SHORT indicator;
+        std::memcpy(&indicator, FOutData.data() + c.NullOffset, sizeof indicator);
+        if (indicator < 0 || c.SqlType == SQL_NULL)
+            continue;
+        if (c.SqlType == SQL_VARYING) {
+            ISC_USHORT used;
+            std::memcpy(&used, FOutData.data() + c.DataOffset, sizeof used);
+            size += used + sizeof used;
+        } else {
+            size += static_cast<size_t>(c.Length);
+        }
+    }
+    return size;
+}
+
+void TvnxDASQL::PackRowInto(char* target) const
+{
+    size_t used = FColumns.size() * sizeof(quint32);
+    for (size_t i = 0; i < FColumns.size(); ++i) {
         const TvnxDAColumn& c = FColumns[i];
         ISC_SHORT indicator;
         std::memcpy(&indicator, FOutData.data() + c.NullOffset, sizeof indicator);
         quint32 offset = kNullValue;
         if (indicator >= 0 && c.SqlType != SQL_NULL) {
-            offset = static_cast<quint32>(FPackedRow.size());
+            offset = static_cast<quint32>(used);
             const char* data = FOutData.data() + c.DataOffset;
             size_t length = static_cast<size_t>(c.Length);
             if (c.SqlType == SQL_VARYING) {
-                ISC_USHORT used;
-                std::memcpy(&used, data, sizeof used);
-                length = used + sizeof used;
+                ISC_USHORT textLength;
+                std::memcpy(&textLength, data, sizeof textLength);
+                length = textLength + sizeof textLength;
             }
-            FPackedRow.insert(FPackedRow.end(), data, data + length);
+            std::memcpy(target + used, data, length);
+            used += length;
         }
-        std::memcpy(FPackedRow.data() + i * sizeof(quint32), &offset, sizeof offset);
+        std::memcpy(target + i * sizeof(quint32), &offset, sizeof offset);
     }
+}
+
+const std::vector<char>& TvnxDASQL::RowBuffer() const
+{
+    if (FPackedStale) {
+        FPackedRow.resize(PackedRowSize());
+        PackRowInto(FPackedRow.data());
+        FPackedStale = false;
+    }
+    return FPackedRow;
 }
 
 bool TvnxDASQL::Fetch()
 {
     if (FSingletonPending) {
         FSingletonPending = false;
-        packRow();
+        FPackedStale = true;
         return true;
     }
     if (!FCursorOpen)
@@ -596,7 +625,7 @@ bool TvnxDASQL::Fetch()
         FCursorOpen = false;
         api.check(status);
     }
-    packRow();
+    FPackedStale = true;
     return true;
 }
 

@@ -79,11 +79,14 @@ public:
     // The current row, packed: one offset per column (or none for NULL), then
     // each value with text only as long as it is. Rows kept by a dataset
     // take a third of the room the server's row layout reserves.
-    const std::vector<char>& RowBuffer() const { return FPackedRow; }
+    const std::vector<char>& RowBuffer() const;
+    // The same packed row written straight into caller's memory of PackedRowSize() bytes.
+    size_t PackedRowSize() const;
+    void PackRowInto(char* target) const;
     // The value of column `index` in a row packed like RowBuffer(); BLOBs
     // are read from the server now.
     QVariant ColumnValue(int index, const char* row) const;
-    QVariant ColumnValue(int index) const { return ColumnValue(index, FPackedRow.data()); }
+    QVariant ColumnValue(int index) const { return ColumnValue(index, RowBuffer().data()); }
     bool ColumnIsNull(int index, const char* row) const;
 
     // The transaction ended: its cursors are gone.
@@ -102,7 +105,7 @@ private:
     void fillInput(TvnxDADatabase& database, TvnxDATransaction& transaction);
     void readRowsAffected();
     void describeOutput(const qm::da::FbApi& api, ISC_STATUS* status);
-    void packRow();
+
 
     QPointer<TvnxDADatabase> FDatabase;
     QPointer<TvnxDATransaction> FTransaction;
@@ -125,7 +128,8 @@ private:
     std::vector<char> FInData;
     std::vector<char> FOutSqlda;  // XSQLDA of the result columns
     std::vector<char> FOutData;
-    std::vector<char> FPackedRow;
+    mutable std::vector<char> FPackedRow;   // packed on first use after each fetch
+    mutable bool FPackedStale = true;
     std::vector<TvnxDAColumn> FColumns;
     bool FCursorOpen = false;
     bool FSingletonPending = false;
