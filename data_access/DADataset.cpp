@@ -205,7 +205,6 @@ void TvnxDADataset::clearRows()
     for (auto& block : FRawBlocks)
         RowBlockPool::give(std::move(block));
     FRawBlocks.clear();
-    FLargeRows.clear();
     FRawUsed = 0;
 }
 
@@ -253,13 +252,9 @@ bool TvnxDADataset::fetchRow()
         return false;
     }
     const size_t rowSize = FCommand->PackedRowSize();
-    if (rowSize > kBlockBytes) {
-        // A row larger than a block gets a block of its own, never pooled.
-        FLargeRows.push_back(std::make_unique_for_overwrite<char[]>(rowSize));
-        FCommand->PackRowInto(FLargeRows.back().get());
-        FRows.push_back(Row{FLargeRows.back().get(), -1});
-        return true;
-    }
+    // The server sends no row above 64 KB, so every row fits in a block.
+    if (rowSize > kBlockBytes)
+        throw TvnxDAError(QStringLiteral("Un registro de %1 bytes excede el límite de lectura.").arg(rowSize));
     if (FRawBlocks.empty() || FRawUsed + rowSize > kBlockBytes) {
         FRawBlocks.push_back(RowBlockPool::take());
         FRawUsed = 0;

@@ -188,7 +188,6 @@ private:
     // Fetched rows back to back in blocks that never move: no allocation or
     // copying per row.
     std::vector<std::unique_ptr<char[]>> FRawBlocks;
-    std::vector<std::unique_ptr<char[]>> FLargeRows;
     size_t FRawUsed = 0;                // bytes used in the last block
     std::vector<std::vector<QVariant>> FEdited;
     bool FAllFetched = true;
