@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -134,8 +136,26 @@ int Process::wait(const std::function<void()>& tick, std::chrono::milliseconds i
 {
     if (d->pid == 0)
         return d->exitCode;
-    // Poll in short slices so the program's end is seen at once, and call the
-    // caller back at least once per interval.
+    // Block on a process descriptor so the program's end is seen the moment it
+    // comes; a timeout only means it is time for the callback.
+    struct Descriptor {
+        int fd;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd); // also when the callback throws
+        }
+    } pidfd{d->finished ? -1 : static_cast<int>(::syscall(SYS_pidfd_open, d->pid, 0))};
+    if (pidfd.fd >= 0) {
+        const int timeout = tick ? static_cast<int>(std::max<std::int64_t>(interval.count(), 1)) : -1;
+        pollfd pfd{pidfd.fd, POLLIN, 0};
+        while (!d->reap(false)) {
+            if (::poll(&pfd, 1, timeout) == 0 && tick)
+                tick();
+        }
+        return d->exitCode;
+    }
+    // Kernels without process descriptors: poll in short slices.
     const auto slice = std::min(interval, std::chrono::milliseconds(10));
     auto nextTick = std::chrono::steady_clock::now() + interval;
     while (!d->reap(false)) {

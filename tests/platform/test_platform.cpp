@@ -155,6 +155,18 @@ TEST(Process, WaitCallsBackWhileRunningAndReturnsSoonAfterTheEnd)
     EXPECT_EQ(p.wait(), 5) << "waiting again for an ended program";
 }
 
+TEST(Process, WaitReturnsAtTheEndNotAtTheNextCallback)
+{
+    Process p;
+    int ticks = 0;
+    ASSERT_TRUE(p.start(child({"sleep", "100", "exit", "3"})));
+    const auto begin = Clock::now();
+    EXPECT_EQ(p.wait([&] { ++ticks; }, std::chrono::seconds(20)), 3);
+    // Well under the callback interval, with room for a loaded machine.
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_EQ(ticks, 0);
+}
+
 TEST(Process, TerminateEndsTheProgram)
 {
     TempDir dir;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 
 using namespace qm::platform;
 using namespace platformtest;
@@ -52,4 +54,32 @@ TEST(PosixPlatform, NamedLockIsAFileLockOtherToolsSee)
     lock.unlock();
     EXPECT_EQ(runHidden(command("/usr/bin/flock", {"-n", file, "true"}, out)), 0);
     fs::remove(file);
+}
+
+namespace {
+
+std::size_t openDescriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(PosixPlatform, WaitLeavesNoDescriptorOpen)
+{
+    const std::size_t before = openDescriptors();
+    for (int i = 0; i < 5; ++i) {
+        Process p;
+        ASSERT_TRUE(p.start(command(utf8(childProgram()), {"sleep", "20", "exit", "2"})));
+        EXPECT_EQ(p.wait(i % 2 ? std::function<void()>([] {}) : std::function<void()>()), 2);
+    }
+    Process p;
+    ASSERT_TRUE(p.start(command(utf8(childProgram()), {"sleep", "5000"})));
+    EXPECT_THROW(p.wait([] { throw std::runtime_error("callback failed"); }, std::chrono::milliseconds(10)),
+                 std::runtime_error);
+    p.terminate();
+    EXPECT_EQ(openDescriptors(), before);
 }
