@@ -7,7 +7,8 @@
 #
 #   bash bench/conversion_bench.sh [N=3] [ROUNDS=3] [ROWS=40000]
 #
-# Needs what scripts/demo.sh needs (run as root; starts the local Firebird 3.0
+# Builds quillmast-cli in Release into build-release (QUILLMAST_BUILD_DIR and
+# QUILLMAST_BUILD_TYPE override). Needs what scripts/demo.sh needs (run as root; starts the local Firebird 3.0
 # server unless one answers). The Firebird 5.0 tools come from
 # QUILLMAST_FB5_DIR, else the test stand-in of tests/fb5_standin.
 set -euo pipefail
@@ -33,8 +34,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build="${QUILLMAST_BUILD_DIR:-$root/build}"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" >/dev/null
+# An optimised build of its own by default: timing the test build's Debug
+# code would measure the compiler settings, not the program.
+build="${QUILLMAST_BUILD_DIR:-$root/build-release}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Release}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target quillmast-cli >/dev/null
 cli="$build/cli/quillmast-cli"
 
