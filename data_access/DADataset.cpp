@@ -251,17 +251,16 @@ bool TvnxDADataset::fetchRow()
         FAllFetched = true;
         return false;
     }
-    const size_t rowSize = FCommand->PackedRowSize();
+    const size_t maxRowSize = FCommand->MaxPackedRowSize();
     // The server sends no row above 64 KB, so every row fits in a block.
-    if (rowSize > kBlockBytes)
-        throw TvnxDAError(QStringLiteral("Un registro de %1 bytes excede el límite de lectura.").arg(rowSize));
-    if (FRawBlocks.empty() || FRawUsed + rowSize > kBlockBytes) {
+    if (maxRowSize > kBlockBytes)
+        throw TvnxDAError(QStringLiteral("Un registro de %1 bytes excede el límite de lectura.").arg(maxRowSize));
+    if (FRawBlocks.empty() || FRawUsed + maxRowSize > kBlockBytes) {
         FRawBlocks.push_back(RowBlockPool::take());
         FRawUsed = 0;
     }
     char* row = FRawBlocks.back().get() + FRawUsed;
-    FCommand->PackRowInto(row);
-    FRawUsed += rowSize;
+    FRawUsed += FCommand->PackRowInto(row);
     FRows.push_back(Row{row, -1});
     return true;
 }
@@ -414,6 +413,14 @@ QVariant TvnxDADataset::FieldValue(int index) const
     if (r.Edited >= 0)
         return FEdited[static_cast<size_t>(r.Edited)][static_cast<size_t>(index)];
     return FCommand->ColumnValue(index, r.Raw);
+}
+
+const char* TvnxDADataset::fetchedCurrentRow() const
+{
+    if (FCurrent < 0 || FCurrent >= static_cast<int>(FRows.size()))
+        return nullptr;
+    const Row& r = FRows[static_cast<size_t>(FCurrent)];
+    return r.Edited >= 0 ? nullptr : r.Raw;
 }
 
 void TvnxDADataset::SetFieldValue(int index, const QVariant& value)

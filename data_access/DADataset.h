@@ -144,6 +144,7 @@ protected:
     void openResult();
 
 private:
+    friend class TvnxDAField;   // reads fetched rows directly
     struct Row {
         const char* Raw = nullptr;      // the row as fetched, in FRawBlocks
         int Edited = -1;                // its values in FEdited once changed or new; -1: read Raw
@@ -152,6 +153,8 @@ private:
     void fetchAll();
     void doAfterScroll();
     void readDefaultsFromMetadata();
+    // The current row as fetched; nullptr when there is none or it was changed.
+    const char* fetchedCurrentRow() const;
     std::vector<QVariant> rowValues(int row) const;
     // The row's values, decoded and kept apart so they can change.
     std::vector<QVariant>& ownValues(int row);

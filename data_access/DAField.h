@@ -24,6 +24,14 @@ public:
     QVariant Value() const override;
     void SetValue(const QVariant& value) override;   // needs the dataset in edit or insert state
 
+    // Read straight from the fetched row when it holds the wanted type: the
+    // same results as converting Value(), without a variant per read.
+    QString AsString() const override;
+    qint32 AsInteger() const override;
+    qint64 AsLargeInt() const override;
+    TvnxDecimal AsBCD() const override;
+    QDateTime AsDateTime() const override;
+
 private:
     TvnxDADataset& FDataset;
     int FIndex;

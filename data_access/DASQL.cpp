@@ -94,6 +94,24 @@ ISC_TIME encodeTime(const QTime& t) { return static_cast<ISC_TIME>(t.msecsSinceS
 QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(static_cast<qint64>(d) + 2400001); }
 QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(static_cast<int>(t / 10)); }
 
+qint64 readInteger(const TvnxDAColumn& c, const char* data)
+{
+    switch (c.SqlType) {
+    case SQL_SHORT: { ISC_SHORT n; std::memcpy(&n, data, sizeof n); return n; }
+    case SQL_LONG: { ISC_LONG n; std::memcpy(&n, data, sizeof n); return n; }
+    default: { ISC_INT64 n; std::memcpy(&n, data, sizeof n); return n; }
+    }
+}
+
+QDateTime decodeTimestamp(const char* data)
+{
+    ISC_TIMESTAMP ts;
+    std::memcpy(&ts, data, sizeof ts);
+    return qm::da::naiveDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+}
+
+bool isInteger(short sqlType) { return sqlType == SQL_SHORT || sqlType == SQL_LONG || sqlType == SQL_INT64; }
+
 constexpr int kOctets = 1;
 
 } // namespace
@@ -318,6 +336,9 @@ void TvnxDASQL::describeOutput(const FbApi& api, ISC_STATUS* status)
         c.Type = fieldTypeOf(var, enableBCD);
     }
     layout(out, FOutData, &FColumns);
+    FMaxPackedRowSize = FColumns.size() * sizeof(quint32);
+    for (const TvnxDAColumn& c : FColumns)
+        FMaxPackedRowSize += static_cast<size_t>(c.Length) + (c.SqlType == SQL_VARYING ? sizeof(ISC_USHORT) : 0);
 }
 
 void TvnxDASQL::Unprepare()
@@ -552,26 +573,7 @@ namespace {
 constexpr quint32 kNullValue = 0xFFFFFFFFu;
 }
 
-size_t TvnxDASQL::PackedRowSize() const
-{
-    size_t size = FColumns.size() * sizeof(quint32);
-    for (const TvnxDAColumn& c : FColumns) {
-        ISC_SHORT indicator;
-        std::memcpy(&indicator, FOutData.data() + c.NullOffset, sizeof indicator);
-        if (indicator < 0 || c.SqlType == SQL_NULL)
-            continue;
-        if (c.SqlType == SQL_VARYING) {
-            ISC_USHORT used;
-            std::memcpy(&used, FOutData.data() + c.DataOffset, sizeof used);
-            size += used + sizeof used;
-        } else {
-            size += static_cast<size_t>(c.Length);
-        }
-    }
-    return size;
-}
-
-void TvnxDASQL::PackRowInto(char* target) const
+size_t TvnxDASQL::PackRowInto(char* target) const
 {
     size_t used = FColumns.size() * sizeof(quint32);
     for (size_t i = 0; i < FColumns.size(); ++i) {
@@ -593,13 +595,14 @@ void TvnxDASQL::PackRowInto(char* target) const
         }
         std::memcpy(target + i * sizeof(quint32), &offset, sizeof offset);
     }
+    return used;
 }
 
 const std::vector<char>& TvnxDASQL::RowBuffer() const
 {
     if (FPackedStale) {
-        FPackedRow.resize(PackedRowSize());
-        PackRowInto(FPackedRow.data());
+        FPackedRow.resize(MaxPackedRowSize());
+        FPackedRow.resize(PackRowInto(FPackedRow.data()));
         FPackedStale = false;
     }
     return FPackedRow;
@@ -629,21 +632,74 @@ bool TvnxDASQL::Fetch()
     return true;
 }
 
-bool TvnxDASQL::ColumnIsNull(int index, const char* row) const
+bool TvnxDASQL::ColumnIsNull(int index, const char* row) const { return columnData(index, row) == nullptr; }
+
+// Text of a CHAR or VARCHAR column in the connection's character set.
+QString TvnxDASQL::decodeText(const TvnxDAColumn& c, const char* data) const
+{
+    if (c.SqlType == SQL_VARYING) {
+        ISC_USHORT length;
+        std::memcpy(&length, data, 2);
+        return UsedDatabase()->Codec().decode(data + 2, length);
+    }
+    qsizetype length = c.Length;
+    while (length > 0 && data[length - 1] == ' ')
+        --length; // fixed-length text loses its padding
+    return UsedDatabase()->Codec().decode(data, length);
+}
+
+const char* TvnxDASQL::columnData(int index, const char* row) const
 {
     quint32 offset;
     std::memcpy(&offset, row + static_cast<size_t>(index) * sizeof offset, sizeof offset);
-    return offset == kNullValue;
+    return offset == kNullValue ? nullptr : row + offset;
+}
+
+bool TvnxDASQL::ColumnInteger(int index, const char* row, qint64& out) const
+{
+    const TvnxDAColumn& c = FColumns[static_cast<size_t>(index)];
+    const char* data = columnData(index, row);
+    if (data == nullptr || !isInteger(c.SqlType) || c.Scale < 0)
+        return false;
+    out = readInteger(c, data);
+    return true;
+}
+
+bool TvnxDASQL::ColumnDecimal(int index, const char* row, TvnxDecimal& out) const
+{
+    const TvnxDAColumn& c = FColumns[static_cast<size_t>(index)];
+    const char* data = columnData(index, row);
+    if (data == nullptr || !isInteger(c.SqlType) || c.Scale >= 0 || c.Type != ftBCD)
+        return false;
+    out = TvnxDecimal{readInteger(c, data), -c.Scale};
+    return true;
+}
+
+bool TvnxDASQL::ColumnText(int index, const char* row, QString& out) const
+{
+    const TvnxDAColumn& c = FColumns[static_cast<size_t>(index)];
+    const char* data = columnData(index, row);
+    if (data == nullptr || (c.SqlType != SQL_TEXT && c.SqlType != SQL_VARYING) || (c.SubType & 0xFF) == kOctets)
+        return false;
+    out = decodeText(c, data);
+    return true;
+}
+
+bool TvnxDASQL::ColumnTimestamp(int index, const char* row, QDateTime& out) const
+{
+    const char* data = columnData(index, row);
+    if (data == nullptr || FColumns[static_cast<size_t>(index)].SqlType != SQL_TIMESTAMP)
+        return false;
+    out = decodeTimestamp(data);
+    return true;
 }
 
 QVariant TvnxDASQL::ColumnValue(int index, const char* row) const
 {
-    quint32 offset;
-    std::memcpy(&offset, row + static_cast<size_t>(index) * sizeof offset, sizeof offset);
-    if (offset == kNullValue)
+    const char* data = columnData(index, row);
+    if (data == nullptr)
         return {};
     const TvnxDAColumn& c = FColumns[static_cast<size_t>(index)];
-    const char* data = row + offset;
     auto scaled = [&](qint64 n) -> QVariant {
         if (c.Scale >= 0)
             return c.SqlType == SQL_INT64 ? QVariant(static_cast<qlonglong>(n)) : QVariant(static_cast<int>(n));
@@ -651,34 +707,27 @@ QVariant TvnxDASQL::ColumnValue(int index, const char* row) const
         return c.Type == ftBCD ? QVariant::fromValue(d) : QVariant(d.ToDouble());
     };
     switch (c.SqlType) {
-    case SQL_TEXT: {
+    case SQL_TEXT:
         if ((c.SubType & 0xFF) == kOctets)
             return QByteArray(data, c.Length);
-        qsizetype length = c.Length;
-        while (length > 0 && data[length - 1] == ' ')
-            --length; // fixed-length text loses its padding
-        return UsedDatabase()->Codec().decode(data, length);
-    }
+        return decodeText(c, data);
     case SQL_VARYING: {
-        ISC_USHORT length;
-        std::memcpy(&length, data, 2);
-        if ((c.SubType & 0xFF) == kOctets)
+        if ((c.SubType & 0xFF) == kOctets) {
+            ISC_USHORT length;
+            std::memcpy(&length, data, 2);
             return QByteArray(data + 2, length);
-        return UsedDatabase()->Codec().decode(data + 2, length);
+        }
+        return decodeText(c, data);
     }
-    case SQL_SHORT: { ISC_SHORT n; std::memcpy(&n, data, sizeof n); return scaled(n); }
-    case SQL_LONG: { ISC_LONG n; std::memcpy(&n, data, sizeof n); return scaled(n); }
-    case SQL_INT64: { ISC_INT64 n; std::memcpy(&n, data, sizeof n); return scaled(n); }
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: return scaled(readInteger(c, data));
     case SQL_FLOAT: { float f; std::memcpy(&f, data, sizeof f); return static_cast<double>(f); }
     case SQL_DOUBLE:
     case SQL_D_FLOAT: { double d; std::memcpy(&d, data, sizeof d); return d; }
     case SQL_TYPE_DATE: { ISC_DATE d; std::memcpy(&d, data, sizeof d); return decodeDate(d); }
     case SQL_TYPE_TIME: { ISC_TIME t; std::memcpy(&t, data, sizeof t); return decodeTime(t); }
-    case SQL_TIMESTAMP: {
-        ISC_TIMESTAMP ts;
-        std::memcpy(&ts, data, sizeof ts);
-        return qm::da::naiveDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
-    }
+    case SQL_TIMESTAMP: return decodeTimestamp(data);
     case SQL_BOOLEAN: return data[0] != 0;
     case SQL_BLOB:
     case SQL_QUAD: {

@@ -80,14 +80,23 @@ public:
     // each value with text only as long as it is. Rows kept by a dataset
     // take a third of the room the server's row layout reserves.
     const std::vector<char>& RowBuffer() const;
-    // The same packed row written straight into caller's memory of PackedRowSize() bytes.
-    size_t PackedRowSize() const;
-    void PackRowInto(char* target) const;
+    // The same packed row written straight into caller's memory of at least
+    // MaxPackedRowSize() bytes; returns the bytes it took. Packing once,
+    // into room reserved for the longest row, spares a sizing pass per row.
+    size_t MaxPackedRowSize() const { return FMaxPackedRowSize; }
+    size_t PackRowInto(char* target) const;
     // The value of column `index` in a row packed like RowBuffer(); BLOBs
     // are read from the server now.
     QVariant ColumnValue(int index, const char* row) const;
     QVariant ColumnValue(int index) const { return ColumnValue(index, RowBuffer().data()); }
     bool ColumnIsNull(int index, const char* row) const;
+    // Direct reads of a packed row for values already of the wanted type
+    // (no variant in between): false when the value is NULL or of another
+    // type, for which ColumnValue and its conversions apply.
+    bool ColumnInteger(int index, const char* row, qint64& out) const;     // scale 0
+    bool ColumnDecimal(int index, const char* row, TvnxDecimal& out) const; // NUMERIC, DECIMAL as BCD
+    bool ColumnText(int index, const char* row, QString& out) const;       // CHAR, VARCHAR
+    bool ColumnTimestamp(int index, const char* row, QDateTime& out) const;
 
     // The transaction ended: its cursors are gone.
     void CursorLost();
@@ -105,6 +114,8 @@ private:
     void fillInput(TvnxDADatabase& database, TvnxDATransaction& transaction);
     void readRowsAffected();
     void describeOutput(const qm::da::FbApi& api, ISC_STATUS* status);
+    const char* columnData(int index, const char* row) const;   // nullptr for NULL
+    QString decodeText(const TvnxDAColumn& c, const char* data) const;
 
 
     QPointer<TvnxDADatabase> FDatabase;
@@ -130,6 +141,7 @@ private:
     std::vector<char> FOutData;
     mutable std::vector<char> FPackedRow;   // packed on first use after each fetch
     mutable bool FPackedStale = true;
+    size_t FMaxPackedRowSize = 0;
     std::vector<TvnxDAColumn> FColumns;
     bool FCursorOpen = false;
     bool FSingletonPending = false;

@@ -75,8 +75,9 @@ qint64 toInt64(const QVariant& v)
         return 0;
     switch (v.typeId()) {
     case QMetaType::Bool: return v.toBool() ? 1 : 0;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
+    // Read directly: the generic conversion costs more than the whole field read.
+    case QMetaType::Int: return v.value<int>();
+    case QMetaType::LongLong: return v.value<qlonglong>();
     case QMetaType::UInt:
     case QMetaType::Short:
         return v.toLongLong();

@@ -25,15 +25,16 @@ public:
 
     QVariant AsVariant() const { return Value(); }
     void SetAsVariant(const QVariant& value) { SetValue(value); }
-    QString AsString() const;                   // NULL reads as empty
+    // The reads a dataset field serves straight from its row are virtual.
+    virtual QString AsString() const;           // NULL reads as empty
     void SetAsString(const QString& value);
-    qint32 AsInteger() const;                   // NULL reads as 0
+    virtual qint32 AsInteger() const;           // NULL reads as 0
     void SetAsInteger(qint32 value);
-    qint64 AsLargeInt() const;
+    virtual qint64 AsLargeInt() const;
     void SetAsLargeInt(qint64 value);
     double AsFloat() const;                     // dates read as day numbers (days since 1899-12-30)
     void SetAsFloat(double value);
-    TvnxDecimal AsBCD() const;
+    virtual TvnxDecimal AsBCD() const;
     void SetAsBCD(const TvnxDecimal& value);
     bool AsBoolean() const;
     void SetAsBoolean(bool value);
@@ -41,7 +42,7 @@ public:
     void SetAsDate(const QDate& value);
     QTime AsTime() const;
     void SetAsTime(const QTime& value);
-    QDateTime AsDateTime() const;               // a time alone reads on 1899-12-30
+    virtual QDateTime AsDateTime() const;       // a time alone reads on 1899-12-30
     void SetAsDateTime(const QDateTime& value);
     QByteArray AsBytes() const;                 // text reads as UTF-8
     void SetAsBytes(const QByteArray& value);

@@ -6,6 +6,7 @@
 #include "DAStoredProc.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using datest::Session;
 using datest::TestDb;
@@ -61,6 +62,67 @@ TEST(DAQuery, ExecQueryOpensASelectOnItsFirstRowAndReadingOpenOpensNothing)
     EXPECT_EQ(names, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     q.Close();
     EXPECT_FALSE(q.Open());
+    s.Tr.Commit();
+}
+
+// A typed read gives what converting the field's variant gives, for every
+// column type, NULL, and a row changed in the buffer.
+TEST(DAQuery, TypedReadsMatchTheConvertedValue)
+{
+    TestDb testDb;
+    testDb.Exec({QStringLiteral("CREATE TABLE T (ID INTEGER, CORTO SMALLINT, GRANDE BIGINT, FIJO CHAR(6), "
+                                "TEXTO VARCHAR(20), BYTES VARCHAR(4) CHARACTER SET OCTETS, IMPORTE NUMERIC(15,2), "
+                                "TASA NUMERIC(4,3), DOBLE DOUBLE PRECISION, DIA DATE, HORA TIME, MOMENTO TIMESTAMP)"),
+                 QStringLiteral("INSERT INTO T VALUES (7, -3, 9000000000, 'ab', '12', 'xy', -12.34, 1.5, 2.75, "
+                                "'2024-02-29', '13:14:15', '2024-02-29 23:59:58.123')"),
+                 QStringLiteral("INSERT INTO T (ID, TEXTO) VALUES (NULL, 'no')")});
+    Session s(testDb);
+    TvnxDAQuery q;
+    q.SetDatabase(s.Db.get());
+    q.SetTransaction(&s.Tr);
+    q.SQL() << QStringLiteral("SELECT * FROM T ORDER BY ID NULLS LAST");
+    q.ExecQuery();
+    // The conversion's answer, or that it failed.
+    auto same = [](auto typed, auto converted) {
+        std::optional<decltype(typed())> a, b;
+        try { a = typed(); } catch (const TvnxDAError&) {}
+        try { b = converted(); } catch (const TvnxDAError&) {}
+        return a == b;
+    };
+    auto check = [&](const char* when) {
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const TvnxDAField* f = q.Fields(i);
+            const QString name = f->FieldName() + QLatin1Char(' ') + QLatin1String(when);
+            EXPECT_TRUE(same([&] { return f->AsString(); }, [&] { return f->TvnxDAValue::AsString(); })) << name.toStdString();
+            EXPECT_TRUE(same([&] { return f->AsInteger(); }, [&] { return f->TvnxDAValue::AsInteger(); })) << name.toStdString();
+            EXPECT_TRUE(same([&] { return f->AsLargeInt(); }, [&] { return f->TvnxDAValue::AsLargeInt(); })) << name.toStdString();
+            EXPECT_TRUE(same([&] { return f->AsBCD(); }, [&] { return f->TvnxDAValue::AsBCD(); })) << name.toStdString();
+            EXPECT_TRUE(same([&] { return f->AsDateTime(); }, [&] { return f->TvnxDAValue::AsDateTime(); })) << name.toStdString();
+        }
+    };
+    check("on the first row");
+    EXPECT_EQ(q.FieldByName(QStringLiteral("FIJO"))->AsString(), QStringLiteral("ab"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("GRANDE"))->AsLargeInt(), 9000000000LL);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("IMPORTE"))->AsBCD(), (TvnxDecimal{-1234, 2}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("MOMENTO"))->AsDateTime(),
+              qm::da::naiveDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123)));
+    q.Next();
+    check("on a row of NULLs");
+    EXPECT_EQ(q.FieldByName(QStringLiteral("IMPORTE"))->AsBCD(), (TvnxDecimal{0, 4}));
+    q.Prior();
+    q.Edit();
+    q.FieldByName(QStringLiteral("ID"))->SetAsInteger(8);
+    q.FieldByName(QStringLiteral("TEXTO"))->SetAsString(QStringLiteral("cambiado"));
+    q.FieldByName(QStringLiteral("IMPORTE"))->SetAsBCD(TvnxDecimal{5, 2});
+    q.FieldByName(QStringLiteral("MOMENTO"))->Clear();
+    check("while edited");
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 8);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("TEXTO"))->AsString(), QStringLiteral("cambiado"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("IMPORTE"))->AsBCD(), (TvnxDecimal{5, 2}));
+    EXPECT_FALSE(q.FieldByName(QStringLiteral("MOMENTO"))->AsDateTime().isValid());
+    q.Cancel();
+    EXPECT_EQ(q.FieldByName(QStringLiteral("ID"))->AsInteger(), 7);
+    q.Close();
     s.Tr.Commit();
 }
 
