@@ -22,15 +22,12 @@ rows="${3:-40000}"
 fb5="${QUILLMAST_FB5_DIR:-$root/tests/fb5_standin}"
 
 bash "$root/scripts/setup.sh"
-started=0
-if ! bash "$root/scripts/fbserver.sh" status; then
-  bash "$root/scripts/fbserver.sh" start
-  started=1
-fi
+source "$root/scripts/test-server.sh"
+use_test_server
 work_root="$(mktemp -d /tmp/quillmast-bench-XXXXXX)"
 cleanup() {
   rm -rf "$work_root"
-  if ((started)); then bash "$root/scripts/fbserver.sh" stop || true; fi
+  release_test_server
 }
 trap cleanup EXIT
 

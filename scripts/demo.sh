@@ -23,13 +23,9 @@ demo="${QUILLMAST_DEMO_DIR:-/tmp/quillmast-demo}"
 
 bash "$here/setup.sh"
 
-started=0
-if ! bash "$here/fbserver.sh" status; then
-  bash "$here/fbserver.sh" start
-  started=1
-fi
-cleanup() { if ((started)); then bash "$here/fbserver.sh" stop || true; fi; }
-trap cleanup EXIT
+source "$here/test-server.sh"
+use_test_server
+trap release_test_server EXIT
 
 build="${QUILLMAST_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" ${QUILLMAST_CMAKE_ARGS:-} >/dev/null

@@ -9,13 +9,9 @@ source "$here/test-settings.sh"
 
 bash "$here/setup.sh"
 
-started=0
-if ! bash "$here/fbserver.sh" status; then
-  bash "$here/fbserver.sh" start
-  started=1
-fi
-cleanup() { if ((started)); then bash "$here/fbserver.sh" stop || true; fi; }
-trap cleanup EXIT
+source "$here/test-server.sh"
+use_test_server
+trap release_test_server EXIT
 
 build="${QUILLMAST_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
