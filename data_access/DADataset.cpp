@@ -10,6 +10,7 @@
 #include <mutex>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,41 @@ private:
     }
     std::mutex FMutex;
     std::vector<std::unique_ptr<char[]>> FFree;
+};
+
+// The row index of a closed dataset, kept with its room for the next result:
+// growing a fresh one row by row means copies and page faults on every open.
+// Keeps one index of at most 16 MB.
+template <typename Row>
+class SpareRowIndex {
+public:
+    static std::vector<Row> take()
+    {
+        SpareRowIndex& spare = instance();
+        const std::lock_guard<std::mutex> lock(spare.FMutex);
+        return std::exchange(spare.FRows, {});
+    }
+    static void give(std::vector<Row> rows)
+    {
+        if (rows.capacity() * sizeof(Row) > kMaxBytes)
+            return;
+        rows.clear();
+        SpareRowIndex& spare = instance();
+        const std::lock_guard<std::mutex> lock(spare.FMutex);
+        if (rows.capacity() > spare.FRows.capacity())
+            spare.FRows = std::move(rows);
+    }
+
+private:
+    static constexpr size_t kMaxBytes = 16 * 1024 * 1024;
+    static SpareRowIndex& instance()
+    {
+        // Never destroyed, like the block pool.
+        static SpareRowIndex* spare = new SpareRowIndex;
+        return *spare;
+    }
+    std::mutex FMutex;
+    std::vector<Row> FRows;
 };
 
 // The value a default expression gives a new row. Literals and the clock's
@@ -188,6 +224,7 @@ void TvnxDADataset::openResult()
     for (size_t i = 0; i < columns.size(); ++i)
         FFields.push_back(std::make_unique<TvnxDAField>(*this, static_cast<int>(i), columns[i]));
     clearRows();
+    FRows = SpareRowIndex<Row>::take();
     FAllFetched = false;
     FState = dsBrowse;
     FModified = false;
@@ -200,7 +237,7 @@ void TvnxDADataset::openResult()
 
 void TvnxDADataset::clearRows()
 {
-    FRows.clear();
+    SpareRowIndex<Row>::give(std::exchange(FRows, {}));
     FEdited.clear();
     for (auto& block : FRawBlocks)
         RowBlockPool::give(std::move(block));
