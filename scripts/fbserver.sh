@@ -30,13 +30,21 @@ set_conf() { # key value: set one firebird.conf entry, replacing an active one
   fi
 }
 
+# A server that has ended but not been reaped yet (its parent shell is gone)
+# still answers kill -0: count only processes that are not zombies.
+alive() {
+  local state
+  state="$(ps -o stat= -p "$1" 2>/dev/null)" || return 1
+  [[ $state != Z* ]]
+}
+
 running_pid() {
-  [[ -f $pidfile ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null && cat "$pidfile"
+  [[ -f $pidfile ]] && alive "$(cat "$pidfile")" && cat "$pidfile"
 }
 
 start() {
   if answers; then echo "fbserver: already answering on port $QUILLMAST_TEST_FB_PORT"; return 0; fi
-  if pgrep -x firebird >/dev/null; then
+  if ps -C firebird -o stat= | grep -qv '^Z'; then
     echo "fbserver: a firebird process runs but does not answer with the test password" >&2
     return 1
   fi
@@ -62,7 +70,7 @@ stop() {
   pid="$(running_pid)" || { rm -f "$pidfile"; return 0; }
   kill -TERM "$pid" 2>/dev/null || true
   for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || { rm -f "$pidfile"; echo "fbserver: stopped"; return 0; }
+    alive "$pid" || { rm -f "$pidfile"; echo "fbserver: stopped"; return 0; }
     sleep 0.1
   done
   kill -KILL "$pid" 2>/dev/null || true
