@@ -160,13 +160,7 @@ TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
 
     {
         // Someone works in Presente: the pre-check stops everything.
-        TvnxDADatabase other;
-        TvnxDATransaction otherTr;
-        other.SetDefaultTransaction(&otherTr);
-        other.SetDBName(ConversionFolder::servidor() + ":" + q(f.path("Presente.fdb")));
-        other.SetUsername(q(testenv::fbUser()));
-        other.SetPassword(q(testenv::fbPassword()));
-        other.Open();
+        const ForeignAttachment other(f.path("Presente.fdb"));
         const Result verified = cli.run(cli.with({"--verificar"}));
         EXPECT_EQ(verified.exitCode, 2) << verified.output;
         const Result stopped = cli.run(cli.base());

@@ -2,6 +2,8 @@
 // Shared by the conversion tests: a data folder laid out like the suite's
 // (System/Config.fdb with EMPRESAS, one database per company) in the engine's
 // working-folder fixture, a company table, and reading rows back.
+#include "DADatabase.h"
+#include "DATransaction.h"
 #include "FirebirdWorkingFolder.h"
 #include "MemTable.h"
 
@@ -87,6 +89,21 @@ public:
 
     static constexpr const char* kDefaultClients = "1 Ana 10.50 2 Bruno 20.25";
     bool exists(const std::string& relative) const { return std::filesystem::exists(path(relative)); }
+};
+
+// Someone else working in a database: an attachment through the server, held
+// for as long as the object lives.
+struct ForeignAttachment {
+    explicit ForeignAttachment(const std::string& file)
+    {
+        db.SetDefaultTransaction(&tr);
+        db.SetDBName(ConversionFolder::servidor() + ":" + q(file));
+        db.SetUsername(q(testenv::fbUser()));
+        db.SetPassword(q(testenv::fbPassword()));
+        db.Open();
+    }
+    TvnxDADatabase db;
+    TvnxDATransaction tr;
 };
 
 inline QStringList companyRows(TvnxMemTable& table)

@@ -155,13 +155,7 @@ TEST(ConversionRun, ForeignAttachmentStopsThePreCheckAndTouchesNothing)
     f.createCompany("Uno");
     f.createCompany("Dos");
 
-    TvnxDADatabase other;
-    TvnxDATransaction otherTr;
-    other.SetDefaultTransaction(&otherTr);
-    other.SetDBName(ConversionFolder::servidor() + ":" + q(f.path("Dos.fdb")));
-    other.SetUsername(q(testenv::fbUser()));
-    other.SetPassword(q(testenv::fbPassword()));
-    other.Open();
+    ForeignAttachment other(f.path("Dos.fdb"));
 
     Harness r(f);
     ASSERT_TRUE(r.run->CargarEmpresas());
@@ -177,7 +171,7 @@ TEST(ConversionRun, ForeignAttachmentStopsThePreCheckAndTouchesNothing)
                                          " ", "Algunas bases de datos tienen sesiones activas. ",
                                          "No es posible continuar con el proceso de migración.",
                                          "Cierre estas sesiones antes de reintentar.", " "}));
-    other.Close();
+    other.db.Close();
 
     EXPECT_FALSE(f.exists("Respaldos"));
     EXPECT_FALSE(f.exists("ArchivarBDAnterior"));

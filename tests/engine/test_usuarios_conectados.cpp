@@ -10,22 +10,6 @@
 
 using namespace testsupport;
 
-namespace {
-
-struct Attachment {
-    explicit Attachment(const std::string& file)
-    {
-        db.SetDefaultTransaction(&tr);
-        db.SetDBName(ConversionFolder::servidor() + ":" + q(file));
-        db.SetUsername(q(testenv::fbUser()));
-        db.SetPassword(q(testenv::fbPassword()));
-        db.Open();
-    }
-    TvnxDADatabase db;
-    TvnxDATransaction tr;
-};
-
-} // namespace
 
 TEST(ChecarUsuariosConectados, ListsEveryForeignAttachmentAndOnlyThose)
 {
@@ -40,8 +24,8 @@ TEST(ChecarUsuariosConectados, ListsEveryForeignAttachmentAndOnlyThose)
     check(); // only the checker itself (and the server's own attachments)
     EXPECT_TRUE(proc.ListaUsuariosConectados.isEmpty());
 
-    auto first = std::make_unique<Attachment>(file);
-    auto second = std::make_unique<Attachment>(file);
+    auto first = std::make_unique<ForeignAttachment>(file);
+    auto second = std::make_unique<ForeignAttachment>(file);
     try {
         check();
         ADD_FAILURE() << "two foreign attachments were not reported";

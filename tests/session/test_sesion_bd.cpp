@@ -1,4 +1,5 @@
 #include "BusyIndication.h"
+#include "IndicacionContada.h"
 #include "SesionBD.h"
 
 #include <gtest/gtest.h>
@@ -111,25 +112,9 @@ TEST(TvnxSesionBD, OwnershipFollowsTheRunTimeClass)
     EXPECT_TRUE(s.TerminaTranUnica(&s));
 }
 
-namespace {
-
-class IndicacionDePrueba : public BusyIndication {
-public:
-    int profundidad = 0;
-    int veces = 0;
-    void begin() override
-    {
-        ++profundidad;
-        ++veces;
-    }
-    void end() override { --profundidad; }
-};
-
-} // namespace
-
 TEST(BusyIndication, EveryWayOutRestoresThePreviousState)
 {
-    IndicacionDePrueba indicacion;
+    IndicacionContada indicacion;
     BusyIndication::install(&indicacion);
     {
         BusyScope exterior;

@@ -2,6 +2,7 @@
 // on databases of its own in its own temporary folder.
 #include "BaseDePrueba.h"
 #include "BusyIndication.h"
+#include "IndicacionContada.h"
 #include "Excepciones.h"
 #include "SesionBDFirebird.h"
 
@@ -68,18 +69,6 @@ private:
     std::vector<char*> FPunteros;
     int FArgc = 0;
     std::unique_ptr<QCoreApplication> FApp;
-};
-
-class IndicacionContada : public BusyIndication {
-public:
-    int profundidad = 0;
-    int veces = 0;
-    void begin() override
-    {
-        ++profundidad;
-        ++veces;
-    }
-    void end() override { --profundidad; }
 };
 
 struct VentanaA {
