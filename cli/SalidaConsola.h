@@ -2,7 +2,7 @@
 // What the conversion window shows, on a console: the log lines on standard
 // output exactly as the memo would hold them, and the progress of each backup
 // and restore on standard error when that is a terminal.
-#include "VnxFirebirdProcCaller.h"
+#include "IvnxFirebirdProcCaller.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,13 +5,13 @@
 #include "Interrupcion.h"
 #include "OpcionesCli.h"
 #include "PasswordSeguridad.h"
+#include "RutasDatos.h"
 #include "SalidaConsola.h"
 
 #include "MemTable.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -31,14 +31,6 @@ int ErrorDeUso(const std::string& AMensaje)
 }
 
 QString Desde(const std::string& ATexto) { return QString::fromUtf8(ATexto.c_str()); }
-
-QString ConSeparadorFinal(QString ARuta)
-{
-    ARuta = QDir::toNativeSeparators(ARuta);
-    if (!ARuta.endsWith(QChar(qm::platform::pathSeparator())))
-        ARuta += QChar(qm::platform::pathSeparator());
-    return ARuta;
-}
 
 } // namespace
 
@@ -62,7 +54,7 @@ int main(int argc, char** argv)
         return ErrorDeUso("La carpeta de datos '" + opciones.carpetaDatos + "' no existe.");
 
     TvnxDatosConversion datos;
-    datos.RutaDirDatos = ConSeparadorFinal(carpetaDatos.absoluteFilePath());
+    datos.RutaDirDatos = TvnxRutasDatos::CarpetaDatos(carpetaDatos.absoluteFilePath());
     datos.Server = Desde(opciones.servidor);
     datos.UserFBActual = QStringLiteral("SYSDBA");
     if (!opciones.rutaSeguridad.empty()) {
@@ -107,21 +99,13 @@ int main(int argc, char** argv)
     }
 
     if (opciones.empresasIndicadas) {
-        QSet<QString> pedidas;
+        QStringList pedidas;
         for (const std::string& nombre : opciones.empresas)
-            pedidas.insert(Desde(nombre));
-        QSet<QString> listadas;
-        for (tabla.First(); !tabla.Eof(); tabla.Next()) {
-            const QString nombre = tabla.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString();
-            listadas.insert(nombre);
-            tabla.Edit();
-            tabla.FieldByName(QStringLiteral("SELECCIONADO"))->SetAsString(pedidas.contains(nombre) ? "S" : "N");
-            tabla.Post();
-        }
-        for (const std::string& nombre : opciones.empresas)
-            if (!listadas.contains(Desde(nombre)))
-                return ErrorDeUso("La empresa '" + nombre +
-                                  "' no está en la lista de empresas por convertir (use --listar).");
+            pedidas << Desde(nombre);
+        const QStringList faltantes = SeleccionarEmpresas(tabla, pedidas);
+        if (!faltantes.isEmpty())
+            return ErrorDeUso("La empresa '" + faltantes.first().toStdString() +
+                              "' no está en la lista de empresas por convertir (use --listar).");
     }
 
     if (opciones.modo == Modo::Verificar)

@@ -1,6 +1,7 @@
 #include "ConversionRun.h"
 
 #include "NombreEmpresa.h"
+#include "RutasDatos.h"
 
 #include "MemTable.h"
 
@@ -15,7 +16,7 @@ QString MensajeDe(const std::exception& AError) { return QString::fromUtf8(AErro
 
 TvnxExceptionCancelarProcesoConver ErrorCancelacion()
 {
-    return TvnxExceptionCancelarProcesoConver(QStringLiteral("El usuario canceló el proceso de conversión."));
+    return TvnxExceptionCancelarProcesoConver(MensajeProcesoCancelado());
 }
 
 } // namespace
@@ -25,6 +26,24 @@ void DefinirTablaEmpresas(TvnxMemTable& ATabla)
     ATabla.AddFieldDef(QString::fromLatin1(kCampoSeleccionado), ftString, 1);
     ATabla.AddFieldDef(QString::fromLatin1(kCampoNombre), ftString, 50);
     ATabla.Open();
+}
+
+QStringList SeleccionarEmpresas(TvnxMemTable& ATabla, const QStringList& ANombres)
+{
+    QStringList listadas;
+    for (ATabla.First(); !ATabla.Eof(); ATabla.Next()) {
+        const QString nombre = ATabla.FieldByName(QString::fromLatin1(kCampoNombre))->AsString();
+        listadas << nombre;
+        ATabla.Edit();
+        ATabla.FieldByName(QString::fromLatin1(kCampoSeleccionado))
+            ->SetAsString(ANombres.contains(nombre) ? QStringLiteral("S") : QStringLiteral("N"));
+        ATabla.Post();
+    }
+    QStringList faltantes;
+    for (const QString& nombre : ANombres)
+        if (!listadas.contains(nombre) && !faltantes.contains(nombre))
+            faltantes << nombre;
+    return faltantes;
 }
 
 TvnxConversionRun::TvnxConversionRun(TvnxFirebirdProcMigracion& AProc, IvnxFirebirdProcCaller& AHost,
@@ -87,11 +106,7 @@ bool TvnxConversionRun::Cancelar()
     return true;
 }
 
-QString TvnxConversionRun::RutaConfig() const
-{
-    return FDatos.RutaDirDatos + QStringLiteral("System") + QChar(qm::platform::pathSeparator()) +
-           QStringLiteral("Config.fdb");
-}
+QString TvnxConversionRun::RutaConfig() const { return TvnxRutasDatos(FDatos.RutaDirDatos).Config(); }
 
 void TvnxConversionRun::RevisarCancelacion()
 {
@@ -150,7 +165,6 @@ TvnxResultadoConversion TvnxConversionRun::EjecutarVerificacion()
 
 void TvnxConversionRun::ValidarSesiones()
 {
-    const QString D = FDatos.RutaDirDatos;
     Log(FProc.GetDelim());
     Log(QStringLiteral("Verificando que no haya usuarios conectados"));
     Log(FProc.GetDelim());
@@ -176,7 +190,7 @@ void TvnxConversionRun::ValidarSesiones()
             } else {
                 Log(QStringLiteral("+ ") + nombre);
                 try {
-                    FProc.ChecarUsuariosConectados(D + nombre + QStringLiteral(".fdb"), FDatos.Server,
+                    FProc.ChecarUsuariosConectados(TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre), FDatos.Server,
                                                    FDatos.UserFBActual, FDatos.PassFBActual);
                     Log(QStringLiteral("  La empresa ") + nombre +
                         QStringLiteral(" no tiene usuarios conectados, puede ser convertida."));
@@ -232,8 +246,7 @@ void TvnxConversionRun::ConvertirBdSeguridad()
     if (!FDatos.ConvertirBdSeguridad)
         return;
     if (!QFileInfo(FDatos.RutaBdSeguridad).isFile())
-        throw TvnxExceptionBDNoExiste(
-            QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"));
+        throw TvnxExceptionBDNoExiste(MensajeRutaBDSeguridadIncorrecta());
     FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad);
     ++FConvertidas;
 }

@@ -24,6 +24,11 @@ struct TvnxDatosConversion {
 // SELECCIONADO ("S"/"N") first, NOMBRE_CORTO (up to 50 characters) second.
 void DefinirTablaEmpresas(TvnxMemTable& ATabla);
 
+// Selects exactly the companies named in ANombres ("S") and unselects every
+// other row ("N"). Returns the names that are not in the table, in the order
+// given and each once; the rows are changed all the same.
+QStringList SeleccionarEmpresas(TvnxMemTable& ATabla, const QStringList& ANombres);
+
 enum class TvnxResultadoConversion {
     Terminada,               // the summary was written
     Interrumpida,            // ended early: attachments, cancel, file operations, unexpected error

@@ -7,7 +7,7 @@
 // (on-disk-structure check), FirebirdProcEstructura.cpp (structure validation).
 #include "ExcepcionesConverBD.h"
 #include "Platform.h"
-#include "VnxFirebirdProcCaller.h"
+#include "IvnxFirebirdProcCaller.h"
 
 #include <QString>
 #include <QStringList>

@@ -8,6 +8,7 @@
 #include "DATransaction.h"
 #include "MemTable.h"
 #include "NombreEmpresa.h"
+#include "RutasDatos.h"
 
 #include <QFileInfo>
 
@@ -69,7 +70,7 @@ void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD,
         c.database.Open();
     } catch (const TvnxDAFirebirdError& error) {
         if (EsArchivoInexistente(error.Message()) || EsArchivoInexistente(QString::fromUtf8(error.what())))
-            throw TvnxExceptionBDNoExiste(QStringLiteral("La base de datos no existe."));
+            throw TvnxExceptionBDNoExiste(MensajeBDNoExiste());
         throw;
     }
     c.transaction.StartTransaction();
@@ -82,9 +83,9 @@ void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD,
     ListaUsuariosConectados.clear();
     bool hayUsuarios = false;
     while (!c.query.Eof()) {
-        ListaUsuariosConectados << QStringLiteral("Usuario: ") + c.query.FieldByName(QStringLiteral("MON$USER"))->AsString() +
-                                       QStringLiteral(" - Proceso: ") +
-                                       c.query.FieldByName(QStringLiteral("MON$REMOTE_PROCESS"))->AsString();
+        ListaUsuariosConectados << LineaUsuarioConectado(
+            c.query.FieldByName(QStringLiteral("MON$USER"))->AsString(),
+            c.query.FieldByName(QStringLiteral("MON$REMOTE_PROCESS"))->AsString());
         hayUsuarios = true;
         c.query.Next();
     }
@@ -94,27 +95,21 @@ void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD,
 
     if (!hayUsuarios)
         return;
-    QString mensaje;
-    for (const QString& linea : ListaUsuariosConectados)
-        mensaje += linea + QStringLiteral("\n\r");
-    throw TvnxExceptionBDUsuariosConectados(mensaje);
+    throw TvnxExceptionBDUsuariosConectados(MensajeUsuariosConectados(ListaUsuariosConectados));
 }
 
 void TvnxFirebirdProcMigracion::ObtenerEmpresasConfig(IvnxFirebirdProcCaller& ACaller, TvnxMemTable& ATable,
                                                       const QString& ARutaConexion, const QString& ADBUser,
                                                       const QString& ADBPass, const QString& AServer)
 {
-    const QString D = ARutaConexion;
-    const QString sep(QChar(qm::platform::pathSeparator()));
+    const TvnxRutasDatos rutas(ARutaConexion);
     ATable.EmptyTable();
     ATable.Open();
 
     // Once Config is converted the Firebird 3.0 server can only read the archived copy.
-    const QString rutaConfig = EsODSObjetivo(ACaller, D + QStringLiteral("System") + sep + QStringLiteral("Config.fdb"),
-                                             QStringLiteral("Config"), true)
-                                   ? D + QStringLiteral("ArchivarBDAnterior") + sep + QStringLiteral("System") + sep +
-                                         QStringLiteral("Config.fdb")
-                                   : D + QStringLiteral("System") + sep + QStringLiteral("Config.fdb");
+    const QString rutaConfig = EsODSObjetivo(ACaller, rutas.Config(), QStringLiteral("Config"), true)
+                                   ? rutas.ConfigArchivada()
+                                   : rutas.Config();
 
     Conexion c(NombreConexion(AServer, rutaConfig), ADBUser, ADBPass);
     c.database.Open();
@@ -129,7 +124,7 @@ void TvnxFirebirdProcMigracion::ObtenerEmpresasConfig(IvnxFirebirdProcCaller& AC
         // before any tool sees it.
         if (!EsNombreCortoValido(nombre))
             ACaller.Log(MensajeNombreCortoInvalido(nombre));
-        else if (!EsODSObjetivo(ACaller, D + nombre + QStringLiteral(".fdb"), nombre, true))
+        else if (!EsODSObjetivo(ACaller, rutas.Empresa(nombre), nombre, true))
             pendientes << nombre;
         c.query.Next();
     }

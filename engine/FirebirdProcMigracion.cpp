@@ -3,14 +3,13 @@
 
 #include "ArchivosMigracion.h"
 #include "NombreEmpresa.h"
+#include "RutasDatos.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-QString Sep() { return QString(QChar(qm::platform::pathSeparator())); }
 
 bool EsCarpeta(const QString& ARuta) { return QFileInfo(ARuta).isDir(); }
 
@@ -33,26 +32,16 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     if (!EsNombreCortoValido(ANombreBD))
         throw qm::Exception(MensajeNombreCortoInvalido(ANombreBD).toStdString());
 
-    const QString D = ARutaConexion;
     const QString N = ANombreBD;
-    const QString carpetaBD = AEsConfig ? D + QStringLiteral("System") + Sep() : D;
-    const QString rutaBD = carpetaBD + N + QStringLiteral(".fdb");
-    const QString rutaNueva = carpetaBD + N + QStringLiteral("_ODSNuevo.fdb");
-    const QString carpetaRespaldos = D + QStringLiteral("Respaldos");
-    const QString rutaRespaldo = AEsConfig
-                                     ? carpetaRespaldos + Sep() + QStringLiteral("System") + Sep() + N +
-                                           QStringLiteral("_MIGRACION.fbk")
-                                     : carpetaRespaldos + Sep() + N + QStringLiteral("_MIGRACION.fbk");
-    const QString carpetaArchivo = D + QStringLiteral("ArchivarBDAnterior");
-    const QString carpetaArchivoBD = AEsConfig ? carpetaArchivo + Sep() + QStringLiteral("System") : carpetaArchivo;
-    const QString rutaArchivada = carpetaArchivoBD + Sep() + N + QStringLiteral(".fdb");
-    const QString rutaLeame = carpetaArchivo + Sep() + QStringLiteral("leame.txt");
+    const TvnxRutasDatos::Migracion rutas = TvnxRutasDatos(ARutaConexion).RutasMigracion(N, AEsConfig);
+    const QString& rutaBD = rutas.RutaBD;
+    const QString& rutaNueva = rutas.RutaNueva;
 
     // 1. Folders every migration needs.
-    AsegurarCarpeta(carpetaArchivo,
+    AsegurarCarpeta(rutas.CarpetaArchivo,
                     "Ocurrió un error al crear la carpeta en donde se van a respaldar las bases de datos anteriores.");
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
-    AsegurarCarpeta(carpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpeta(rutas.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
 
     // 2. Section title.
     ACaller.Log(GetDelim());
@@ -62,7 +51,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 
     // 3.
     if (AEsConfig)
-        AsegurarCarpeta(carpetaRespaldos + Sep() + QStringLiteral("System"),
+        AsegurarCarpeta(rutas.CarpetaRespaldosBD,
                         "Ocurrió un error al crear la carpeta en donde se va a respaldar la base de datos de Config.");
 
     // 4.
@@ -75,7 +64,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 
     // 6.
     ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
-    RespaldarBD(ACaller, rutaBD, rutaRespaldo, N, ADBPass);
+    RespaldarBD(ACaller, rutaBD, rutas.RutaRespaldo, N, ADBPass);
     ACaller.OcultarAnimacionAvance();
 
     // 7. Cancelled while the backup ran: only the backup file stays.
@@ -89,7 +78,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     // makes this database count as failed and the original stays in place.
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
     try {
-        RestaurarBD(ACaller, rutaRespaldo, N, rutaNueva);
+        RestaurarBD(ACaller, rutas.RutaRespaldo, N, rutaNueva);
     } catch (...) {
         ValidarEstructura(ACaller, rutaBD, ADBUser, ADBPass, N);
         ACaller.OcultarAnimacionAvance();
@@ -107,13 +96,13 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
                                     .arg(QFileInfo(rutaNueva).fileName()));
 
     // 11-12.
-    AsegurarCarpeta(carpetaArchivoBD,
+    AsegurarCarpeta(rutas.CarpetaArchivoBD,
                     "Ocurrió un error al crear la carpeta en donde se va a archivar la base de datos anterior.");
-    CrearLeame(rutaLeame);
+    CrearLeame(rutas.RutaLeame);
 
     // 13-15. A failure to delete an older archived copy shows in the move.
-    QFile::remove(rutaArchivada);
-    if (!QFile::rename(rutaBD, rutaArchivada))
+    QFile::remove(rutas.RutaArchivada);
+    if (!QFile::rename(rutaBD, rutas.RutaArchivada))
         throw TvnxExceptionOperacionesArchivo(QStringLiteral("Ocurrió un error al archivar la base de datos actual."));
     if (!QFile::rename(rutaNueva, rutaBD))
         throw TvnxExceptionOperacionesArchivo(
@@ -123,11 +112,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 void TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACaller, const QString& aRutaConexion,
                                                   const QString& aRutaDb)
 {
-    const QString D = aRutaConexion;
-    const QString carpetaRespaldos = D + QStringLiteral("Respaldos");
-    const QString rutaRespaldo = carpetaRespaldos + Sep() + QStringLiteral("security3_MIGRACION.fbk");
-    const QString carpetaSalida = D + QStringLiteral("BdSeguridad5");
-    const QString rutaNueva = carpetaSalida + Sep() + QStringLiteral("security5.fdb");
+    const TvnxRutasDatos::Seguridad rutas = TvnxRutasDatos(aRutaConexion).RutasBdSeguridad();
 
     ACaller.Log(GetDelim());
     ACaller.Log(QStringLiteral("Convirtiendo base de datos de seguridad"));
@@ -136,19 +121,19 @@ void TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
     // Normally there since Config was migrated first; created here too so a
     // data folder whose Config was converted elsewhere still works.
-    AsegurarCarpeta(carpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpeta(rutas.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
 
     ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
-    RespaldarBD(ACaller, aRutaDb, rutaRespaldo, QStringLiteral("security3.fdb"), PasswordBDSeguridad());
+    RespaldarBD(ACaller, aRutaDb, rutas.RutaRespaldo, QStringLiteral("security3.fdb"), PasswordBDSeguridad());
     ACaller.OcultarAnimacionAvance();
 
     if (ACaller.GetCancelar())
         return;
 
     // Not checked: when the folder cannot be created the restore fails and says so.
-    QDir().mkdir(carpetaSalida);
+    QDir().mkdir(rutas.CarpetaSalida);
 
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
-    RestaurarBD(ACaller, rutaRespaldo, QStringLiteral("security5.fdb"), rutaNueva);
+    RestaurarBD(ACaller, rutas.RutaRespaldo, QStringLiteral("security5.fdb"), rutas.RutaNueva);
     ACaller.OcultarAnimacionAvance();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // An engine caller for tests: records everything the engine reports, answers
 // GetCancelar from a flag and runs an optional action on ProcessMessages.
-#include "VnxFirebirdProcCaller.h"
+#include "IvnxFirebirdProcCaller.h"
 
 #include <QString>
 #include <QStringList>

@@ -12,16 +12,16 @@ TEST(PasswordSeguridad, EnvironmentThenMachineWideSettingThenDefault)
     ::setenv("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData(), 1);
     ::unsetenv("QUILLMAST_PASSWORD_SEGURIDAD");
 
-    EXPECT_EQ(qm::cli::PasswordBDSeguridadConfigurado("predeterminada"), "predeterminada");
+    EXPECT_EQ(PasswordBDSeguridadConfigurado("predeterminada"), "predeterminada");
     {
         qm::TxmlRegistry registro;
         registro.SetRootKey(qm::HKEY_LOCAL_MACHINE);
-        ASSERT_TRUE(registro.OpenKey(qm::cli::kClavePasswordSeguridad, true));
+        ASSERT_TRUE(registro.OpenKey(ClavePasswordSeguridad, true));
         registro.WriteString("PasswordBDSeguridad", "del equipo");
         registro.CloseKey();
     }
-    EXPECT_EQ(qm::cli::PasswordBDSeguridadConfigurado("predeterminada"), "del equipo");
+    EXPECT_EQ(PasswordBDSeguridadConfigurado("predeterminada"), "del equipo");
     ::setenv("QUILLMAST_PASSWORD_SEGURIDAD", "del entorno", 1);
-    EXPECT_EQ(qm::cli::PasswordBDSeguridadConfigurado("predeterminada"), "del entorno");
+    EXPECT_EQ(PasswordBDSeguridadConfigurado("predeterminada"), "del entorno");
     ::unsetenv("QUILLMAST_PASSWORD_SEGURIDAD");
 }

@@ -4,17 +4,15 @@
 
 #include <cstdlib>
 
-namespace qm::cli {
-
 QString PasswordBDSeguridadConfigurado(const QString& APredeterminado)
 {
     if (const char* valor = std::getenv("QUILLMAST_PASSWORD_SEGURIDAD"))
         return QString::fromUtf8(valor);
     try {
-        TxmlRegistry registro;
-        registro.SetRootKey(HKEY_LOCAL_MACHINE);
-        registro.SetAccess(KEY_READ);
-        if (registro.OpenKey(QString::fromLatin1(kClavePasswordSeguridad), false) &&
+        qm::TxmlRegistry registro;
+        registro.SetRootKey(qm::HKEY_LOCAL_MACHINE);
+        registro.SetAccess(qm::KEY_READ);
+        if (registro.OpenKey(QString::fromLatin1(ClavePasswordSeguridad), false) &&
             registro.ValueExists(QStringLiteral("PasswordBDSeguridad"))) {
             const QString valor = registro.ReadString(QStringLiteral("PasswordBDSeguridad"));
             registro.CloseKey();
@@ -25,5 +23,3 @@ QString PasswordBDSeguridadConfigurado(const QString& APredeterminado)
     }
     return APredeterminado;
 }
-
-} // namespace qm::cli

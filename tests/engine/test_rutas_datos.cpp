@@ -1,0 +1,89 @@
+// Where a data folder keeps its databases and what the migration creates,
+// and how the company selection by names marks the company table.
+#include "ConversionRun.h"
+#include "RutasDatos.h"
+
+#include "MemTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "a/b/c" with the platform's separator.
+QString Nativa(QString ARuta)
+{
+    ARuta.replace(QLatin1Char('/'), QChar(qm::platform::pathSeparator()));
+    return ARuta;
+}
+
+} // namespace
+
+TEST(RutasDatos, DataFolderLayout)
+{
+    const TvnxRutasDatos rutas(Nativa("/d/"));
+    EXPECT_EQ(rutas.Config(), Nativa("/d/System/Config.fdb"));
+    EXPECT_EQ(rutas.ConfigArchivada(), Nativa("/d/ArchivarBDAnterior/System/Config.fdb"));
+    EXPECT_EQ(rutas.Empresa("Sur 2"), Nativa("/d/Sur 2.fdb"));
+
+    const auto seguridad = rutas.RutasBdSeguridad();
+    EXPECT_EQ(seguridad.CarpetaRespaldos, Nativa("/d/Respaldos"));
+    EXPECT_EQ(seguridad.RutaRespaldo, Nativa("/d/Respaldos/security3_MIGRACION.fbk"));
+    EXPECT_EQ(seguridad.CarpetaSalida, Nativa("/d/BdSeguridad5"));
+    EXPECT_EQ(seguridad.RutaNueva, Nativa("/d/BdSeguridad5/security5.fdb"));
+}
+
+TEST(RutasDatos, MigrationOfConfigAndOfACompany)
+{
+    const struct {
+        const char* nombre;
+        bool esConfig;
+        const char* bd;
+        const char* nueva;
+        const char* respaldos;
+        const char* respaldo;
+        const char* archivo;
+        const char* archivada;
+    } casos[] = {
+        {"Config", true, "/d/System/Config.fdb", "/d/System/Config_ODSNuevo.fdb", "/d/Respaldos/System",
+         "/d/Respaldos/System/Config_MIGRACION.fbk", "/d/ArchivarBDAnterior/System",
+         "/d/ArchivarBDAnterior/System/Config.fdb"},
+        {"Sur", false, "/d/Sur.fdb", "/d/Sur_ODSNuevo.fdb", "/d/Respaldos", "/d/Respaldos/Sur_MIGRACION.fbk",
+         "/d/ArchivarBDAnterior", "/d/ArchivarBDAnterior/Sur.fdb"},
+    };
+    for (const auto& c : casos) {
+        const auto r = TvnxRutasDatos(Nativa("/d/")).RutasMigracion(c.nombre, c.esConfig);
+        EXPECT_EQ(r.RutaBD, Nativa(c.bd)) << c.nombre;
+        EXPECT_EQ(r.RutaNueva, Nativa(c.nueva)) << c.nombre;
+        EXPECT_EQ(r.CarpetaRespaldos, Nativa("/d/Respaldos")) << c.nombre;
+        EXPECT_EQ(r.CarpetaRespaldosBD, Nativa(c.respaldos)) << c.nombre;
+        EXPECT_EQ(r.RutaRespaldo, Nativa(c.respaldo)) << c.nombre;
+        EXPECT_EQ(r.CarpetaArchivo, Nativa("/d/ArchivarBDAnterior")) << c.nombre;
+        EXPECT_EQ(r.CarpetaArchivoBD, Nativa(c.archivo)) << c.nombre;
+        EXPECT_EQ(r.RutaArchivada, Nativa(c.archivada)) << c.nombre;
+        EXPECT_EQ(r.RutaLeame, Nativa("/d/ArchivarBDAnterior/leame.txt")) << c.nombre;
+    }
+}
+
+TEST(RutasDatos, DataFolderGetsNativeSeparatorsAndOneTrailingSeparator)
+{
+    EXPECT_EQ(TvnxRutasDatos::CarpetaDatos("/d/datos"), Nativa("/d/datos/"));
+    EXPECT_EQ(TvnxRutasDatos::CarpetaDatos("/d/datos/"), Nativa("/d/datos/"));
+}
+
+TEST(SeleccionarEmpresas, SelectsExactlyTheNamedRowsAndReportsUnknownNames)
+{
+    TvnxMemTable tabla;
+    DefinirTablaEmpresas(tabla);
+    for (const char* nombre : {"Norte", "Sur", "Este"}) {
+        tabla.Append();
+        tabla.FieldByName("NOMBRE_CORTO")->SetAsString(nombre);
+        tabla.FieldByName("SELECCIONADO")->SetAsString("S");
+        tabla.Post();
+    }
+    EXPECT_EQ(SeleccionarEmpresas(tabla, {"Sur", "Oeste", "sur", "Oeste"}), (QStringList{"Oeste", "sur"}));
+    QStringList seleccion;
+    for (tabla.First(); !tabla.Eof(); tabla.Next())
+        seleccion << tabla.FieldByName("NOMBRE_CORTO")->AsString() + "=" +
+                         tabla.FieldByName("SELECCIONADO")->AsString();
+    EXPECT_EQ(seleccion, (QStringList{"Norte=N", "Sur=S", "Este=N"}));
+}
