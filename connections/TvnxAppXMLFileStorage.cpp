@@ -65,9 +65,9 @@ QString TvnxAppXMLFileStorage::elementName(const QString& segment)
     QString name = segment;
     for (QChar& c : name) {
         const char16_t u = c.unicode();
-        // ':' is in the set the suite's other programs keep, but Qt's reader
-        // refuses names such as srv:3050 (a prefix and an invalid local name).
-        const bool allowed = u == '-' || u == '.' || u == '_' || (u >= '0' && u <= '9') ||
+        // ':' is kept, as the suite's other programs keep it (srv:3050): the
+        // reader takes element names whole, without namespace prefixes.
+        const bool allowed = u == '-' || u == '.' || u == ':' || u == '_' || (u >= '0' && u <= '9') ||
                              (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
         if (!allowed)  // white space included
             c = QLatin1Char('_');

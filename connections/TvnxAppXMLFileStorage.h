@@ -45,7 +45,7 @@ public:
 
     const QDomDocument& document() const { return m_document.dom(); }
 
-    // White-space characters and every character outside - . 0-9 A-Z _ a-z
+    // White-space characters and every character outside - . 0-9 : A-Z _ a-z
     // become "_".
     static QString elementName(const QString& segment);
     // Name of the system-wide lock of a settings file: Base64 of the ANSI text

@@ -58,10 +58,10 @@ void TvnxConexiones::Load()
                 const int protocolo = registro.ReadInteger(kProtocolo);
                 const QString directorio = registro.ReadString(kDirectorio);
                 const int tipo = registro.ReadInteger(kTipoAcceso);
-                // Ordinals outside the enumerations are not connections this
-                // program can use.
-                if (tipo >= taRemoto && tipo <= taLocal && protocolo >= prTCP && protocolo <= prSPX)
-                    Add(nombre, static_cast<TTipoAcceso>(tipo), servidor, static_cast<TProtocolo>(protocolo), directorio);
+                // An ordinal this program does not know belongs to another
+                // program of the suite: it is kept as read, so that the next
+                // Save, which rewrites the whole key, writes it back.
+                Add(nombre, static_cast<TTipoAcceso>(tipo), servidor, static_cast<TProtocolo>(protocolo), directorio);
             } catch (const std::exception&) {
                 // An unreadable connection is skipped; the others still load.
             }

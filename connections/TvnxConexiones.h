@@ -10,9 +10,11 @@
 
 namespace qm {
 
-// Ordinals are stored in the settings file.
-enum TTipoAcceso { taRemoto = 0, taLocal = 1 };
-enum TProtocolo { prTCP = 0, prNetBeui = 1, prSPX = 2 };
+// Ordinals are stored in the settings file. Other programs of the suite may
+// store ordinals this program does not know; they are carried through as they
+// are (hence the fixed underlying type).
+enum TTipoAcceso : int { taRemoto = 0, taLocal = 1 };
+enum TProtocolo : int { prTCP = 0, prNetBeui = 1, prSPX = 2 };
 
 struct TDatosConexion {
     TTipoAcceso TipoAcceso = taRemoto;

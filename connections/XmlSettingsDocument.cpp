@@ -90,6 +90,69 @@ void dropSpacing(QDomElement& e)
     }
 }
 
+// Element names may hold ':' anywhere (srv:3050), as the suite's programs
+// write them. Qt's reader checks every name as a namespace-qualified one even
+// with namespace processing off, so before reading, each ':' of an element
+// name stands in for a letter it accepts, and the name is restored when the
+// element is created. Names in these files hold only - . 0-9 : A-Z _ a-z, so
+// the stand-in never meets a letter of its own.
+const QChar kColonStandIn(0x4E00);
+const QByteArray kColonStandInUtf8 = QString(kColonStandIn).toUtf8();
+
+QByteArray withReadableNames(const QByteArray& content)
+{
+    QByteArray out;
+    out.reserve(content.size());
+    qsizetype i = 0;
+    const auto skipTo = [&](const char* end) {
+        const qsizetype at = content.indexOf(end, i);
+        const qsizetype stop = at < 0 ? content.size() : at + qsizetype(qstrlen(end));
+        out += content.mid(i, stop - i);
+        i = stop;
+    };
+    while (i < content.size()) {
+        const char c = content[i];
+        if (c != '<') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const QByteArray rest = content.mid(i, 9);
+        if (rest.startsWith("<!--"))
+            skipTo("-->");
+        else if (rest.startsWith("<![CDATA["))
+            skipTo("]]>");
+        else if (rest.startsWith("<?"))
+            skipTo("?>");
+        else if (rest.startsWith("<!"))
+            skipTo(">");
+        else {
+            // A start or end tag: its name runs to white space, '/' or '>'.
+            out += c;
+            ++i;
+            if (i < content.size() && content[i] == '/')
+                out += content[i++];
+            for (; i < content.size(); ++i) {
+                const char n = content[i];
+                if (n == ' ' || n == '\t' || n == '\r' || n == '\n' || n == '/' || n == '>' || n == '<')
+                    break;
+                if (n == ':')
+                    out += kColonStandInUtf8;
+                else
+                    out += n;
+            }
+        }
+    }
+    return out;
+}
+
+QString elementNameRead(QStringView name)
+{
+    QString restored = name.toString();
+    restored.replace(kColonStandIn, QLatin1Char(':'));
+    return restored;
+}
+
 } // namespace
 
 XmlSettingsDocument::XmlSettingsDocument(QString rootName) : m_rootName(std::move(rootName)), m_encoding(kDefaultEncoding) {}
@@ -109,7 +172,7 @@ XmlSettingsDocument::ParseResult XmlSettingsDocument::parse(const QByteArray& by
     if (content.trimmed().isEmpty())
         return ParseResult::Ok;
 
-    QXmlStreamReader reader(content);
+    QXmlStreamReader reader(withReadableNames(content));
     reader.setNamespaceProcessing(false);
     QDomElement current;  // null outside the document element
     bool rootStarted = false;
@@ -122,7 +185,7 @@ XmlSettingsDocument::ParseResult XmlSettingsDocument::parse(const QByteArray& by
                 m_encoding = reader.documentEncoding().toString();
             break;
         case QXmlStreamReader::StartElement: {
-            QDomElement e = m_dom.createElement(reader.qualifiedName().toString());
+            QDomElement e = m_dom.createElement(elementNameRead(reader.qualifiedName()));
             for (const QXmlStreamAttribute& a : reader.attributes())
                 e.setAttribute(a.qualifiedName().toString(), a.value().toString());
             if (current.isNull())

@@ -9,6 +9,7 @@
 
 using namespace qm;
 using testsupport::readAll;
+using testsupport::writeAll;
 using testsupport::SettingsFolders;
 
 namespace {
@@ -280,8 +281,6 @@ TEST(Conexiones, InvalidStoredConnectionsAreSkippedSilentlyAndTheOthersLoad)
     storeConnection(QStringLiteral("SinTipoNiServidor"), QString(), {}, QStringLiteral("0"), QStringLiteral("C:\\"));
     storeConnection(QStringLiteral("SinTipoConServidor"), QString(), QStringLiteral("srv"), QStringLiteral("0"),
                     QStringLiteral("C:\\"));
-    storeConnection(QStringLiteral("TipoFueraDeRango"), QStringLiteral("7"), QStringLiteral("srv"), QStringLiteral("0"),
-                    QStringLiteral("C:\\"));
     storeConnection(QStringLiteral("SinDirectorio"), QStringLiteral("1"), {}, QStringLiteral("0"), {});
     storeConnection(QStringLiteral("Remota"), QStringLiteral("0"), QStringLiteral("srv"), QStringLiteral("2"),
                     QStringLiteral("D:\\"));
@@ -298,6 +297,65 @@ TEST(Conexiones, InvalidStoredConnectionsAreSkippedSilentlyAndTheOthersLoad)
     // Validation outside a load warns again.
     EXPECT_FALSE(conexiones.Add(QStringLiteral("buena"), taLocal, {}, prTCP, QStringLiteral("C:\\")));
     EXPECT_EQ(warnings.messages, QStringList{QStringLiteral("El nombre de la conexión no es válido.")});
+}
+
+// Another program of the suite shares the file: a key whose name holds ":"
+// and a connection whose access type this program does not know must come back
+// exactly as they were when the catalogue is loaded and saved (a save writes
+// the catalogue's key anew, after its siblings).
+TEST(Conexiones, LoadAndSaveKeepOtherProgramsKeysAndUnknownAccessTypesByteForByte)
+{
+    SettingsFolders folders;
+    const QByteArray shared =
+        "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+        "<ProgramData>\r\n"
+        "  <LocalMachine>\r\n"
+        "    <Software>\r\n"
+        "      <Velantix>\r\n"
+        "        <Servidores>\r\n"
+        "          <srv:3050>\r\n"
+        "            <Puerto>3050</Puerto>\r\n"
+        "          </srv:3050>\r\n"
+        "        </Servidores>\r\n"
+        "        <Conexiones>\r\n"
+        "          <Local>\r\n"
+        "            <Tipo_de_acceso>1</Tipo_de_acceso>\r\n"
+        "            <Nombre_del_servidor/>\r\n"
+        "            <Protocolo>0</Protocolo>\r\n"
+        "            <Directorio_de_datos>C:\\Velantix datos\\</Directorio_de_datos>\r\n"
+        "          </Local>\r\n"
+        "          <Nube>\r\n"
+        "            <Tipo_de_acceso>7</Tipo_de_acceso>\r\n"
+        "            <Nombre_del_servidor>nube.example/3050</Nombre_del_servidor>\r\n"
+        "            <Protocolo>0</Protocolo>\r\n"
+        "            <Directorio_de_datos>/datos/</Directorio_de_datos>\r\n"
+        "          </Nube>\r\n"
+        "          <srv:3050>\r\n"
+        "            <Tipo_de_acceso>0</Tipo_de_acceso>\r\n"
+        "            <Nombre_del_servidor>srv/3050</Nombre_del_servidor>\r\n"
+        "            <Protocolo>0</Protocolo>\r\n"
+        "            <Directorio_de_datos>D:\\</Directorio_de_datos>\r\n"
+        "          </srv:3050>\r\n"
+        "        </Conexiones>\r\n"
+        "      </Velantix>\r\n"
+        "    </Software>\r\n"
+        "  </LocalMachine>\r\n"
+        "</ProgramData>\r\n";
+    writeAll(folders.machineFile(), shared);
+
+    Warnings warnings;
+    TvnxConexiones conexiones;
+    QStringList names;
+    conexiones.GetNames(names);
+    EXPECT_EQ(names, (QStringList{"Local", "Nube", "srv:3050"}));
+    conexiones.SetConexionActual(QStringLiteral("Nube"));
+    EXPECT_EQ(static_cast<int>(conexiones.TipoAcceso()), 7);
+    EXPECT_EQ(conexiones.ServerName(), QStringLiteral("nube.example:3050"));
+    conexiones.SetConexionActual(QStringLiteral("srv:3050"));
+    EXPECT_EQ(conexiones.DataBasePath(), QStringLiteral("inet://srv:3050/D:\\"));
+    conexiones.Save();
+    EXPECT_TRUE(warnings.messages.isEmpty());
+    EXPECT_EQ(readAll(folders.machineFile()), shared);
 }
 
 TEST(Conexiones, FreshCatalogueLoadsWhenAConnectionIsSelectedAndReadsOnlyOnce)

@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 #include "TxmlRegistry.h"
+#include "XmlSettingsDocument.h"
 
 #include "Exception.h"
 #include "Platform.h"
@@ -30,11 +31,13 @@ QString elementText(const QDomDocument& doc, const QStringList& path, bool* foun
     return e.isNull() ? QString() : e.text();
 }
 
+// Read as the suite's programs read it: element names may hold ':' anywhere
+// (srv:3050), which a namespace-aware reader refuses.
 QDomDocument parsedFile(const QString& path)
 {
-    QDomDocument doc;
-    EXPECT_TRUE(doc.setContent(readAll(path))) << qPrintable(path);
-    return doc;
+    XmlSettingsDocument doc(QStringLiteral("ProgramData"));
+    EXPECT_EQ(doc.parse(readAll(path)), XmlSettingsDocument::ParseResult::Ok) << qPrintable(path);
+    return doc.dom();
 }
 
 void writeOne(const QString& key, const QString& name, const QString& value, HKEY root = HKEY_LOCAL_MACHINE)
@@ -157,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ElementNameCase{" tab\there ", "_tab_here_", "tab here", false},
                       ElementNameCase{"a&b<c>/\"d'", "a_b_c___d_", "a b c   d", false},
                       ElementNameCase{"srv-1.dom", "srv-1.dom", "srv-1.dom", true},
-                      ElementNameCase{"srv:3050", "srv_3050", "srv 3050", true},
+                      ElementNameCase{"srv:3050", "srv:3050", "srv:3050", true},
+                      ElementNameCase{"a:b c", "a:b_c", "a:b c", true}, ElementNameCase{":x:1", ":x:1", ":x:1", true},
                       // Would not be a valid element name start: wrapped like a digit.
                       ElementNameCase{".NET", "_.NET_", ".NET", true},
                       ElementNameCase{"-prueba", "_-prueba_", "-prueba", true}),
