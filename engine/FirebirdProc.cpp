@@ -54,7 +54,9 @@ std::uint32_t TvnxFirebirdProc::EjecutarOculto(const qm::platform::ProcessSpec& 
     }
     int codigo = 0;
     try {
-        codigo = proceso.wait([&ACaller] { ACaller.ProcessMessages(); });
+        // Twice as often as the callers are promised: a window stays smooth
+        // even when handling its events takes a while.
+        codigo = proceso.wait([&ACaller] { ACaller.ProcessMessages(); }, std::chrono::milliseconds(50));
     } catch (...) {
         // The caller failed while handling its events: do not leave the tool running.
         if (AEsGbak)

@@ -1,0 +1,533 @@
+#include "QuillmastFrm.h"
+
+#include "FirebirdProcMigracion.h"
+#include "LineasLog.h"
+#include "MemTable.h"
+#include "vnxButton.h"
+#include "vnxDBGrid.h"
+#include "vnxImgLst.h"
+#include "vnxMemTableDataSource.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+
+// The window as designed; the grid, the counters and the log follow a larger size.
+constexpr int AnchoDisenio = 756;
+constexpr int AltoDisenio = 590;
+constexpr int AltoBarraEstado = 19;
+// "CheckBoxOff" and "CheckBoxOn" of the suite's 16-pixel image list.
+constexpr int ImagenCheckBoxOff = 228;
+constexpr int ImagenCheckBoxOn = 229;
+
+const QString CampoSeleccionado = QStringLiteral("SELECCIONADO");
+const QString CampoNombre = QStringLiteral("NOMBRE_CORTO");
+
+// Tahoma where there is one (Windows); elsewhere a narrow face of about the
+// same width, so the designed sizes hold the texts. The layout is in pixels,
+// so is the size: points at 96 pixels per inch.
+QFont FuenteTahoma(int APuntos)
+{
+    QFont fuente(QStringLiteral("Tahoma"));
+    fuente.setPixelSize((APuntos * 96 + 36) / 72);
+    if (!QFontInfo(fuente).exactMatch()) {
+        fuente.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans Narrow")});
+        fuente.setStretch(QFont::Condensed);
+    }
+    return fuente;
+}
+
+} // namespace
+
+// ---- Creation -------------------------------------------------------------------
+
+TQuillmastFrm::TQuillmastFrm(QWidget* AOwner) : QWidget(AOwner)
+{
+    setWindowTitle(QStringLiteral("Convertir bases de datos a Firebird 5.0"));
+    setFont(FuenteTahoma(8));
+    setMinimumSize(AnchoDisenio, AltoDisenio);
+    resize(AnchoDisenio, AltoDisenio);
+    TerminarAplicacion = [] { QCoreApplication::quit(); };
+    CrearControles();
+    CrearRejilla();
+    CrearBarraEstado();
+    Acomodar();
+    if (const QScreen* pantalla = screen())
+        move(pantalla->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TQuillmastFrm::~TQuillmastFrm()
+{
+    // A run is never left behind: the engine goes only with the window.
+    if (FFirebirdProc)
+        FFirebirdProc->TerminarEjecuciónGbak();
+}
+
+void TQuillmastFrm::CrearControles()
+{
+    lblInfo = new QLabel(QStringLiteral("Esta herramienta convierte las bases de datos de los servidores Firebird 3.0 "
+                                        "hacia Firebird 5.0.\nPara utilizar esta herramienta no debe haber usuarios "
+                                        "conectados."),
+                         this);
+    lblInfo->setObjectName(QStringLiteral("lblInfo"));
+    lblInfo->setWordWrap(true);
+    lblInfo->setGeometry(8, 8, 454, 26);
+
+    btnMigrarBD = new TvnxButton(QStringLiteral("&Convertir"), this);
+    btnMigrarBD->setObjectName(QStringLiteral("btnMigrarBD"));
+    btnMigrarBD->setGeometry(670, 8, 75, 22);
+    connect(btnMigrarBD, &QPushButton::clicked, this, &TQuillmastFrm::btnMigrarBDClick);
+
+    btnCancelar = new TvnxButton(QStringLiteral("C&ancelar"), this);
+    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
+    btnCancelar->setGeometry(670, 36, 75, 22);
+    connect(btnCancelar, &QPushButton::clicked, this, &TQuillmastFrm::btnCancelarClick);
+
+    grpbxUsuarios = new QGroupBox(QString(60, QLatin1Char(' ')), this);
+    grpbxUsuarios->setObjectName(QStringLiteral("grpbxUsuarios"));
+    grpbxUsuarios->setGeometry(8, 64, 737, 81);
+
+    // The check box lies on the group's top edge as its title.
+    chkbxUsuarios = new QCheckBox(QStringLiteral(" Convertir base de datos de usuarios  "), this);
+    chkbxUsuarios->setObjectName(QStringLiteral("chkbxUsuarios"));
+    chkbxUsuarios->setGeometry(21, 61, 205, 17);
+    chkbxUsuarios->setAutoFillBackground(true);
+    chkbxUsuarios->raise();
+    connect(chkbxUsuarios, &QCheckBox::clicked, this, &TQuillmastFrm::chkbxUsuariosClick);
+
+    lblRutaSecurity = new QLabel(QStringLiteral("Ruta base de datos Security3.fdb:"), grpbxUsuarios);
+    lblRutaSecurity->setObjectName(QStringLiteral("lblRutaSecurity"));
+    lblRutaSecurity->move(12, 22);
+    lblRutaSecurity->adjustSize();
+
+    edtBdUsuarios = new QLineEdit(grpbxUsuarios);
+    edtBdUsuarios->setObjectName(QStringLiteral("edtBdUsuarios"));
+    edtBdUsuarios->setReadOnly(true);
+    edtBdUsuarios->setGeometry(184, 19, 401, 21);
+
+    btnSeleccionarBdUsuarios = new QPushButton(QStringLiteral("Seleccionar..."), grpbxUsuarios);
+    btnSeleccionarBdUsuarios->setObjectName(QStringLiteral("btnSeleccionarBdUsuarios"));
+    btnSeleccionarBdUsuarios->setGeometry(591, 17, 75, 25);
+    connect(btnSeleccionarBdUsuarios, &QPushButton::clicked, this, &TQuillmastFrm::btnSeleccionarBdUsuariosClick);
+
+    Label1 = new QLabel(QStringLiteral("NOTA: Recuerde reemplazar la nueva base de datos de seguridad "
+                                       "\"security5.fdb\" en la ruta de instalación de Firebird 5."),
+                        grpbxUsuarios);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setWordWrap(true);
+    Label1->setGeometry(12, 56, 576, 13);
+
+    lblTotal = new TvnxLabel(QStringLiteral("0 empresas"), this);
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->setFont(FuenteTahoma(7));
+
+    mmLog = new QPlainTextEdit(this);
+    mmLog->setObjectName(QStringLiteral("mmLog"));
+    mmLog->setReadOnly(true);
+    mmLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    tmrAvance = new QTimer(this);
+    tmrAvance->setObjectName(QStringLiteral("tmrAvance"));
+    tmrAvance->setInterval(1000);
+    connect(tmrAvance, &QTimer::timeout, this, &TQuillmastFrm::tmrAvanceTimer);
+
+    OpenDialog = new QFileDialog(this, QStringLiteral("Base de deatos de seguridad Firebird 3"));
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setDefaultSuffix(QStringLiteral("fdb"));
+    OpenDialog->setNameFilter(QStringLiteral("security3 (security3.fdb)"));
+    OpenDialog->selectFile(QStringLiteral("security3"));
+}
+
+void TQuillmastFrm::CrearRejilla()
+{
+    tblBasesDatos = new TvnxMemTable(this);
+    tblBasesDatos->setObjectName(QStringLiteral("tblBasesDatos"));
+    DefinirTablaEmpresas(*tblBasesDatos);
+    connect(tblBasesDatos, &TvnxMemTable::fieldChanged, this, [this](int, int AColumna) {
+        if (AColumna == tblBasesDatos->FieldIndex(CampoSeleccionado) && !FSeleccionandoTodas)
+            tblBasesDatosSELECCIONADOChange();
+    });
+    dtsrcBasesDatos = new TvnxMemTableDataSource(tblBasesDatos, this);
+    dtsrcBasesDatos->setObjectName(QStringLiteral("dtsrcBasesDatos"));
+
+    imgList = new TvnxImgLst16(this);
+    ppmnDummy = new QMenu(this);
+    ppmnDummy->setObjectName(QStringLiteral("ppmnDummy"));
+
+    grdBasesDatos = new TvnxDBGridDetalle(this);
+    grdBasesDatos->setObjectName(QStringLiteral("grdBasesDatos"));
+    grdBasesDatos->setFont(FuenteTahoma(7));
+    grdBasesDatos->horizontalHeader()->setFont(FuenteTahoma(8));
+    grdBasesDatos->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    grdBasesDatos->setDataSource(dtsrcBasesDatos);
+    grdBasesDatos->setSelected({QStringLiteral("SELECCIONADO\t4\t\tF"), QStringLiteral("NOMBRE_CORTO\t50\tEmpresa\tT")});
+    grdBasesDatos->setControlType({QStringLiteral("SELECCIONADO;CheckBox;S;N")});
+    grdBasesDatos->setTitleButtons(true);
+    grdBasesDatos->setTitleImageList(imgList);
+    grdBasesDatos->PopupMenuEsp = true;
+    grdBasesDatos->setPopupMenu(ppmnDummy);
+    grdBasesDatos->OnTitleButtonClick = [this](QObject*, const QString& ACampo) {
+        grdBasesDatosTitleButtonClick(ACampo);
+    };
+    grdBasesDatos->OnCalcTitleImage = [this](QObject*, const QString& ACampo, TTitleImageAttributes& AAtributos) {
+        grdBasesDatosCalcTitleImage(ACampo, AAtributos);
+    };
+}
+
+void TQuillmastFrm::CrearBarraEstado()
+{
+    sttsbarAvance = new QStatusBar(this);
+    sttsbarAvance->setObjectName(QStringLiteral("sttsbarAvance"));
+    sttsbarAvance->setSizeGripEnabled(true);
+    pnlTextoAvance = new QLabel(QStringLiteral("Progreso:"), sttsbarAvance);
+    pnlTextoAvance->setFixedWidth(100);
+    sttsbarAvance->addWidget(pnlTextoAvance);
+    // Panel 1 is drawn by the window: the progress bar fills it but for 15 pixels.
+    pnlAvance = new QWidget(sttsbarAvance);
+    pnlAvance->setFixedWidth(50);
+    sttsbarAvance->addWidget(pnlAvance);
+    prgrsbrConvertir = new QProgressBar(pnlAvance);
+    prgrsbrConvertir->setObjectName(QStringLiteral("prgrsbrConvertir"));
+    prgrsbrConvertir->setTextVisible(false);
+    prgrsbrConvertir->setRange(0, 100);
+    prgrsbrConvertir->setValue(0);
+    pnlAvance->installEventFilter(this);
+}
+
+bool TQuillmastFrm::eventFilter(QObject* AObjeto, QEvent* AEvento)
+{
+    if (AObjeto == pnlAvance && (AEvento->type() == QEvent::Resize || AEvento->type() == QEvent::Show))
+        sttsbarAvanceDrawPanel();
+    return QWidget::eventFilter(AObjeto, AEvento);
+}
+
+void TQuillmastFrm::sttsbarAvanceDrawPanel()
+{
+    const QRect r = pnlAvance->rect();
+    prgrsbrConvertir->setGeometry(r.left(), r.top(), r.width() - 15, r.height());
+}
+
+// The anchors: the grid follows all four edges, the counters the bottom edge,
+// the log the left, right and bottom edges; the status bar lies at the bottom.
+void TQuillmastFrm::Acomodar()
+{
+    const int dw = width() - AnchoDisenio;
+    const int dh = height() - AltoDisenio;
+    grdBasesDatos->setGeometry(8, 159, 737 + dw, 212 + dh);
+    lblTotal->setGeometry(8, 380 + dh, 300, 13);
+    mmLog->setGeometry(8, 393 + dh, 737 + dw, 169);
+    sttsbarAvance->setGeometry(0, height() - AltoBarraEstado, width(), AltoBarraEstado);
+}
+
+void TQuillmastFrm::resizeEvent(QResizeEvent* AEvent)
+{
+    QWidget::resizeEvent(AEvent);
+    Acomodar();
+}
+
+void TQuillmastFrm::FormCreate()
+{
+    FNumSeleccionados = 0;
+    FSeleccionados = true;
+    FProcesando = false;
+    FCancelar = false;
+    chkbxUsuariosClick();
+    FFirebirdProc = std::make_unique<TvnxFirebirdProcMigracion>();
+    const QString instalacion = TvnxFirebirdProc::GetRutaInstalacionActualFirebird();
+    if (!instalacion.isEmpty()) {
+        const QString sep(QChar(qm::platform::pathSeparator()));
+        edtBdUsuarios->setText((instalacion.endsWith(sep) ? instalacion : instalacion + sep) +
+                               QStringLiteral("Security3.fdb"));
+    }
+}
+
+// ---- Hand-over, showing and closing ---------------------------------------------------
+
+void TQuillmastFrm::RecibirAcceso(const QString& ARutaDirDatos, const QString& AServer,
+                                  const QString& AUserFBActual, const QString& APassFBActual)
+{
+    RutaDirDatos = ARutaDirDatos;
+    Server = AServer;
+    UserFBActual = AUserFBActual;
+    PassFBActual = APassFBActual;
+    show();
+}
+
+void TQuillmastFrm::showEvent(QShowEvent* AEvent)
+{
+    QWidget::showEvent(AEvent);
+    if (!FMostrada) {
+        FMostrada = true;
+        FormShow();
+    }
+}
+
+void TQuillmastFrm::FormShow() { CargarEmpresas(); }
+
+void TQuillmastFrm::CargarEmpresas()
+{
+    // Nothing else may start while the list is read (the engine lets events through).
+    btnMigrarBD->setEnabled(false);
+    ConEngine([this] {
+        TvnxConversionRun corrida(*FFirebirdProc, *this, *tblBasesDatos, DatosConversion());
+        if (corrida.CargarEmpresas()) {
+            try {
+                SeleccionarTodas(true);
+            } catch (const std::exception& error) {
+                Log(QString::fromUtf8(error.what()));
+            }
+        }
+    });
+    btnMigrarBD->setEnabled(true);
+}
+
+void TQuillmastFrm::closeEvent(QCloseEvent* AEvent)
+{
+    if (FEnEngine > 0) {
+        // The engine is inside a step: ask the run to stop and end the running
+        // tool; the window closes once the step has returned.
+        FCerrarPendiente = true;
+        FCancelar = true;
+        if (FCorrida)
+            FCorrida->Cancelar();
+        if (FFirebirdProc)
+            FFirebirdProc->TerminarEjecuciónGbak();
+        AEvent->ignore();
+        return;
+    }
+    FormClose();
+    AEvent->accept();
+}
+
+void TQuillmastFrm::FormClose()
+{
+    if (FFirebirdProc) {
+        FFirebirdProc->TerminarEjecuciónGbak();
+        FFirebirdProc.reset();
+    }
+}
+
+template <typename Paso>
+void TQuillmastFrm::ConEngine(Paso APaso)
+{
+    if (!FFirebirdProc)
+        return;
+    ++FEnEngine;
+    try {
+        APaso();
+    } catch (...) {
+        --FEnEngine;
+        throw;
+    }
+    --FEnEngine;
+    if (FEnEngine == 0 && FCerrarPendiente) {
+        FCerrarPendiente = false;
+        close();
+    }
+}
+
+// ---- Engine callbacks ---------------------------------------------------------------
+
+void TQuillmastFrm::Log(const QString& AMensaje)
+{
+    for (const QString& linea : DividirLineasLog(AMensaje))
+        mmLog->appendPlainText(linea);
+}
+
+void TQuillmastFrm::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool TQuillmastFrm::GetCancelar() { return FCancelar; }
+
+void TQuillmastFrm::MostrarAnimacionAvance(const QString& ATexto)
+{
+    FAvance = 0;
+    prgrsbrConvertir->setMaximum(100);
+    prgrsbrConvertir->setValue(0);
+    tmrAvance->setInterval(1000);
+    tmrAvance->start();
+    pnlTextoAvance->setText(ATexto);
+}
+
+// The run collects the names reported while the list is built; later ones are not listed.
+void TQuillmastFrm::ReportarBDConvertida(const QString&) {}
+
+void TQuillmastFrm::OcultarAnimacionAvance()
+{
+    FAvance = 0;
+    prgrsbrConvertir->setValue(0);
+    tmrAvance->stop();
+    pnlTextoAvance->clear();
+}
+
+void TQuillmastFrm::tmrAvanceTimer()
+{
+    FAvance += 10;
+    if (FAvance > 100)
+        FAvance = 0;
+    prgrsbrConvertir->setValue(FAvance);
+}
+
+// ---- Company grid ---------------------------------------------------------------------
+
+void TQuillmastFrm::PublicarEdicion()
+{
+    if (tblBasesDatos->State() == mtsEdit || tblBasesDatos->State() == mtsInsert)
+        tblBasesDatos->Post();
+}
+
+void TQuillmastFrm::ActualizarTotales()
+{
+    const int n = tblBasesDatos->RecordCount();
+    const int m = FNumSeleccionados;
+    QString texto = QString::number(n) + QStringLiteral(" empresa") + (n == 1 ? QString() : QStringLiteral("s"));
+    if (m > 0)
+        texto += QStringLiteral("/") + QString::number(m) + QStringLiteral(" seleccionada") +
+                 (m == 1 ? QString() : QStringLiteral("s"));
+    lblTotal->setText(texto);
+}
+
+void TQuillmastFrm::SeleccionarTodas(bool AValor)
+{
+    PublicarEdicion();
+    FSeleccionandoTodas = true;
+    try {
+        for (tblBasesDatos->First(); !tblBasesDatos->Eof(); tblBasesDatos->Next()) {
+            tblBasesDatos->Edit();
+            tblBasesDatos->FieldByName(CampoSeleccionado)->SetAsString(AValor ? QStringLiteral("S") : QStringLiteral("N"));
+            tblBasesDatos->Post();
+        }
+    } catch (...) {
+        FSeleccionandoTodas = false;
+        throw;
+    }
+    FSeleccionandoTodas = false;
+    FSeleccionados = AValor;
+    FNumSeleccionados = AValor ? tblBasesDatos->RecordCount() : 0;
+    ActualizarTotales();
+    grdBasesDatos->RefreshDisplay();
+}
+
+void TQuillmastFrm::tblBasesDatosSELECCIONADOChange()
+{
+    // Counted anew from the rows: a cancelled edit puts values back without a toggle.
+    const int columna = tblBasesDatos->FieldIndex(CampoSeleccionado);
+    int seleccionadas = 0;
+    for (int fila = 0; fila < tblBasesDatos->RecordCount(); ++fila)
+        if (tblBasesDatos->CellValue(fila, columna).toString() == QStringLiteral("S"))
+            ++seleccionadas;
+    FNumSeleccionados = seleccionadas;
+    FSeleccionados = tblBasesDatos->RecordCount() == FNumSeleccionados;
+    ActualizarTotales();
+    grdBasesDatos->RefreshDisplay();
+}
+
+void TQuillmastFrm::grdBasesDatosCalcTitleImage(const QString& AField, TTitleImageAttributes& AAttributes)
+{
+    if (AField != CampoSeleccionado)
+        return;
+    AAttributes.ImageIndex = FSeleccionados ? ImagenCheckBoxOn : ImagenCheckBoxOff;
+    AAttributes.Alignment = Qt::AlignCenter;
+}
+
+void TQuillmastFrm::grdBasesDatosTitleButtonClick(const QString& AFieldName)
+{
+    if (AFieldName == CampoSeleccionado)
+        SeleccionarTodas(!FSeleccionados);
+}
+
+// ---- Security database ------------------------------------------------------------------
+
+void TQuillmastFrm::chkbxUsuariosClick()
+{
+    const bool habilitar = chkbxUsuarios->isChecked();
+    for (QWidget* control : grpbxUsuarios->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        control->setEnabled(habilitar);
+}
+
+void TQuillmastFrm::btnSeleccionarBdUsuariosClick()
+{
+    if (OpenDialog->exec() == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty())
+        edtBdUsuarios->setText(QDir::toNativeSeparators(OpenDialog->selectedFiles().first()));
+}
+
+// ---- The run --------------------------------------------------------------------------------
+
+TvnxDatosConversion TQuillmastFrm::DatosConversion() const
+{
+    TvnxDatosConversion datos;
+    datos.RutaDirDatos = RutaDirDatos;
+    datos.Server = Server;
+    datos.UserFBActual = UserFBActual;
+    datos.PassFBActual = PassFBActual;
+    datos.ConvertirBdSeguridad = chkbxUsuarios->isChecked();
+    datos.RutaBdSeguridad = edtBdUsuarios->text();
+    return datos;
+}
+
+void TQuillmastFrm::IniciarProceso()
+{
+    btnMigrarBD->setEnabled(false);
+    FCancelar = false;
+    grdBasesDatos->setEnabled(false);
+    grpbxUsuarios->setEnabled(false);
+    mmLog->clear();
+}
+
+void TQuillmastFrm::TerminarProceso()
+{
+    btnMigrarBD->setEnabled(true);
+    btnCancelar->setEnabled(true);
+    grdBasesDatos->setEnabled(true);
+    grpbxUsuarios->setEnabled(true);
+    OcultarAnimacionAvance();
+}
+
+void TQuillmastFrm::btnMigrarBDClick()
+{
+    if (FProcesando || FEnEngine > 0)
+        return;
+    PublicarEdicion();
+    IniciarProceso();
+    FProcesando = true;
+    ConEngine([this] {
+        FCorrida = std::make_unique<TvnxConversionRun>(*FFirebirdProc, *this, *tblBasesDatos, DatosConversion());
+        FCorrida->EjecutarConversion();
+        FCorrida.reset();
+        TerminarProceso();
+        FCancelar = false;
+        FProcesando = false;
+    });
+}
+
+void TQuillmastFrm::btnCancelarClick()
+{
+    if (FProcesando) {
+        btnCancelar->setEnabled(false);
+        if (FCorrida)
+            FCorrida->Cancelar();
+        FCancelar = true;
+        return;
+    }
+    close();
+    if (TerminarAplicacion)
+        TerminarAplicacion();
+}

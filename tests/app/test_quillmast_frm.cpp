@@ -1,0 +1,356 @@
+// The conversion window driven like an operator would: the company list, the
+// selection, the security-database group, a whole conversion, cancelling and
+// closing while a tool runs, and the event loop kept alive during a backup.
+#include "QuillmastFrm.h"
+
+#include "ConversionTestSupport.h"
+#include "vnxButton.h"
+#include "vnxDBGrid.h"
+#include "vnxTestApp.h"
+
+#include "MemTable.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kDelim(64, QLatin1Char('*'));
+
+QStringList LineasLog(const TQuillmastFrm& AFrm) { return AFrm.mmLog->toPlainText().split(QLatin1Char('\n')); }
+
+int ImagenTitulo(TQuillmastFrm& AFrm)
+{
+    TTitleImageAttributes atributos;
+    AFrm.grdBasesDatos->OnCalcTitleImage(AFrm.grdBasesDatos, QStringLiteral("SELECCIONADO"), atributos);
+    return atributos.ImageIndex;
+}
+
+void Captura(QWidget& AVentana, const QString& ANombre)
+{
+    QDir().mkpath(QStringLiteral(QUILLMAST_SCREENSHOT_DIR));
+    EXPECT_TRUE(AVentana.grab().save(QStringLiteral(QUILLMAST_SCREENSHOT_DIR "/") + ANombre + QStringLiteral(".png")));
+}
+
+// Calls AAccion every few milliseconds while the window works (the engine lets
+// events through) until it answers true.
+class Vigilante {
+public:
+    explicit Vigilante(std::function<bool()> AAccion) : FAccion(std::move(AAccion))
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (!FHecho && FAccion())
+                FHecho = true;
+        });
+        FTimer.start(5);
+    }
+    bool Hecho() const { return FHecho; }
+
+private:
+    std::function<bool()> FAccion;
+    QTimer FTimer;
+    bool FHecho = false;
+};
+
+// A data folder, a window over it and the test server's credentials.
+struct Conversion {
+    ConversionFolder f;
+    std::unique_ptr<TQuillmastFrm> frm;
+    int terminaciones = 0;
+
+    void Abrir()
+    {
+        frm = std::make_unique<TQuillmastFrm>();
+        frm->TerminarAplicacion = [this] { ++terminaciones; };
+        frm->RecibirAcceso(f.datos(), ConversionFolder::servidor(), q(testenv::fbUser()), q(testenv::fbPassword()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frm.get()));
+    }
+    // The Firebird 3.0 gbak becomes a script that writes its process id to
+    // "gbak.pid" in the root, then runs ACuerpo.
+    std::string GbakLento(const std::string& ACuerpo)
+    {
+        const std::string pid = f.root() + "/gbak.pid";
+        f.replaceTool("Firebird3", "gbak", "echo $$ > '" + pid + "'\n" + ACuerpo);
+        return pid;
+    }
+    static std::string GbakReal() { return qm::platform::findInPath("gbak"); }
+    QString Texto(const char* ARelativa) const { return QString::fromStdString(f.path(ARelativa)); }
+};
+
+} // namespace
+
+TEST(TQuillmastFrm, ListsConvertsAndSummarisesInTheWindow)
+{
+    Conversion c;
+    c.f.createConfig({"Norte", "Sur", "Hecha"});
+    c.f.createCompany("Norte");
+    c.f.createCompany("Sur");
+    ConversionFolder::stampOds(c.f.createCompany("Hecha"), 13, 1);
+    c.Abrir();
+
+    EXPECT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Norte=S", "Sur=S"}));
+    EXPECT_EQ(c.frm->lblTotal->text(), "2 empresas/2 seleccionadas");
+    EXPECT_EQ(ImagenTitulo(*c.frm), 229);
+    const QStringList yaConvertidas{"Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo que no "
+                                    "es necesario convertirlas:",
+                                    "+ Hecha", " "};
+    EXPECT_EQ(LineasLog(*c.frm), yaConvertidas);
+    Captura(*c.frm, QStringLiteral("conversion-antes"));
+
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+    const QStringList log = LineasLog(*c.frm);
+    EXPECT_EQ(log.mid(0, 3), (QStringList{kDelim, "Verificando que no haya usuarios conectados", kDelim}));
+    EXPECT_FALSE(log.contains("+ Hecha")) << "listed only at the first showing";
+    EXPECT_EQ(log.mid(log.size() - 5),
+              (QStringList{kDelim, "Resultados del proceso de conversión", kDelim,
+                           "El proceso de conversión terminó correctamente.",
+                           "Se convirtieron correctamente 3 bases de datos."}))
+        << log.join('\n').toStdString();
+    for (const char* bd : {"System/Config.fdb", "Norte.fdb", "Sur.fdb"})
+        EXPECT_EQ(ConversionFolder::odsOf(c.f.path(bd)), std::make_pair(13, 1)) << bd;
+    EXPECT_EQ(c.f.readClients(c.f.path("ArchivarBDAnterior/Sur.fdb")), ConversionFolder::kDefaultClients);
+
+    EXPECT_FALSE(c.frm->Procesando());
+    EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
+    EXPECT_TRUE(c.frm->grdBasesDatos->isEnabled());
+    EXPECT_TRUE(c.frm->grpbxUsuarios->isEnabled());
+    EXPECT_FALSE(c.frm->tmrAvance->isActive());
+    EXPECT_EQ(c.frm->pnlTextoAvance->text(), QString());
+    EXPECT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Norte=S", "Sur=S"})) << "not reloaded after a run";
+    Captura(*c.frm, QStringLiteral("conversion-despues"));
+}
+
+TEST(TQuillmastFrm, AttachmentsFoundByThePreCheckStopTheRunBeforeAnythingIsWritten)
+{
+    Conversion c;
+    c.f.createConfig({"Norte"});
+    c.f.createCompany("Norte");
+    c.Abrir();
+    {
+        ForeignAttachment otro(c.f.path("Norte.fdb"));
+        QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    }
+    const QStringList log = LineasLog(*c.frm);
+    EXPECT_EQ(log.mid(log.size() - 5), (QStringList{" ", "Algunas bases de datos tienen sesiones activas. ",
+                                                     "No es posible continuar con el proceso de migración.",
+                                                     "Cierre estas sesiones antes de reintentar.", " "}))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("  La empresa Nortetiene usuarios conectados, no es posible convertirla: "));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Norte.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_FALSE(c.f.exists("Respaldos"));
+    EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
+}
+
+TEST(TQuillmastFrm, CountersAndTitleImageFollowTheSelection)
+{
+    Conversion c;
+    c.f.createConfig({"A", "B", "C"}); // not converted: their files need not exist to be listed
+    c.Abrir();
+    ASSERT_EQ(c.frm->lblTotal->text(), "3 empresas/3 seleccionadas");
+
+    const QRect celda = c.frm->grdBasesDatos->visualRect(c.frm->grdBasesDatos->Modelo()->index(1, 0));
+    QTest::mouseClick(c.frm->grdBasesDatos->viewport(), Qt::LeftButton, {}, celda.center());
+    EXPECT_EQ(c.frm->lblTotal->text(), "3 empresas/2 seleccionadas");
+    EXPECT_EQ(ImagenTitulo(*c.frm), 228);
+    EXPECT_FALSE(c.frm->Seleccionados());
+
+    QHeaderView* titulos = c.frm->grdBasesDatos->horizontalHeader();
+    const auto clicTitulo = [&](int AColumna) {
+        QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
+                          QPoint(titulos->sectionViewportPosition(AColumna) + 5, titulos->height() / 2));
+    };
+    clicTitulo(0);
+    EXPECT_EQ(c.frm->lblTotal->text(), "3 empresas/3 seleccionadas");
+    EXPECT_EQ(ImagenTitulo(*c.frm), 229);
+    EXPECT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"A=S", "B=S", "C=S"}));
+
+    clicTitulo(1);
+    EXPECT_EQ(c.frm->lblTotal->text(), "3 empresas/3 seleccionadas") << "the company title does nothing";
+    clicTitulo(0);
+    EXPECT_EQ(c.frm->lblTotal->text(), "3 empresas");
+    EXPECT_EQ(ImagenTitulo(*c.frm), 228);
+    EXPECT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"A=N", "B=N", "C=N"}));
+}
+
+TEST(TQuillmastFrm, NoCompanyLeftShowsZeroAndTheAllSelectedImage)
+{
+    Conversion c;
+    c.f.createConfig({});
+    c.Abrir();
+    EXPECT_EQ(c.frm->lblTotal->text(), "0 empresas");
+    EXPECT_EQ(ImagenTitulo(*c.frm), 229);
+}
+
+TEST(TQuillmastFrm, SecurityGroupIsEnabledOnlyWhileTickedAndTakesTheChosenFile)
+{
+    ConversionFolder f;
+    TQuillmastFrm frm;
+    const QList<QWidget*> controles{frm.lblRutaSecurity, frm.edtBdUsuarios, frm.btnSeleccionarBdUsuarios, frm.Label1};
+    for (QWidget* control : controles)
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_FALSE(frm.chkbxUsuarios->isChecked());
+    EXPECT_TRUE(frm.edtBdUsuarios->isReadOnly());
+
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    QTest::mouseClick(frm.chkbxUsuarios, Qt::LeftButton);
+    for (QWidget* control : controles)
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+
+    const QString elegido = QString::fromStdString(f.dataPath("security3.fdb"));
+    { std::ofstream(elegido.toStdString()) << "x"; }
+    vnxtest::AlMostrarModal<QFileDialog>([&](QFileDialog* dialogo) {
+        EXPECT_EQ(dialogo->windowTitle(), "Base de deatos de seguridad Firebird 3");
+        EXPECT_EQ(dialogo->defaultSuffix(), "fdb");
+        EXPECT_EQ(dialogo->nameFilters(), QStringList{"security3 (security3.fdb)"});
+        dialogo->selectFile(elegido);
+        static_cast<QDialog*>(dialogo)->accept(); // QFileDialog keeps its override protected
+    });
+    QTest::mouseClick(frm.btnSeleccionarBdUsuarios, Qt::LeftButton);
+    EXPECT_EQ(frm.edtBdUsuarios->text(), elegido);
+
+    QTest::mouseClick(frm.chkbxUsuarios, Qt::LeftButton);
+    for (QWidget* control : controles)
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_EQ(frm.edtBdUsuarios->text(), elegido) << "the path stays";
+}
+
+TEST(TQuillmastFrm, CancelDuringARunStopsItAndLeavesTheDatabasesAsTheyWere)
+{
+    Conversion c;
+    c.f.createConfig({"Norte"});
+    c.f.createCompany("Norte");
+    c.Abrir();
+    c.GbakLento("sleep 1\nexec '" + Conversion::GbakReal() + "' \"$@\"");
+    bool deshabilitado = false;
+    Vigilante cancelar([&] {
+        if (c.frm->pnlTextoAvance->text() != "Respaldando...")
+            return false;
+        QTest::mouseClick(c.frm->btnCancelar, Qt::LeftButton);
+        deshabilitado = !c.frm->btnCancelar->isEnabled();
+        return true;
+    });
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+    ASSERT_TRUE(cancelar.Hecho());
+    EXPECT_TRUE(deshabilitado) << "Cancel is disabled until the run ends";
+    const QStringList log = LineasLog(*c.frm);
+    EXPECT_TRUE(log.contains("Cancelando el proceso de conversión, espere por favor..."));
+    EXPECT_EQ(log.last(), "El usuario canceló el proceso de conversión.") << log.join('\n').toStdString();
+    EXPECT_FALSE(log.contains("Resultados del proceso de conversión"));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Norte.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(c.terminaciones, 0) << "a cancelled run does not end the program";
+    EXPECT_TRUE(c.frm->btnCancelar->isEnabled());
+    EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
+    EXPECT_TRUE(c.frm->isVisible());
+}
+
+TEST(TQuillmastFrm, CancelWhileIdleClosesTheProgram)
+{
+    Conversion c;
+    c.f.createConfig({});
+    c.frm = std::make_unique<TQuillmastFrm>(); // ends the program the real way
+    c.frm->RecibirAcceso(c.f.datos(), ConversionFolder::servidor(), q(testenv::fbUser()), q(testenv::fbPassword()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.frm.get()));
+    bool vencido = false;
+    QTimer::singleShot(0, c.frm.get(), [&] { QTest::mouseClick(c.frm->btnCancelar, Qt::LeftButton); });
+    QTimer plazo;
+    plazo.setSingleShot(true);
+    QObject::connect(&plazo, &QTimer::timeout, [&] {
+        vencido = true;
+        QCoreApplication::exit(1);
+    });
+    plazo.start(20000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(vencido);
+    EXPECT_FALSE(c.frm->isVisible());
+    // Ending the program also asks the window system to close every window:
+    // that request is delivered now, not to the next test's windows.
+    QCoreApplication::processEvents();
+}
+
+TEST(TQuillmastFrm, ClosingDuringAToolRunEndsTheToolAndKeepsTheOriginal)
+{
+    Conversion c;
+    c.f.createConfig({"Norte"});
+    c.f.createCompany("Norte");
+    c.Abrir();
+    const std::string archivoPid = c.GbakLento("exec sleep 60");
+    pid_t gbak = 0;
+    Vigilante cerrar([&] {
+        const std::string texto = ConversionFolder::readFile(archivoPid);
+        if (texto.empty() || texto.back() != '\n')
+            return false;
+        gbak = static_cast<pid_t>(std::stol(texto));
+        c.frm->close();
+        EXPECT_TRUE(c.frm->isVisible()) << "the window waits for the run";
+        return true;
+    });
+    QElapsedTimer reloj;
+    reloj.start();
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+    ASSERT_TRUE(cerrar.Hecho()) << LineasLog(*c.frm).join('\n').toStdString();
+    EXPECT_LT(reloj.elapsed(), 30000) << "the tool was ended, not waited for";
+    EXPECT_FALSE(c.frm->isVisible());
+    ASSERT_GT(gbak, 0);
+    EXPECT_EQ(::kill(gbak, 0), -1) << "no tool left running";
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_FALSE(c.f.exists("System/Config_ODSNuevo.fdb"));
+    EXPECT_FALSE(c.f.exists("ArchivarBDAnterior/System/Config.fdb"));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Norte.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(c.terminaciones, 0);
+}
+
+TEST(TQuillmastFrm, EventLoopKeepsTickingAndTheAnimationMovesWhileABackupRuns)
+{
+    Conversion c;
+    c.f.createConfig({"Norte"});
+    c.f.createCompany("Norte");
+    c.Abrir();
+    c.GbakLento("sleep 1.5\nexec '" + Conversion::GbakReal() + "' \"$@\"");
+    QElapsedTimer reloj;
+    qint64 anterior = -1;
+    qint64 mayorHueco = 0;
+    int tics = 0;
+    int avanceMaximo = 0;
+    QTimer latido;
+    QObject::connect(&latido, &QTimer::timeout, [&] {
+        const bool respaldando = c.frm->pnlTextoAvance->text() == "Respaldando...";
+        if (respaldando && anterior >= 0) {
+            mayorHueco = std::max(mayorHueco, reloj.elapsed() - anterior);
+            ++tics;
+            avanceMaximo = std::max(avanceMaximo, c.frm->prgrsbrConvertir->value());
+        }
+        anterior = respaldando ? reloj.elapsed() : -1;
+    });
+    reloj.start();
+    latido.start(20);
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    latido.stop();
+
+    EXPECT_GT(tics, 20) << "two backups of 1.5 seconds each were watched";
+    EXPECT_LE(mayorHueco, 150);
+    EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
+    EXPECT_EQ(LineasLog(*c.frm).last(), "Se convirtieron correctamente 2 bases de datos.");
+}
