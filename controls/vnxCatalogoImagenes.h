@@ -22,7 +22,8 @@ inline constexpr std::array<std::string_view, 6> ImagenesSeleccion{
 // placeholder pictures, so the fixed indices stay valid.
 inline constexpr int IndiceCheckBoxOff = 228;
 inline constexpr int IndiceCheckBoxOn = 229;
-inline constexpr int CantidadPrincipal = 230;
+inline constexpr int IndiceCalcBtn = 254;
+inline constexpr int CantidadPrincipal = 255;
 
 inline std::string NombrePrincipal(int indice)
 {
@@ -33,6 +34,7 @@ inline std::string NombrePrincipal(int indice)
     case 29: return "Deshacer";
     case IndiceCheckBoxOff: return "CheckBoxOff";
     case IndiceCheckBoxOn: return "CheckBoxOn";
+    case IndiceCalcBtn: return "CalcBtn";
     default: {
         std::string numero = std::to_string(indice);
         return "Reservada" + std::string(3 - numero.size(), '0') + numero;

@@ -85,6 +85,12 @@ bool TvnxDBEdit::PrepararCambio()
     return false;
 }
 
+void TvnxDBEdit::MarcarModificado()
+{
+    if (Editando())
+        FModificado = true;
+}
+
 void TvnxDBEdit::EscribirCampo()
 {
     const TvnxTipoCampo tipo = TipoCampo();
@@ -95,6 +101,11 @@ void TvnxDBEdit::EscribirCampo()
             valor = QVariant();
         else if (LeerNumeroVnx(text(), EsCampoFlotante(tipo), &numero))
             valor = EsCampoEntero(tipo) ? QVariant(qlonglong(numero)) : QVariant(double(numero));
+        else {
+            // Not a number (a lone "-", say): the field keeps its value and shows it again.
+            _Reset();
+            return;
+        }
     }
     FModificado = false;
     FDataSource->setFieldValue(FDataField, valor);

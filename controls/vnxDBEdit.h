@@ -50,13 +50,16 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
 
+    // The data source's automatic edit before a change; false (and the text
+    // shown again) when the row cannot be edited.
+    bool PrepararCambio();
+    // The text differs from the field: it is written when the edit is left.
+    void MarcarModificado();
+
 private:
     TvnxTipoCampo TipoCampo() const;
     // The rules for one typed character; may turn it into a capital.
     bool FiltrarCaracter(QChar& c) const;
-    // The data source's automatic edit before a change; false (and the text
-    // shown again) when the row cannot be edited.
-    bool PrepararCambio();
     void EscribirCampo();
 
     QPointer<TvnxDataSource> FDataSource;

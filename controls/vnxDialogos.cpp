@@ -1,5 +1,6 @@
 #include "vnxDialogos.h"
 
+#include "vnxDetalles.h"
 #include "vnxEscalamiento.h"
 #include "vnxImagen.h"
 
@@ -33,7 +34,6 @@ struct BotonDialogo {
     int ModalResult;
 };
 
-// "&Detalles" (index 11) is never asked for in this program, so it is not built.
 constexpr int CantidadBotones = 12;
 const std::array<BotonDialogo, CantidadBotones> TablaBotones{{
     {"&Sí", "Yes", mrYes},
@@ -53,6 +53,13 @@ const std::array<BotonDialogo, CantidadBotones> TablaBotones{{
 // Caption width + 8 per button, measured once with the first dialog's font.
 std::array<int, CantidadBotones> gAnchosCaption{};
 bool gAnchosMedidos = false;
+
+// Whether the dialog builds button i of the mask: "&Detalles" only when there
+// are details to show.
+bool BotonPresente(TMsgDlgButtons aButtons, int i)
+{
+    return (aButtons & (1u << i)) != 0 && (i != mbDetails || !DatosDetalles().Vacio());
+}
 
 QRect PantallaPrincipal()
 {
@@ -196,7 +203,7 @@ TMessageForm* CrearDialogoMensaje(QObject* aOwner, const QString& aMsg, TMsgDlgT
         int anchoBoton = anchoBoton0;
         int presentes = 0;
         for (int i = 0; i < CantidadBotones; ++i)
-            if ((aButtons & (1u << i)) != 0 && i != mbDetails) {
+            if (BotonPresente(aButtons, i)) {
                 anchoBoton = std::max(anchoBoton, gAnchosCaption[i]);
                 ++presentes;
             }
@@ -246,7 +253,7 @@ TMessageForm* CrearDialogoMensaje(QObject* aOwner, const QString& aMsg, TMsgDlgT
         int x = (etiqueta->x() + etiqueta->width() - anchoGrupo) / 2;
         const int y = altoIconoTexto + margenV + espacioV;
         for (int i = 0; i < CantidadBotones; ++i) {
-            if ((aButtons & (1u << i)) == 0 || i == mbDetails)
+            if (!BotonPresente(aButtons, i))
                 continue;
             const BotonDialogo& datos = TablaBotones[i];
             auto* boton = new QPushButton(QString::fromUtf8(datos.Caption), dialogo);
@@ -263,6 +270,13 @@ TMessageForm* CrearDialogoMensaje(QObject* aOwner, const QString& aMsg, TMsgDlgT
             if (i == mbHelp)
                 QObject::connect(boton, &QPushButton::clicked, dialogo,
                                  [dialogo] { emit dialogo->AyudaSolicitada(dialogo->HelpContext, dialogo->HelpFile); });
+            else if (i == mbDetails)
+                QObject::connect(boton, &QPushButton::clicked, dialogo, [dialogo] {
+                    if (DatosDetalles().DataSet)
+                        MostrarDetallesGrid(dialogo);
+                    else
+                        MostrarDetallesTexto(dialogo);
+                });
             else
                 QObject::connect(boton, &QPushButton::clicked, dialogo, [dialogo, resultado] { dialogo->done(resultado); });
             boton->setGeometry(x, y, anchoBoton, altoBoton);

@@ -69,7 +69,8 @@ private:
 };
 
 // Main collection: the suite's catalogue (only "CheckBoxOff" 228 and
-// "CheckBoxOn" 229, "Checked" 6, "Calc" 16, "QueEs" 19, "Deshacer" 29 are drawn).
+// "CheckBoxOn" 229, "Checked" 6, "Calc" 16, "QueEs" 19, "Deshacer" 29 and
+// "CalcBtn" 254, the calculator edit's button, are drawn).
 class TvnxImageCollection16 : public TvnxImageCollection {
 public:
     static constexpr int CheckBoxOff = 228;

@@ -4,6 +4,7 @@
 #include "vnxAyuda.h"
 #include "vnxDialogos.h"
 #include "vnxDBEdit.h"
+#include "vnxDBEditCalc.h"
 #include "vnxEdit.h"
 #include "vnxImgLst.h"
 
@@ -240,6 +241,11 @@ void TvnxEditPopupMenu::SelTodoExecute()
 
 void TvnxEditPopupMenu::Calc()
 {
+    // The library's menu opens our own calculator on a calculator edit.
+    if (auto* calc = qobject_cast<TvnxDBEditCalc*>(FEditControl.data()); calc && Variante() == TvnxVarianteMenu::A) {
+        calc->BtnClick();
+        return;
+    }
     AbrirCalculadoraEstandar(GetFormaPadre());
 }
 

@@ -146,6 +146,22 @@ std::map<std::string, Dibujo> Dibujos()
             for (int col = 0; col < 3; ++col)
                 p.drawRect(QRectF(4 + col * 3, 7 + fila * 2.6, 2, 1.7));
     };
+    // The calculator edit's button: a small keypad with an equals sign.
+    d["CalcBtn"] = [](QPainter& p) {
+        p.setPen(Pluma(Contorno, 0.8));
+        p.setBrush(QColor(235, 235, 235));
+        p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 1.5, 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Contorno);
+        for (int fila = 0; fila < 2; ++fila)
+            for (int col = 0; col < 2; ++col)
+                p.drawRect(QRectF(3.5 + col * 3.5, 4 + fila * 4, 2.5, 2.5));
+        p.setBrush(Azul);
+        p.drawRect(QRectF(10.5, 4.5, 2.5, 1.2));
+        p.drawRect(QRectF(10.5, 7.3, 2.5, 1.2));
+        p.setBrush(Rojo);
+        p.drawRect(QRectF(10.5, 10.5, 2.5, 2.5));
+    };
     d["QueEs"] = [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(Azul);

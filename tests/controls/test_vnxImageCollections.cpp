@@ -52,13 +52,14 @@ TEST(ImageCollections, SharedCollectionsLoadFromTheLibraryBesideTheProgram)
     TvnxImageCollection16& principal = ImageCollection16();
     EXPECT_EQ(&principal, &ImageCollection16());
     EXPECT_EQ(principal.Sizes(), (std::vector<int>{16, 20, 24, 28}));
-    ASSERT_EQ(principal.Count(), 230);
+    ASSERT_EQ(principal.Count(), 255);
     EXPECT_EQ(principal.Item(228).Name, "CheckBoxOff");
     EXPECT_EQ(principal.Item(229).Name, "CheckBoxOn");
     EXPECT_EQ(principal.Item(6).Name, "Checked");
     EXPECT_EQ(principal.Item(16).Name, "Calc");
     EXPECT_EQ(principal.Item(19).Name, "QueEs");
     EXPECT_EQ(principal.Item(29).Name, "Deshacer");
+    EXPECT_EQ(principal.Item(254).Name, "CalcBtn");
     for (int s : principal.Sizes())
         EXPECT_EQ(principal.Item(229).Imagenes.at(s).size(), QSize(s, s));
     // The two check boxes differ: the ticked one is not the empty one.
@@ -81,7 +82,7 @@ TEST(ImageCollections, ImageListsAreBoundAndScaleToTheWindow)
     QObject owner;
     auto* lista = new TvnxImgLst16(&owner);
     EXPECT_EQ(lista->ImageCollection(), &ImageCollection16());
-    EXPECT_EQ(lista->Count(), 230);
+    EXPECT_EQ(lista->Count(), 255);
     EXPECT_EQ(lista->GetBitmap(TvnxImageCollection16::CheckBoxOn).size(), QSize(16, 16));
     // At 125 % the list draws 20-pixel pictures, from the 20-pixel resource.
     const auto argb = [](const QImage& i) { return i.convertToFormat(QImage::Format_ARGB32_Premultiplied); };
@@ -90,7 +91,7 @@ TEST(ImageCollections, ImageListsAreBoundAndScaleToTheWindow)
     // Between loaded sizes the next larger picture is scaled down.
     EXPECT_EQ(lista->GetBitmap(229, 1.75).size(), QSize(28, 28));
     EXPECT_EQ(lista->GetBitmap(229, 2.0).size(), QSize(32, 32));
-    EXPECT_TRUE(lista->GetBitmap(230).isNull());
+    EXPECT_TRUE(lista->GetBitmap(255).isNull());
     EXPECT_FALSE(lista->GetIcon(228).isNull());
 
     TvnxEdtImgLst16 edicion(&owner);
