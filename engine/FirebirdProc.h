@@ -68,9 +68,11 @@ public:
 
 protected:
     // Backs ARutaBD up with the Firebird 3.0 gbak into ARutaRespaldo; raises
-    // TvnxExceptionGbak when gbak fails. The log folder must exist.
+    // TvnxExceptionGbak when gbak fails. The log folder must exist. AServer is
+    // the server the database is attached through ("host/port"), whose service
+    // manager makes the backup; empty for the local server on its default port.
     void RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, const QString& ARutaRespaldo,
-                     const QString& ANombreBD, const QString& APassword);
+                     const QString& ANombreBD, const QString& APassword, const QString& AServer = QString());
     // Restores ARutaRespaldo with the Firebird 5.0 gbak into the new file
     // ARutaDestino (replacing one of that name); raises TvnxExceptionGbak when
     // gbak fails.

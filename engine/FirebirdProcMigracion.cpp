@@ -64,7 +64,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 
     // 6.
     ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
-    RespaldarBD(ACaller, rutaBD, rutas.RutaRespaldo, N, ADBPass);
+    RespaldarBD(ACaller, rutaBD, rutas.RutaRespaldo, N, ADBPass, AServer);
     ACaller.OcultarAnimacionAvance();
 
     // 7. Cancelled while the backup ran: only the backup file stays.

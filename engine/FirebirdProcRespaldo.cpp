@@ -7,7 +7,8 @@
 using qm::engine::joinPath;
 
 void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
-                                   const QString& ARutaRespaldo, const QString& ANombreBD, const QString& APassword)
+                                   const QString& ARutaRespaldo, const QString& ANombreBD, const QString& APassword,
+                                   const QString& AServer)
 {
     const QString nombreLog = NombreArchivoLog(ANombreBD, QStringLiteral("RESPALDAR"));
     const QString rutaLog = joinPath(LogPath, nombreLog);
@@ -21,7 +22,7 @@ void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
 
     ACaller.Log(inicio);
     const auto comando =
-        qm::engine::backupCommand(CarpetaFirebird3(), ARutaBD, ARutaRespaldo, ANombreBD, APassword, rutaLog);
+        qm::engine::backupCommand(CarpetaFirebird3(), ARutaBD, ARutaRespaldo, ANombreBD, APassword, rutaLog, AServer);
     if (EjecutarOculto(comando, ACaller, true) != 0)
         throw TvnxExceptionGbak(fallo);
     ACaller.Log(exito);

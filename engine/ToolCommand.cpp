@@ -34,8 +34,10 @@ QString toolPath(const QString& folder, const QString& name)
     return joinPath(folder, name + QString::fromStdString(platform::executableSuffix()));
 }
 
-QString localServiceManager()
+QString serviceManager(const QString& server)
 {
+    if (!server.isEmpty())
+        return server + QStringLiteral(":service_mgr");
 #ifdef _WIN32
     return QStringLiteral("service_mgr");
 #else
@@ -45,12 +47,12 @@ QString localServiceManager()
 
 platform::ProcessSpec backupCommand(const QString& toolsFolder, const QString& database,
                                     const QString& backupFile, const QString& databaseName,
-                                    const QString& password, const QString& logFile)
+                                    const QString& password, const QString& logFile, const QString& server)
 {
     QStringList args{QStringLiteral("-b"), QStringLiteral("-g")};
     // The server's own security database is backed up without the service manager.
     if (databaseName.toLower() != QLatin1String("security3.fdb"))
-        args << QStringLiteral("-se") << localServiceManager();
+        args << QStringLiteral("-se") << serviceManager(server);
     args << database << backupFile;
     return toolCommand(toolPath(toolsFolder, QStringLiteral("gbak")), args, toolsFolder, logFile,
                        Credentials{QStringLiteral("SYSDBA"), password});

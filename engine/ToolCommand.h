@@ -29,18 +29,21 @@ QString joinPath(const QString& folder, const QString& name);
 // The tool `name` ("gbak", "gstat", "isql") with the platform's executable suffix in `folder`.
 QString toolPath(const QString& folder, const QString& name);
 
-// The local server's service manager as gbak names it. Windows: "service_mgr".
+// The server's service manager as gbak names it. `server` is the server as
+// the session names it ("host" or "host/port"): its service manager is
+// server + ":service_mgr", so a server on another port is reached there.
+// Empty means the local server on its default port. Windows: "service_mgr".
 // POSIX: "localhost:service_mgr"; a bare "service_mgr" would make Debian's
 // gbak run an embedded service manager of its own, which crashes when several
 // run at once and cannot open a file the server holds.
-QString localServiceManager();
+QString serviceManager(const QString& server);
 
 // Backup with the Firebird 3.0 gbak (tools folder = working folder/Firebird3).
-// Through the server's service manager except for the server's own security
-// database.
+// Through the service manager of `server` (see serviceManager) except for the
+// server's own security database.
 platform::ProcessSpec backupCommand(const QString& toolsFolder, const QString& database,
                                     const QString& backupFile, const QString& databaseName,
-                                    const QString& password, const QString& logFile);
+                                    const QString& password, const QString& logFile, const QString& server);
 
 // Restore with the Firebird 5.0 gbak into a new file, replacing one of that name.
 // No credentials.

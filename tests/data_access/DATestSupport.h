@@ -5,6 +5,7 @@
 #include "DAQuery.h"
 #include "DATransaction.h"
 #include "FbClient.h"
+#include "ClosedPort.h"
 #include "TestEnv.h"
 
 #include <QString>

@@ -156,7 +156,8 @@ TEST(DADatabase, FirebirdErrorsCarryTheirNumbers)
         {"missing file", datest::serverPrefix() + testDb.Folder() + QStringLiteral("/no_existe.fdb"), password,
          335544344},
         {"wrong password", testDb.Connection(), password + QStringLiteral("x"), 335544472},
-        {"server down", QStringLiteral("127.0.0.1/1:") + testDb.Path(), password, 335544721},
+        {"server down", QString::fromStdString("127.0.0.1/" + testenv::closedPort() + ":") + testDb.Path(), password,
+         335544721},
         {"newer on-disk structure", newer.Connection(), password, 335544379},
     };
     for (const Case& c : cases) {

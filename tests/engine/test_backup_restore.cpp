@@ -1,11 +1,17 @@
 // Backup with the Firebird 3.0 gbak and restore with the Firebird 5.0 gbak
 // (test double), against the local Firebird 3.0 server.
+#include "ClosedPort.h"
 #include "EngineTestSupport.h"
 
 #include <QFile>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 using namespace testsupport;
@@ -16,6 +22,9 @@ const QString kConsulte = QStringLiteral("' en la carpeta 'log' en la ruta en do
                                          "para ver más detalles.");
 
 QString password() { return q(testenv::fbPassword()); }
+
+// The test server as a session names it: its service manager makes the backups.
+QString servidor() { return q(testenv::fbHost() + "/" + testenv::fbPort()); }
 
 bool argsContain(const ToolCall& call, const std::string& text)
 {
@@ -42,7 +51,7 @@ TEST(RespaldarBD, BacksUpThroughTheServiceManagerWithCredentialsInTheEnvironment
     EngineUnderTest engine;
     RecordingCaller caller;
 
-    engine.RespaldarBD(caller, q(db), q(backup), QStringLiteral("Mi Empresa"), password());
+    engine.RespaldarBD(caller, q(db), q(backup), QStringLiteral("Mi Empresa"), password(), servidor());
 
     EXPECT_EQ(caller.logs, QStringList({QStringLiteral("Respaldando la base de datos Mi Empresa con la versión actual de "
                                                        "Firebird..."),
@@ -55,7 +64,8 @@ TEST(RespaldarBD, BacksUpThroughTheServiceManagerWithCredentialsInTheEnvironment
     const auto calls = folder.toolCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].tool, folder.toolPath("Firebird3", "gbak"));
-    EXPECT_EQ(calls[0].args, std::vector<std::string>({"-b", "-g", "-se", "localhost:service_mgr", db, backup}));
+    const std::string serviceManager = testenv::fbHost() + "/" + testenv::fbPort() + ":service_mgr";
+    EXPECT_EQ(calls[0].args, std::vector<std::string>({"-b", "-g", "-se", serviceManager, db, backup}));
     EXPECT_EQ(calls[0].workingDirectory, folder.working() + "/Firebird3");
     EXPECT_EQ(calls[0].iscUser, "SYSDBA");
     EXPECT_EQ(calls[0].iscPassword, testenv::fbPassword());
@@ -74,7 +84,7 @@ TEST(RespaldarBD, SecurityDatabaseNameInAnyCaseOmitsTheServiceManager)
         SCOPED_TRACE(name);
         RecordingCaller caller;
         const std::string backup = folder.dataPath("s" + std::to_string(run++) + ".fbk");
-        engine.RespaldarBD(caller, q(db), q(backup), QString::fromLatin1(name), password());
+        engine.RespaldarBD(caller, q(db), q(backup), QString::fromLatin1(name), password(), servidor());
         EXPECT_EQ(folder.toolCalls().back().args, std::vector<std::string>({"-b", "-g", db, backup}));
         EXPECT_TRUE(QFileInfo::exists(q(backup)));
         EXPECT_EQ(filesIn(folder.logFolder(), QStringLiteral("*_%1_RESPALDAR.txt").arg(QLatin1String(name))).size(), 1);
@@ -89,7 +99,7 @@ TEST(RespaldarBD, MissingDatabaseFailsNamingTheLogFileThatHoldsGbaksOutput)
     RecordingCaller caller;
     try {
         engine.RespaldarBD(caller, q(folder.dataPath("NoExiste.fdb")), q(folder.dataPath("NoExiste.fbk")),
-                           QStringLiteral("NoExiste"), password());
+                           QStringLiteral("NoExiste"), password(), servidor());
         FAIL() << "no error";
     } catch (const TvnxExceptionGbak& e) {
         const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_NoExiste_RESPALDAR.txt"));
@@ -112,11 +122,13 @@ TEST(RespaldarBD, ToolThatCannotRunIsAFailure)
     const std::string db = folder.createDatabase("Sin Log.fdb", "CREATE TABLE T (I INTEGER);");
     EngineUnderTest engine;
     RecordingCaller caller;
-    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("a.fbk")), QStringLiteral("Sin Log"), password()),
+    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("a.fbk")), QStringLiteral("Sin Log"), password(),
+                                    servidor()),
                  TvnxExceptionGbak);
     folder.createLogFolder();
     std::filesystem::remove(folder.toolPath("Firebird3", "gbak"));
-    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("b.fbk")), QStringLiteral("Sin Log"), password()),
+    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("b.fbk")), QStringLiteral("Sin Log"), password(),
+                                    servidor()),
                  TvnxExceptionGbak);
     EXPECT_FALSE(QFileInfo::exists(q(folder.dataPath("a.fbk"))));
     EXPECT_FALSE(QFileInfo::exists(q(folder.dataPath("b.fbk"))));
@@ -135,45 +147,131 @@ TEST(RespaldarBD, BacksUpWhileTheServerHoldsTheDatabaseAndChecksThePassword)
     EngineUnderTest engine;
     RecordingCaller caller;
     EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("Mala.fbk")), QStringLiteral("Abierta"),
-                                    QStringLiteral("clave-equivocada")),
+                                    QStringLiteral("clave-equivocada"), servidor()),
                  TvnxExceptionGbak);
     EXPECT_NO_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("Abierta.fbk")), QStringLiteral("Abierta"),
-                                       password()));
+                                       password(), servidor()));
     EXPECT_TRUE(holder.running()) << "the server's attachment ended early: the test proved nothing";
     holder.terminate();
 }
+
+TEST(RespaldarBD, TheServiceManagerIsTheGivenServers)
+{
+    // Nothing listens on that port: a backup aimed at the default port instead
+    // would succeed.
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("Puerto.fdb");
+    const std::string backup = folder.dataPath("Puerto.fbk");
+    EngineUnderTest engine;
+    RecordingCaller caller;
+    const QString caido = q("127.0.0.1/" + testenv::closedPort());
+    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(backup), QStringLiteral("Puerto"), password(), caido),
+                 TvnxExceptionGbak);
+    EXPECT_EQ(folder.toolCalls().back().args[3], caido.toStdString() + ":service_mgr");
+    EXPECT_FALSE(QFileInfo::exists(q(backup)));
+}
+
+namespace {
+
+// The reading end of a pipe the server writes a backup into. Held open from
+// the start, so the server's open never waits; four kilobytes of room, so the
+// server waits in its writes until the test drains the pipe.
+class TuboDeRespaldo {
+public:
+    explicit TuboDeRespaldo(const std::string& ruta)
+    {
+        if (::mkfifo(ruta.c_str(), 0600) != 0)
+            throw std::runtime_error("mkfifo failed");
+        fd_ = ::open(ruta.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd_ < 0 || ::fcntl(fd_, F_SETPIPE_SZ, 4096) < 0)
+            throw std::runtime_error("cannot open the pipe");
+    }
+    ~TuboDeRespaldo() { ::close(fd_); }
+
+    // Bytes the server wrote and nobody read yet.
+    int pendientes() const
+    {
+        int n = 0;
+        return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : 0;
+    }
+
+    // Reads until the writer closed its end; false when it did not within the deadline.
+    bool vaciarHastaElCierre(std::chrono::milliseconds plazo)
+    {
+        const auto fin = std::chrono::steady_clock::now() + plazo;
+        char buffer[65536];
+        while (std::chrono::steady_clock::now() < fin) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0)
+                continue;
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n == 0)
+                return true;
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+        }
+        return false;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// A database whose backup does not fit in the pipe.
+const char* const kDatosLargos = R"SQL(
+CREATE TABLE T (S VARCHAR(4000));
+COMMIT;
+SET TERM ^ ;
+EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN
+  WHILE (I < 100) DO BEGIN INSERT INTO T VALUES (LPAD(:I, 4000, 'x')); I = I + 1; END
+END^
+SET TERM ; ^
+)SQL";
+
+} // namespace
 
 TEST(RespaldarBD, TerminarEjecucionGbakEndsTheRunningGbak)
 {
     FirebirdWorkingFolder folder;
     folder.createLogFolder();
-    const std::string db = folder.createDatabase("Larga.fdb");
-    // Nobody reads this pipe, so gbak blocks when it opens its backup file.
+    const std::string db = folder.createDatabase("Larga.fdb", kDatosLargos);
     const std::string pipe = folder.dataPath("Larga.fbk");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TuboDeRespaldo tubo(pipe);
     EngineUnderTest engine;
     RecordingCaller caller;
     std::uint32_t seenPid = 0;
     std::string seenCmdline;
+    // gbak is ended once the server is writing the backup, and waits for room in the pipe.
+    QElapsedTimer reloj;
+    reloj.start();
     caller.onProcessMessages = [&] {
-        if (caller.processMessagesCalls < 3)
+        if (seenPid != 0 || (tubo.pendientes() == 0 && reloj.elapsed() < 30000))
             return;
         seenPid = engine.GbakProcess();
         seenCmdline = cmdlineOf(seenPid);
         engine.TerminarEjecuciónGbak();
     };
-    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(pipe), QStringLiteral("Larga"), password()), TvnxExceptionGbak);
+    EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(pipe), QStringLiteral("Larga"), password(), servidor()),
+                 TvnxExceptionGbak);
+    EXPECT_GT(tubo.pendientes(), 0) << "gbak was ended before the server wrote anything";
     EXPECT_NE(seenPid, 0u);
     EXPECT_NE(seenCmdline.find("gbak"), std::string::npos);
     EXPECT_EQ(seenCmdline.find(testenv::fbPassword()), std::string::npos);
     EXPECT_EQ(engine.GbakProcess(), 0u);
     EXPECT_NE(::kill(static_cast<pid_t>(seenPid), 0), 0) << "gbak still runs";
 
-    // The engine is usable again afterwards, and terminating with nothing running does nothing.
+    // The server's side of the backup goes on without its client; once the
+    // pipe is drained it ends and closes the file, leaving no service waiting.
+    EXPECT_TRUE(tubo.vaciarHastaElCierre(std::chrono::seconds(30))) << "the server still holds the backup file";
+
+    // The engine and the server are usable again right afterwards, and
+    // terminating with nothing running does nothing.
     engine.TerminarEjecuciónGbak();
     caller.onProcessMessages = nullptr;
     EXPECT_NO_THROW(engine.RespaldarBD(caller, q(db), q(folder.dataPath("Larga2.fbk")), QStringLiteral("Larga"),
-                                       password()));
+                                       password(), servidor()));
+    EXPECT_GT(QFileInfo(q(folder.dataPath("Larga2.fbk"))).size(), 4096);
 }
 
 // ---- Restore -----------------------------------------------------------------
@@ -186,7 +284,7 @@ protected:
         db = folder.createDatabase("Empresa Uno.fdb");
         backup = folder.dataPath("Empresa Uno_MIGRACION.fbk");
         RecordingCaller backupCaller;
-        engine.RespaldarBD(backupCaller, q(db), q(backup), QStringLiteral("Empresa Uno"), password());
+        engine.RespaldarBD(backupCaller, q(db), q(backup), QStringLiteral("Empresa Uno"), password(), servidor());
     }
 
     FirebirdWorkingFolder folder{true};

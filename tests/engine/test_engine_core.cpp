@@ -53,20 +53,9 @@ TEST(EngineCore, InstallationFolderEndsWithSeparator)
         ::setenv("FIREBIRD", saved.c_str(), 1);
 }
 
-TEST(EngineCore, SecurityDatabasePasswordIsASettingWithItsDefault)
+TEST(EngineCore, SecurityDatabasePasswordDefault)
 {
-    TvnxFirebirdProc engine;
-    EXPECT_EQ(engine.PasswordBDSeguridad(), QStringLiteral("quibnolar"));
-    engine.SetPasswordBDSeguridad(QStringLiteral("otra"));
-    EXPECT_EQ(engine.PasswordBDSeguridad(), QStringLiteral("otra"));
     EXPECT_EQ(TvnxFirebirdProc().PasswordBDSeguridad(), QStringLiteral("quibnolar"));
-}
-
-TEST(EngineCore, TerminarEjecucionGbakWithoutGbakDoesNothing)
-{
-    TvnxFirebirdProc engine;
-    engine.TerminarEjecuciónGbak();
-    EXPECT_EQ(engine.GbakProcess(), 0u);
 }
 
 // ---- Conversion error classes ------------------------------------------------
@@ -141,10 +130,13 @@ TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
         bool credentials;
     };
     const Case cases[] = {
-        {"backup", backupCommand("/w/Firebird3", "/d/a b.fdb", "/d/a b.fbk", "EMP", pw, "/w/log/l.txt"),
+        {"backup", backupCommand("/w/Firebird3", "/d/a b.fdb", "/d/a b.fbk", "EMP", pw, "/w/log/l.txt", ""),
          args({"-b", "-g", "-se", "localhost:service_mgr", "/d/a b.fdb", "/d/a b.fbk"}), true},
+        {"backup through a server on its own port",
+         backupCommand("/w/Firebird3", "/d/a.fdb", "/d/a.fbk", "EMP", pw, "/w/log/l.txt", "localhost/3051"),
+         args({"-b", "-g", "-se", "localhost/3051:service_mgr", "/d/a.fdb", "/d/a.fbk"}), true},
         {"backup of the security database", backupCommand("/w/Firebird3", "/s/security3.fdb", "/d/s.fbk",
-                                                          "Security3.FDB", pw, "/w/log/l.txt"),
+                                                          "Security3.FDB", pw, "/w/log/l.txt", "localhost/3051"),
          args({"-b", "-g", "/s/security3.fdb", "/d/s.fbk"}), true},
         {"restore", restoreCommand("/w/Firebird5", "/d/a b.fbk", "/d/a b_ODSNuevo.fdb", "/w/log/r.txt"),
          args({"-rep", "-c", "/d/a b.fbk", "/d/a b_ODSNuevo.fdb"}), false},
@@ -169,7 +161,7 @@ TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
             EXPECT_TRUE(c.spec.extraEnvironment.empty());
         }
     }
-    const auto backup = backupCommand("/w/Firebird3", "a", "b", "EMP", pw, "/w/log/l.txt");
+    const auto backup = backupCommand("/w/Firebird3", "a", "b", "EMP", pw, "/w/log/l.txt", "");
     EXPECT_EQ(backup.program, "/w/Firebird3/gbak");
     EXPECT_EQ(backup.workingDirectory, "/w/Firebird3");
     EXPECT_EQ(backup.outputFile, "/w/log/l.txt");

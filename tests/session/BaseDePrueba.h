@@ -1,6 +1,7 @@
 #pragma once
 // A Firebird database of its own for one test, in its own temporary folder,
 // created through the local test server with isql.
+#include "ClosedPort.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -29,6 +30,11 @@ public:
     {
         return QString::fromStdString(testenv::fbHost()) + QLatin1Char('/') +
                QString::fromStdString(testenv::fbPort()) + QLatin1Char(':');
+    }
+    // The same prefix for a port nothing listens on: a server that is down.
+    static QString servidorCaido()
+    {
+        return QStringLiteral("127.0.0.1/") + QString::fromStdString(testenv::closedPort()) + QLatin1Char(':');
     }
     QString databasePath() const { return servidor() + carpeta(); }
     QString archivo(const QString& nombreBD) const { return carpeta() + nombreBD + QStringLiteral(".fdb"); }
