@@ -6,6 +6,8 @@
 #include "OpcionesCli.h"
 
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -75,6 +77,34 @@ std::vector<std::string> Migrated(const std::string& name, bool config = false)
             "Restaurando respaldo de base de datos " + name + " a una base de datos con formato de Firebird 5.0...",
             "Conversión de base de datos " + name + " exitosa.",
             " "};
+}
+
+// Polls `condition` until it holds or a minute has passed; true when it held.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The program's exit code; a program still running after a minute is ended
+// and the test fails.
+int waitForExit(qm::platform::Process& p)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    bool late = false;
+    const int code = p.wait([&] {
+        if (!late && std::chrono::steady_clock::now() >= deadline) {
+            late = true;
+            p.terminate();
+        }
+    });
+    EXPECT_FALSE(late) << "quillmast-cli did not end";
+    return code;
 }
 
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
@@ -182,30 +212,73 @@ TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
     EXPECT_EQ(qm::platform::runHidden(spec), 2);
 }
 
+TEST(QuillmastCli, NoPasswordToBeHadIsAUsageError)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    f.createCompany("Alfa");
+    Cli cli(f);
+    // No variable and no terminal to ask on: a session of its own has none.
+    auto spec = cli.spec({"-u", "QUILLMAST_PASSWORD", qm::platform::findInPath("setsid"), "-w", QUILLMAST_CLI_PATH});
+    for (const std::string& arg : cli.base())
+        spec.args.push_back(arg);
+    spec.program = qm::platform::findInPath("env");
+    spec.extraEnvironment.clear();
+    ASSERT_FALSE(spec.args[2].empty()) << "setsid (util-linux) is missing";
+    EXPECT_EQ(qm::platform::runHidden(spec), 64);
+    const std::string output = ConversionFolder::readFile(cli.outputFile());
+    EXPECT_NE(output.find("Falta la contraseña de SYSDBA"), std::string::npos) << output;
+    EXPECT_FALSE(f.exists("Respaldos"));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(12, 0));
+}
+
+TEST(QuillmastCli, AFileOperationThatFailsEndsTheRun)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    f.createCompany("Alfa");
+    // A file where the backups' folder goes: the folder cannot be made.
+    std::ofstream(f.path("Respaldos")) << "no es una carpeta";
+    Cli cli(f);
+    const Result r = cli.run(cli.base());
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("Ocurrió un error al crear la carpeta de Respaldos.\n"), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("Convirtiendo empresa Alfa"), std::string::npos) << r.output;
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(12, 0));
+}
+
 TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
 {
     ConversionFolder f;
     f.createConfig({"Lenta"});
     f.createCompany("Lenta");
-    // Backups slow enough to press Ctrl+C while one runs.
-    f.replaceTool("Firebird3", "gbak", "sleep 1.5\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
+    // A backup that tells it started and goes on only when the test lets it,
+    // so the signals always arrive while it runs.
+    const std::string started = f.root() + "/gbak-empezo";
+    const std::string proceed = f.root() + "/gbak-sigue";
+    f.replaceTool("Firebird3", "gbak",
+                  ": > '" + started + "'\nfor i in $(seq 3000); do [ -e '" + proceed +
+                      "' ] && break; sleep 0.02; done\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
     Cli cli(f);
+    const auto output = [&] { return ConversionFolder::readFile(cli.outputFile()); };
+    const std::string cancelling = "Cancelando el proceso de conversión, espere por favor...";
 
-    const auto startAndInterrupt = [&](std::vector<int> toSend) {
+    const auto startAndInterrupt = [&](std::vector<int> toSend, bool letTheBackupEnd) {
+        std::filesystem::remove(started);
+        std::filesystem::remove(proceed);
         qm::platform::Process p;
         EXPECT_TRUE(p.start(cli.spec(cli.base())));
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (ConversionFolder::readFile(cli.outputFile()).find("Respaldando la base de datos Config") ==
-                   std::string::npos &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        for (int sig : toSend) {
-            ::kill(static_cast<pid_t>(p.id()), sig);
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        }
+        EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(started); })) << "gbak did not start";
+        ::kill(static_cast<pid_t>(p.id()), toSend[0]);
+        EXPECT_TRUE(waitUntil([&] { return output().find(cancelling) != std::string::npos; })) << output();
+        for (std::size_t i = 1; i < toSend.size(); ++i)
+            ::kill(static_cast<pid_t>(p.id()), toSend[i]);
+        if (letTheBackupEnd)
+            std::ofstream(proceed).put('\n');
         Result r;
-        r.exitCode = p.wait();
-        r.output = ConversionFolder::readFile(cli.outputFile());
+        r.exitCode = waitForExit(p);
+        r.output = output();
         return r;
     };
 
@@ -217,7 +290,7 @@ TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
     // Ctrl+C, and the same for a closed remote shell or a polite stop.
     for (const int sig : {SIGINT, SIGHUP, SIGTERM}) {
         std::filesystem::remove(f.path("Respaldos/System/Config_MIGRACION.fbk"));
-        const Result once = startAndInterrupt({sig});
+        const Result once = startAndInterrupt({sig}, true);
         EXPECT_EQ(once.exitCode, 2) << once.output;
         EXPECT_NE(once.output.find(cancelled), std::string::npos) << sig << ": " << once.output;
         EXPECT_TRUE(f.exists("Respaldos/System/Config_MIGRACION.fbk"));
@@ -226,7 +299,7 @@ TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
     }
 
     std::filesystem::remove(f.path("Respaldos/System/Config_MIGRACION.fbk"));
-    const Result twice = startAndInterrupt({SIGINT, SIGINT});
+    const Result twice = startAndInterrupt({SIGINT, SIGINT}, false);
     EXPECT_EQ(twice.exitCode, 2) << twice.output;
     EXPECT_NE(twice.output.find("Se interrumpió el proceso de conversión.\n"), std::string::npos) << twice.output;
     EXPECT_EQ(twice.output.find("Se respaldó la base de datos Config correctamente."), std::string::npos) << twice.output;

@@ -6,6 +6,7 @@
 #include "Platform.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDomElement>
 #include <QFileInfo>
 #include <QProcess>
@@ -483,18 +484,23 @@ TEST(XmlRegistryRootKeys, SwitchingFilesDropsChangesNotFlushed)
     SettingsFolders folders;
     {
         TxmlRegistry store;
-        ASSERT_TRUE(store.OpenKey(kSoftware, false) || true);
+        ASSERT_TRUE(store.OpenKey(kSoftware, true));
         store.WriteString(QStringLiteral("SinGuardar"), QStringLiteral("x"));
+        ASSERT_TRUE(store.ValueExists(QStringLiteral("SinGuardar")));
         store.SetRootKey(HKEY_CURRENT_USER);
         ASSERT_TRUE(store.OpenKey(kSoftware, true));
         store.WriteString(QStringLiteral("Guardado"), QStringLiteral("y"));
+        ASSERT_TRUE(store.ValueExists(QStringLiteral("Guardado")));
         store.SetRootKey(HKEY_LOCAL_MACHINE);
+        store.OpenKey(kSoftware, false);
         EXPECT_FALSE(store.ValueExists(QStringLiteral("SinGuardar")));
         store.SetRootKey(HKEY_CURRENT_USER);
+        store.OpenKey(kSoftware, false);
         EXPECT_FALSE(store.ValueExists(QStringLiteral("Guardado")));
     }
     EXPECT_FALSE(QFileInfo::exists(folders.machineFile()) &&
                  readAll(folders.machineFile()).contains("SinGuardar"));
+    EXPECT_FALSE(QFileInfo::exists(folders.userFile()) && readAll(folders.userFile()).contains("Guardado"));
 }
 
 // ---- Several programs sharing one file ----------------------------------------
@@ -566,10 +572,28 @@ TEST(XmlRegistrySharedFile, FlushWaitsForTheLockNamedAsTheOtherProgramsNameIt)
     QProcess writer;
     writer.start(QStringLiteral(QUILLMAST_SETTINGS_WRITER), {file, QStringLiteral("W"), QStringLiteral("1")});
     ASSERT_TRUE(writer.waitForStarted());
-    EXPECT_FALSE(writer.waitForFinished(700));
+    QByteArray said;
+    QElapsedTimer clock;
+    clock.start();
+    while (!said.contains("writing\n") && clock.elapsed() < 30000) {
+        writer.waitForReadyRead(100);
+        said += writer.readAllStandardOutput();
+    }
+    ASSERT_TRUE(said.contains("writing\n")) << said.constData();
+    // Written while the lock is held here: a flush that did not wait for the
+    // lock would be overwritten by it, one that waited keeps it.
     EXPECT_FALSE(QFileInfo::exists(file));
+    {
+        QFile other(file);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                    "<ProgramData><Software><Test><Otro>7</Otro></Test></Software></ProgramData>\n");
+    }
+    EXPECT_EQ(writer.state(), QProcess::Running) << "the writer did not wait for the lock";
     held.unlock();
     ASSERT_TRUE(writer.waitForFinished(30000));
     EXPECT_EQ(writer.exitCode(), 0);
-    EXPECT_TRUE(readAll(file).contains("<W_0>0</W_0>"));
+    const QByteArray written = readAll(file);
+    EXPECT_TRUE(written.contains("<W_0>0</W_0>")) << written.constData();
+    EXPECT_TRUE(written.contains("<Otro>7</Otro>")) << written.constData();
 }

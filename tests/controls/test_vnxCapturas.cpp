@@ -95,19 +95,31 @@ QString Carpeta()
     return carpeta;
 }
 
-// A picture that shows something: the right size and more than one colour.
-void GuardarYRevisar(QWidget* ventana, const QString& archivo)
+// Saves the picture for a person to look at.
+void Guardar(const QImage& imagen, const QString& archivo)
 {
-    const QImage imagen = ventana->grab().toImage();
-    ASSERT_EQ(imagen.size(), ventana->size());
-    bool variado = false;
-    for (int y = 0; y < imagen.height() && !variado; y += 2)
-        for (int x = 0; x < imagen.width() && !variado; x += 2)
-            variado = imagen.pixel(x, y) != imagen.pixel(0, 0);
-    EXPECT_TRUE(variado) << "a blank picture";
     const QString ruta = Carpeta() + QLatin1Char('/') + archivo;
     ASSERT_TRUE(imagen.save(ruta, "PNG")) << ruta.toStdString();
     std::printf("picture saved: %s\n", qPrintable(ruta));
+}
+
+// The error picture: a red disc with a white cross.
+bool Rojo(QRgb c) { return qRed(c) > 170 && qGreen(c) < 110 && qBlue(c) < 110; }
+bool Blanco(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }
+
+bool UnSoloColor(const QImage& imagen)
+{
+    for (int y = 0; y < imagen.height(); ++y)
+        for (int x = 0; x < imagen.width(); ++x)
+            if (imagen.pixel(x, y) != imagen.pixel(0, 0))
+                return false;
+    return true;
+}
+
+// The same part of two pictures, pixel for pixel.
+bool Iguales(const QImage& imagen, const QRect& a, const QRect& b)
+{
+    return imagen.copy(a) == imagen.copy(b);
 }
 
 } // namespace
@@ -126,8 +138,21 @@ TEST(Capturas, MessageDialog)
         TMsgDlgType::mtError, TituloAplicacion(), Botones({mbOK}), mbOK, mbOK));
     dialogo->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogo.get()));
-    QTest::qWait(100);
-    GuardarYRevisar(dialogo.get(), QStringLiteral("dialogo_mensaje_error.png"));
+    const QWidget* icono = dialogo->findChild<QWidget*>(QStringLiteral("Image"));
+    ASSERT_NE(icono, nullptr);
+    // On the disc left of the cross, and the cross's middle (in 32 x 32 pixels).
+    const QRect zona = icono->geometry();
+    QImage imagen;
+    const bool dibujado = QTest::qWaitFor(
+        [&] {
+            imagen = dialogo->grab().toImage();
+            return Rojo(imagen.pixel(zona.x() + zona.width() * 3 / 16, zona.center().y())) &&
+                   Blanco(imagen.pixel(zona.center()));
+        },
+        5000);
+    Guardar(imagen, QStringLiteral("dialogo_mensaje_error.png"));
+    EXPECT_TRUE(dibujado) << "the picture does not show the error icon";
+    EXPECT_TRUE(Blanco(imagen.pixel(zona.right() + 4, zona.center().y()))) << "the icon spills out of its place";
 }
 
 TEST(Capturas, CompanyGrid)
@@ -157,6 +182,24 @@ TEST(Capturas, CompanyGrid)
     };
     forma.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&forma));
-    QTest::qWait(100);
-    GuardarYRevisar(grid, QStringLiteral("grid_empresas.png"));
+    // The check-box cells of rows 2 and 4 ("S") look alike; the one of row 3 ("N")
+    // differs. (Row 1 holds the current cell, drawn highlighted.)
+    const auto celda = [&](int fila) {
+        const QRect r = grid->visualRect(grid->Modelo()->index(fila, 0));
+        return QRect(grid->viewport()->mapTo(grid, r.topLeft()), r.size());
+    };
+    ASSERT_FALSE(celda(0).isEmpty());
+    QImage imagen;
+    const bool dibujado = QTest::qWaitFor(
+        [&] {
+            imagen = grid->grab().toImage();
+            return Iguales(imagen, celda(1), celda(3)) && !Iguales(imagen, celda(1), celda(2));
+        },
+        5000);
+    Guardar(imagen, QStringLiteral("grid_empresas.png"));
+    EXPECT_TRUE(dibujado) << "the picture does not tell a ticked company from one that is not";
+    // The name column shows text: not one flat colour.
+    const QRect r = grid->visualRect(grid->Modelo()->index(0, 1));
+    const QImage nombre = imagen.copy(QRect(grid->viewport()->mapTo(grid, r.topLeft()), r.size()));
+    EXPECT_FALSE(UnSoloColor(nombre)) << "no company name drawn";
 }

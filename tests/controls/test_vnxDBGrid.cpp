@@ -343,7 +343,9 @@ TEST(TvnxCustomDBGrid, ScrollBackShowsTheFirstColumnAndKeepsTheActiveOne)
     grid->OnColEnter = [&](QObject*) { ++entradas; };
 
     grid->AjustarDesplazamientoColsVnx();
-    QTest::qWait(400);
+    // Done when the grid shows its first column and has its column-enter event back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->columnAt(0) == 0 && grid->OnColEnter != nullptr; }, 5000))
+        << "the scroll-back did not finish";
     EXPECT_EQ(grid->columnAt(0), 0);
     EXPECT_EQ(grid->ActiveField(), "B");
     EXPECT_EQ(entradas, 0) << "no column-enter event during the scroll-back";

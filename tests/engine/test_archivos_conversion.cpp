@@ -75,19 +75,19 @@ TEST(CrearLeame, RaisesWhenTheFileCannotBeWritten)
     EXPECT_THROW(CrearLeame(dir.filePath(QStringLiteral("no-existe/leame.txt"))), qm::Exception);
 }
 
-TEST(GetTamanoBD, SizeMissingFileAndTheWarningThreshold)
+TEST(GetTamanoBD, SizeInBytesBeyondThirtyTwoBitsAndMissingFile)
 {
+    // Where the size warning starts is the migration's concern (MigrarBD tests).
     QTemporaryDir dir;
     EXPECT_EQ(GetTamanoBD(dir.filePath(QStringLiteral("falta.fdb"))), -1);
     const QString ruta = dir.filePath(QStringLiteral("grande.fdb"));
     QFile f(ruta);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    // Sparse files: the size is what counts, not the space used.
-    ASSERT_TRUE(f.resize(TamanoBDGrande));
     f.close();
-    EXPECT_EQ(GetTamanoBD(ruta), 2000000000);
-    EXPECT_FALSE(GetTamanoBD(ruta) > TamanoBDGrande);
-    ASSERT_TRUE(QFile(ruta).resize(TamanoBDGrande + 1));
-    EXPECT_EQ(GetTamanoBD(ruta), 2000000001);
-    EXPECT_TRUE(GetTamanoBD(ruta) > TamanoBDGrande);
+    EXPECT_EQ(GetTamanoBD(ruta), 0);
+    // Sparse files: the size is what counts, not the space used.
+    for (const std::int64_t tamano : {std::int64_t(2000000001), std::int64_t(5000000000)}) {
+        ASSERT_TRUE(QFile(ruta).resize(tamano));
+        EXPECT_EQ(GetTamanoBD(ruta), tamano);
+    }
 }

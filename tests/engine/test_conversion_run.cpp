@@ -88,6 +88,7 @@ TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
     datos.ConvertirBdSeguridad = true;
     datos.RutaBdSeguridad = q(security);
     Harness r(f, datos);
+    r.proc.SetPasswordBDSeguridad(QStringLiteral("clave-de-seguridad"));
 
     ASSERT_TRUE(r.run->CargarEmpresas());
     EXPECT_EQ(companyRows(r.table), (QStringList{"Centro=S", "Norte=S", "Sur=S"})); // ordered by the database
@@ -128,6 +129,14 @@ TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
     EXPECT_EQ(ConversionFolder::odsOf(security), std::make_pair(12, 0)); // the source stays where it is
     EXPECT_EQ(filesIn(f.logFolder(), "*_security3.fdb_RESPALDAR.txt").size(), 1);
     EXPECT_EQ(filesIn(f.logFolder(), "*_security5.fdb_RESTAURAR.txt").size(), 1);
+    // The security database is backed up with its own password setting, not the administrator's.
+    int securityBackups = 0;
+    for (const ToolCall& call : f.toolCalls())
+        if (!call.args.empty() && call.args[0] == "-b" && call.args[2] == security) {
+            ++securityBackups;
+            EXPECT_EQ(call.iscPassword, std::optional<std::string>("clave-de-seguridad"));
+        }
+    EXPECT_EQ(securityBackups, 1);
 
     // The same data on both sides.
     EXPECT_EQ(f.readConvertedClients(f.path("Norte.fdb")), ConversionFolder::kDefaultClients);

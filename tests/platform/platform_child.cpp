@@ -10,6 +10,8 @@
 //   cwd             prints the current folder
 //   cwd-to FILE     writes the current folder into FILE
 //   sleep MS        sleeps
+//   cat FILE        prints the file's content, or "(missing)"
+//   await FILE      waits until FILE exists (exit code 97 after a minute)
 //   lock NAME       takes the named lock and keeps it until the program ends
 //   exit N          ends with exit code N
 #include "Platform.h"
@@ -152,6 +154,23 @@ int run(const std::vector<std::string>& args)
                 << utf8(std::filesystem::current_path());
         } else if (action == "sleep") {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(args[++i])));
+        } else if (action == "cat") {
+            // The file's content as it is now; "(missing)" when there is none.
+            std::ifstream in(std::filesystem::path(std::u8string(args[i + 1].begin(), args[i + 1].end())),
+                             std::ios::binary);
+            ++i;
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            print(stdout, in.is_open() ? text : std::string("(missing)"));
+        } else if (action == "await") {
+            // Goes on once the file exists; gives up with 97 after a minute.
+            const std::filesystem::path file(std::u8string(args[i + 1].begin(), args[i + 1].end()));
+            ++i;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!std::filesystem::exists(file)) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return 97;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
         } else if (action == "lock") {
             locks.push_back(std::make_unique<qm::platform::NamedLock>(args[++i]));
             if (!locks.back()->lock())

@@ -223,16 +223,19 @@ TEST(NamedLock, HeldByThisProcessIsAwaitedByAnother)
     const std::string name = uniqueName("qm/lock+test=");
     TempDir dir;
     const fs::path out = dir.path / "waiter.txt";
+    const fs::path note = dir.path / "note.txt";
     NamedLock lock(name);
     ASSERT_TRUE(lock.lock());
     Process waiter;
-    ASSERT_TRUE(waiter.start(child({"lock", name, "out", "got it"}, out)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(waiter.start(child({"out", "trying", "lock", name, "cat", utf8(note)}, out)));
+    ASSERT_EQ(awaitContent(out), "trying\n");
+    // Written while this process holds the lock: the other one reads it only
+    // if it got the lock after the release below.
+    std::ofstream(note) << "written while held";
     EXPECT_TRUE(waiter.running()) << "the other process did not wait for the lock";
-    EXPECT_EQ(readAll(out), "");
     lock.unlock();
     EXPECT_EQ(waiter.wait(), 0);
-    EXPECT_EQ(readAll(out), "got it\n");
+    EXPECT_EQ(readAll(out), "trying\nwritten while held\n");
 }
 
 TEST(NamedLock, HeldByAnotherProcessIsAwaitedHereEvenWhenItEndsWithoutReleasing)
@@ -240,14 +243,17 @@ TEST(NamedLock, HeldByAnotherProcessIsAwaitedHereEvenWhenItEndsWithoutReleasing)
     const std::string name = uniqueName("qm/lock+test=");
     TempDir dir;
     const fs::path out = dir.path / "holder.txt";
+    const fs::path go = dir.path / "go";
     Process holder;
-    ASSERT_TRUE(holder.start(child({"lock", name, "out", "locked", "sleep", "1200", "exit", "0"}, out)));
+    ASSERT_TRUE(
+        holder.start(child({"lock", name, "out", "locked", "await", utf8(go), "out", "leaving", "exit", "0"}, out)));
     ASSERT_EQ(awaitContent(out), "locked\n");
-    const auto seenLocked = Clock::now();
+    // The holder leaves (without releasing) only once told to; the lock here
+    // can only be had after that.
+    std::ofstream(go) << "go";
     NamedLock lock(name);
     ASSERT_TRUE(lock.lock());
-    EXPECT_GE(Clock::now() - seenLocked, std::chrono::milliseconds(700))
-        << "the lock was taken while the other process held it";
+    EXPECT_EQ(readAll(out), "locked\nleaving\n") << "the lock was taken while the other process held it";
     EXPECT_EQ(holder.wait(), 0);
     lock.unlock();
     EXPECT_TRUE(lock.lock()) << "the lock can be taken again";

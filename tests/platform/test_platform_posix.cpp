@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 using namespace qm::platform;
@@ -18,11 +19,19 @@ TEST(PosixPlatform, FirebirdInstanceFolderFollowsTheEnvironment)
     EXPECT_EQ(firebirdInstanceFolder(), "/opt/fb3/");
     ::setenv("FIREBIRD", "/opt/fb3/", 1);
     EXPECT_EQ(firebirdInstanceFolder(), "/opt/fb3/");
-    ::unsetenv("FIREBIRD");
-    const std::string fallback = firebirdInstanceFolder();
-    if (!fallback.empty()) {
+    // Unset or empty: the distribution's Firebird 3.0 folder, which the test
+    // machines have (the server's package), with its configuration inside.
+    for (const bool empty : {false, true}) {
+        if (empty)
+            ::setenv("FIREBIRD", "", 1);
+        else
+            ::unsetenv("FIREBIRD");
+        const std::string fallback = firebirdInstanceFolder();
+        ASSERT_FALSE(fallback.empty()) << "no Firebird 3.0 installation found (package firebird3.0-server)";
         EXPECT_EQ(fallback.back(), '/');
+        EXPECT_TRUE(std::filesystem::is_regular_file(fallback + "firebird.conf")) << fallback;
     }
+    ::unsetenv("FIREBIRD");
 }
 
 TEST(PosixPlatform, Conventions)

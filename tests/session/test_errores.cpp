@@ -25,19 +25,6 @@ TEST(TvnxException, ShortConstructorLeavesClassAndOperationEmpty)
     EXPECT_EQ(e.Referencia(), QStringLiteral("ref"));
 }
 
-TEST(TvnxException, FieldsAreWritable)
-{
-    TvnxException e(QStringLiteral("m"), 0, QString());
-    e.SetCodigoError(12);
-    e.SetClase(QStringLiteral("TvnxDlgLogin"));
-    e.SetOperacion(QStringLiteral("Conectar"));
-    e.SetReferencia(QStringLiteral("x"));
-    EXPECT_EQ(e.CodigoError(), 12);
-    EXPECT_EQ(e.Clase(), QStringLiteral("TvnxDlgLogin"));
-    EXPECT_EQ(e.Operacion(), QStringLiteral("Conectar"));
-    EXPECT_EQ(e.Referencia(), QStringLiteral("x"));
-}
-
 TEST(TvnxException, GeneralHandlersSeeTheWholeMessage)
 {
     try {

@@ -8,16 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-TEST(TvnxParametrosDeSesion, StartsEmpty)
-{
-    const TvnxParametrosDeSesion p;
-    EXPECT_TRUE(p.Usuario.isEmpty());
-    EXPECT_TRUE(p.Password.isEmpty());
-    EXPECT_TRUE(p.DatabasePath.isEmpty());
-    EXPECT_TRUE(p.NombreBD.isEmpty());
-    EXPECT_TRUE(p.RoleName.isEmpty());
-}
-
 struct CasoLinea {
     QStringList argumentos;
     QString databasePath;

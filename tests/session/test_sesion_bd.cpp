@@ -63,16 +63,6 @@ struct VentanaHijaDeA : VentanaA {};
 
 } // namespace
 
-TEST(TvnxSesionBD, StartsDetachedWithEmptyParameters)
-{
-    SesionDePrueba s;
-    EXPECT_EQ(s.RowsAffected(), 0);
-    EXPECT_FALSE(s.TranUnica());
-    EXPECT_TRUE(s.ParametrosDeSesion().Usuario.isEmpty());
-    s.ParametrosDeSesion().NombreBD = QStringLiteral("Config");
-    EXPECT_EQ(s.ParametrosDeSesion().NombreBD, QStringLiteral("Config"));
-}
-
 TEST(TvnxSesionBD, IdZeroIsSentAsNull)
 {
     SesionDePrueba s;

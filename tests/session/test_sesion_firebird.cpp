@@ -231,7 +231,7 @@ TEST_F(SesionFirebird, MessagesNameTheConnectionOfTheCommandLine)
     {
         LineaDeComando linea({"prog"});
         auto s = nuevaSesion();
-        s->ParametrosDeSesion().DatabasePath = QStringLiteral("localhost/3999:") + base.carpeta();
+        s->ParametrosDeSesion().DatabasePath = BaseDePrueba::servidorCaido() + base.carpeta();
         EXPECT_EQ(errorDe([&] { s->Conectar(); }).Message(), sinContacto(QString()));
     }
 }
@@ -239,7 +239,7 @@ TEST_F(SesionFirebird, MessagesNameTheConnectionOfTheCommandLine)
 TEST_F(SesionFirebird, ServerDown)
 {
     auto s = nuevaSesion();
-    s->ParametrosDeSesion().DatabasePath = QStringLiteral("localhost/3999:") + base.carpeta();
+    s->ParametrosDeSesion().DatabasePath = BaseDePrueba::servidorCaido() + base.carpeta();
     const auto e = errorDe([&] { s->Conectar(); });
     EXPECT_EQ(e.CodigoError(), 4);
     EXPECT_EQ(e.Message(), sinContacto(QString()));
@@ -683,13 +683,24 @@ TEST_F(SesionFirebird, ASemaphoreIsVisibleWhateverTheMainTransactionDoes)
     EXPECT_EQ(contarDesdeFuera(QStringLiteral("SELECT COUNT(*) FROM SEMAFOROS")), 1);
 }
 
-TEST_F(SesionFirebird, ReleasingAKeyNobodyHoldsSucceeds)
+TEST_F(SesionFirebird, ReleasingAKeyNobodyHoldsSucceedsAndTouchesNoOtherKey)
 {
     auto s = conectada();
-    s->LiberarSemaforo(QStringLiteral("NADIE"));
+    s->TomarSemaforo(QStringLiteral("OTRA"));
+    const QString nadie = QStringLiteral("SELECT COUNT(*) FROM SEMAFOROS WHERE CLAVE_SEMAF = 'NADIE'");
+    const QString otra = QStringLiteral("SELECT COUNT(*) FROM SEMAFOROS WHERE CLAVE_SEMAF = 'OTRA'");
+    EXPECT_NO_THROW(s->LiberarSemaforo(QStringLiteral("NADIE")));
+    EXPECT_EQ(contarDesdeFuera(otra), 1);
     s->TomarSemaforo(QStringLiteral("NADIE"));
-    s->LiberarSemaforo(QStringLiteral("NADIE"));
-    s->LiberarSemaforo(QStringLiteral("NADIE"));
+    EXPECT_EQ(contarDesdeFuera(nadie), 1);
+    EXPECT_NO_THROW(s->LiberarSemaforo(QStringLiteral("NADIE")));
+    EXPECT_EQ(contarDesdeFuera(nadie), 0);
+    EXPECT_NO_THROW(s->LiberarSemaforo(QStringLiteral("NADIE")));
+    EXPECT_EQ(contarDesdeFuera(nadie), 0);
+    EXPECT_EQ(contarDesdeFuera(otra), 1);
+    // Free again: it can be taken once more.
+    EXPECT_NO_THROW(s->TomarSemaforo(QStringLiteral("NADIE")));
+    EXPECT_EQ(contarDesdeFuera(nadie), 1);
 }
 
 TEST_F(SesionFirebird, SemaphoreFailuresThatAreNotAHeldKey)
