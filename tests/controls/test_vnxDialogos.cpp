@@ -27,6 +27,20 @@ QList<QPushButton*> BotonesDe(const QWidget* aDialogo)
     return aDialogo->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The message font for one test: the dialogs measure with the application's
+// font for message boxes; the previous one comes back at the end.
+struct FuenteDeMensajes {
+    FuenteDeMensajes(const QString& aFamilia, int aPixeles) : Anterior(QApplication::font("QMessageBox"))
+    {
+        Fuente = QFont(aFamilia);
+        Fuente.setPixelSize(aPixeles);
+        QApplication::setFont(Fuente, "QMessageBox");
+    }
+    ~FuenteDeMensajes() { QApplication::setFont(Anterior, "QMessageBox"); }
+    QFont Anterior;
+    QFont Fuente;
+};
+
 QLabel* EtiquetaDe(const QWidget* aDialogo)
 {
     return aDialogo->findChild<QLabel*>("Message");
@@ -207,25 +221,34 @@ TEST_F(Dialogos, OwnerWalk)
 
 TEST_F(Dialogos, TypesGiveCaptionsAndIcons)
 {
+    // A message font whose average letter is 12 pixels wide and 24 high (a
+    // monospaced font at 20 pixels): horizontal margin MulDiv(8, 12, 4) = 24,
+    // horizontal spacing MulDiv(10, 12, 4) = 30, vertical margin
+    // MulDiv(8, 24, 8) = 24 at 96 pixels per inch; the icon is 32 wide.
+    const FuenteDeMensajes fuente(QStringLiteral("DejaVu Sans Mono"), 20);
+    const QFontMetrics medidas(fuente.Fuente);
+    ASSERT_EQ(medidas.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52, 12)
+        << "the test's font is missing (package fonts-dejavu-core)";
+    ASSERT_EQ(medidas.height(), 24);
     struct Caso {
         TMsgDlgType Tipo;
         QString Caption;
         bool Imagen;
+        int Izquierda; // of the message: margin, plus icon and spacing when there is an icon
     };
     const Caso casos[] = {
-        {TMsgDlgType::mtWarning, "Advertencia", true},      {TMsgDlgType::mtError, "Error", true},
-        {TMsgDlgType::mtInformation, "Información", true},  {TMsgDlgType::mtConfirmation, "Confirmación", true},
-        {TMsgDlgType::mtCustom, "Quillmast pruebas", false},
+        {TMsgDlgType::mtWarning, "Advertencia", true, 86},     {TMsgDlgType::mtError, "Error", true, 86},
+        {TMsgDlgType::mtInformation, "Información", true, 86}, {TMsgDlgType::mtConfirmation, "Confirmación", true, 86},
+        {TMsgDlgType::mtCustom, "Quillmast pruebas", false, 24},
     };
     for (const Caso& c : casos) {
         std::unique_ptr<TMessageForm> d(CrearDialogoMensaje(nullptr, "Texto", c.Tipo, {}, Botones({mbOK}), mbOK, mbOK));
         EXPECT_EQ(d->windowTitle(), c.Caption);
         EXPECT_EQ(d->findChild<TvnxImagen*>("Image") != nullptr, c.Imagen) << c.Caption.toStdString();
-        const int izquierda = d->HorizontalMargin + (c.Imagen ? 32 + MulDiv(10, QFontMetrics(d->font()).horizontalAdvance(
-                                                                                     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52, 4)
-                                                                   : 0);
-        EXPECT_EQ(EtiquetaDe(d.get())->x(), izquierda);
-        EXPECT_EQ(EtiquetaDe(d.get())->y(), d->VerticalMargin);
+        EXPECT_EQ(d->HorizontalMargin, 24);
+        EXPECT_EQ(d->VerticalMargin, 24);
+        EXPECT_EQ(EtiquetaDe(d.get())->x(), c.Izquierda) << c.Caption.toStdString();
+        EXPECT_EQ(EtiquetaDe(d.get())->y(), 24);
     }
     std::unique_ptr<TMessageForm> d(CrearDialogoMensaje(nullptr, "Texto", TMsgDlgType::mtError, "Propio", Botones({mbOK}), mbOK, mbOK));
     EXPECT_EQ(d->windowTitle(), "Propio");

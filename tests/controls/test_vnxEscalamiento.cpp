@@ -124,11 +124,11 @@ TEST_F(Escalamiento, EscalarFormaFollowsTheZoomAndSetsTheStandardFonts)
     edit->setGeometry(8, 8, 120, 24);
     auto* etiqueta = new QLabel(QStringLiteral("Nombre"), &forma);
     etiqueta->setGeometry(8, 40, 60, 16);
+    QFont fuenteEtiqueta = etiqueta->font();
+    fuenteEtiqueta.setPixelSize(13);
+    etiqueta->setFont(fuenteEtiqueta);
     auto* arbol = new QTreeView(&forma);
     arbol->setGeometry(8, 60, 200, 100);
-    const int etiquetaAntes = etiqueta->font().pixelSize() > 0
-                                  ? etiqueta->font().pixelSize()
-                                  : static_cast<int>(std::lround(etiqueta->font().pointSizeF() * 96 / 72.0));
 
     QObject* avisado = nullptr;
     Funcs().EscalarForma(&forma, [&](QObject* sender) { avisado = sender; });
@@ -136,7 +136,7 @@ TEST_F(Escalamiento, EscalarFormaFollowsTheZoomAndSetsTheStandardFonts)
     EXPECT_EQ(edit->geometry(), QRect(14, 14, 210, 42));
     EXPECT_EQ(edit->font().pixelSize(), 19);  // 8 pt at 175
     EXPECT_EQ(arbol->font().pixelSize(), 24); // 10 pt at 175
-    EXPECT_EQ(etiqueta->font().pixelSize(), MulDiv(etiquetaAntes, 168, 96)); // only rescaled
+    EXPECT_EQ(etiqueta->font().pixelSize(), 23); // only rescaled: 13 x 168 / 96 = 22.75
     EXPECT_EQ(avisado, &forma);
 
     // Already at its zoom: nothing changes, the completion event is gone.
