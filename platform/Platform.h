@@ -84,6 +84,8 @@ enum class KnownFolder { CommonAppData, LocalAppData };
 // Empty when the folder cannot be obtained.
 std::string knownFolder(KnownFolder which);
 std::string userName();
+// This computer's name: Windows GetComputerNameW (NetBIOS name, at most 15
+// characters); POSIX gethostname. Empty when it cannot be obtained.
 std::string computerName();
 char pathSeparator();                 // '\\' on Windows, '/' elsewhere
 
@@ -121,7 +123,11 @@ struct NetResource {
     std::uint32_t scope = 0, type = 0, displayType = 0, usage = 0;
     std::string localName, remoteName, comment, provider;
 };
-// Children of `container` (the network root when empty); empty on POSIX or on failure.
+// The resources directly below `container` (the network root when empty).
+// Windows: WNetOpenEnum over the whole network (RESOURCE_GLOBALNET, every type
+// and usage), batch after batch until the enumeration ends; a failure to open
+// or to read ends it quietly with what was found so far. POSIX: there is no
+// Windows network to enumerate, so the answer is always empty.
 std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>& container);
 
 } // namespace qm::platform
