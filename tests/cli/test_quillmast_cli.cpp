@@ -311,9 +311,11 @@ TEST(QuillmastCli, ShowsTheProgressOfEachBackupAndRestoreOnATerminal)
 {
     ConversionFolder f;
     f.createConfig({});
-    // A backup that lasts over a second, so the elapsed time is seen to move.
-    f.replaceTool("Firebird3", "gbak", "sleep 1.3\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
     Cli cli(f);
+    // The backup goes on once the terminal shows it a second old, so the elapsed time is seen to move.
+    f.replaceTool("Firebird3", "gbak",
+                  "for i in $(seq 3000); do grep -q 'Respaldando... 0:01' '" + cli.outputFile() +
+                      "' && break; sleep 0.02; done\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
     // script(1) gives the program a terminal; the session is written to its output.
     auto spec = cli.spec({});
     std::string command = std::string(QUILLMAST_CLI_PATH);

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -338,9 +339,9 @@ TEST(AbrirCalculadoraEstandar, TheInstalledCalculatorIsStartedInItsOwnFolder)
     const QString texto = TextoDelCuadroModal([&] { AbrirCalculadoraEstandar(&forma); });
     qputenv("PATH", path);
     EXPECT_TRUE(texto.isEmpty()) << texto.toStdString();
+    // The calculator has written its folder: the file exists and is not empty.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marca).size() > 0; }, 10000)) << "the calculator did not run";
     QFile resultado(marca);
-    for (int i = 0; i < 100 && !resultado.exists(); ++i)
-        QTest::qWait(20);
     ASSERT_TRUE(resultado.open(QIODevice::ReadOnly));
     EXPECT_EQ(QDir(QString::fromUtf8(resultado.readAll().trimmed())).canonicalPath(), QDir(carpeta.path()).canonicalPath());
 }

@@ -224,13 +224,18 @@ TEST(ConversionRun, CancelDuringACompanyBackupLeavesOnlyItsBackupFile)
     f.createConfig({"Primera", "Segunda", "Tercera"});
     for (const char* c : {"Primera", "Segunda", "Tercera"})
         f.createCompany(c);
-    // A backup slow enough for the host to see it running.
-    f.replaceTool("Firebird3", "gbak", "sleep 0.6\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
+    // The backup of Segunda goes on only once the host has seen it running and cancelled.
+    const std::string seguir = f.root() + "/gbak-sigue";
+    f.replaceTool("Firebird3", "gbak",
+                  "case \"$*\" in *Segunda*) for i in $(seq 3000); do [ -e '" + seguir +
+                      "' ] && break; sleep 0.02; done;; esac\nexec " + qm::platform::findInPath("gbak") +
+                      " \"$@\"");
     Harness r(f);
     ASSERT_TRUE(r.run->CargarEmpresas());
     r.host.onProcessMessages = [&] {
         if (!r.host.logs.isEmpty() && r.host.logs.last().startsWith("Respaldando la base de datos Segunda")) {
             EXPECT_TRUE(r.run->Cancelar());
+            std::ofstream(seguir).put('\n');
         }
     };
 
