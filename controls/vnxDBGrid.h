@@ -8,7 +8,9 @@
 #include "vnxImgLst.h"
 #include "vnxStateChange.h"
 
+#include <QAbstractItemDelegate>
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -32,6 +34,25 @@ struct TvnxColumnaGrid {
 };
 
 TvnxColumnaGrid LeerLineaSelected(const QString& linea);
+
+// Document folios as the incremental search knows them: 1 to 9 characters,
+// all digits, or a series of 1 to 3 letters followed by a number (1 to
+// 99999999 after one letter, 9999999 after two, 999999 after three; the
+// first a letter A-Z, a-y or "_").
+bool EsFolioValido(const QString& aTexto);
+// A valid folio in 9 characters: the series upper-cased and the number
+// left-padded with zeros ("a12" -> "A00000012", "123" -> "000000123").
+QString NormalizarFolio(const QString& aTexto);
+
+// The row of a data source whose field holds the text (case-insensitive
+// and/or only its beginning when asked); -1 when none does or there is no
+// such field.
+int LocalizarFila(const TvnxDataSource* aDatos, const QString& aCampo, const QString& aTexto, bool aSinMayusculas,
+                  bool aParcial);
+
+// The grid's key options.
+enum TvnxKeyOption { dgEnterToTab = 1, dgAllowDelete = 2, dgAllowInsert = 4 };
+using TvnxKeyOptions = int;
 
 // Widths for the data columns spread over `disponible` pixels in proportion to
 // `proporciones`: each Round(disponible × p ÷ Σp) (ties to even), the indicator
@@ -115,6 +136,26 @@ public:
     void setShowIndicator(bool valor);
     bool ColumnResize() const;
     void setColumnResize(bool valor);
+    TvnxKeyOptions KeyOptions() const { return FKeyOptions; }
+    void setKeyOptions(TvnxKeyOptions valor) { FKeyOptions = valor; }
+    bool MultiSelect() const { return FMultiSelect; }
+    void setMultiSelect(bool valor);
+
+    // A control of the window that edits one column in place (a combo box,
+    // a calculator edit, ...): placed over the current cell of that column
+    // while the cell can be edited, hidden otherwise. The grid takes it as
+    // its child; the control stays bound to the field on its own.
+    void setCustomEdit(const QString& campo, QWidget* editor);
+    QWidget* CustomEdit(int columna) const;
+    // The in-place editor of a cell: the column's custom edit, or the open
+    // text editor of that very cell; null when there is none.
+    QWidget* EditorCelda(const QModelIndex& celda) const;
+    // Whether the grid lets the user change the cell.
+    bool CeldaEditable(const QModelIndex& celda) const;
+    // Closes the open text editor (keeping what was typed) and hides the custom edits.
+    void HideEditors();
+    // Told by the cell delegate when it opens a text editor.
+    void EditorCreado(QWidget* editor, const QModelIndex& celda);
 
     QLabel* Etiqueta() const { return FEtiqueta; }
     void setEtiqueta(QLabel* etiqueta) { FEtiqueta = etiqueta; }
@@ -145,6 +186,13 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
+    void focusInEvent(QFocusEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+    // Moves the focus to the next (previous) control of the window, outside the grid.
+    void SalirDelGrid(bool adelante);
+    // Shows the current column's custom edit over the current cell, hides the others.
+    void ColocarCustomEdit();
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -180,18 +228,53 @@ private:
     QTimer FTmrAjustarCliente;
     QTimer FTmrLanzarAjustarCliente;
     bool FAjustarColumnasEnEscalamiento = true;
+    // Rows are added or removed from the keyboard only where a window asks for it.
+    TvnxKeyOptions FKeyOptions = 0;
+    bool FMultiSelect = false;
+    QHash<QString, QPointer<QWidget>> FCustomEdits; // by field, upper case
+    QPointer<QWidget> FEditorAbierto;
+    QPersistentModelIndex FCeldaEditor;
 };
 
-// The browse grid; takes part in the context-menu convention.
+// The browse grid: finds rows while the user types (the suite's rules for
+// folios, policies and account codes), scrolls sideways with the arrows, and
+// takes part in the context-menu convention.
 class TvnxDBGrid : public TvnxCustomDBGrid {
     Q_OBJECT
     Q_PROPERTY(bool PopupMenuStd MEMBER PopupMenuStd)
     Q_PROPERTY(bool PopupMenuCtx MEMBER PopupMenuCtx)
+    Q_PROPERTY(bool UsarScrollHrz MEMBER UsarScrollHrz)
 public:
     explicit TvnxDBGrid(QWidget* parent = nullptr) : TvnxCustomDBGrid(parent) {}
 
+    // One typed character of the incremental search.
+    void ProcessSearchKey(QChar Key);
+    QString SearchText() const { return FSearchText; }
+
+    // Milliseconds of a steady clock; the search text starts anew after a
+    // pause of more than 2 seconds between keystrokes of any grid.
+    using TRelojBusqueda = std::function<qint64()>;
+    static void EstablecerRelojBusqueda(TRelojBusqueda aReloj); // empty: the system's steady clock
+    static constexpr qint64 PausaBusqueda = 2000;
+    static constexpr int LongitudBusqueda = 32;
+
     bool PopupMenuStd = true;
     bool PopupMenuCtx = false;
+    bool UsarScrollHrz = true;
+    std::function<void(QObject* Sender)> OnEnterKey;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // The field searched: the active column's.
+    virtual void PrepararBusqueda();
+
+    QString FSearchText;
+    QString FNomCampoBusqInc;
+
+private:
+    // Locates the new text by the rules of the searched field; answers
+    // whether the search text takes it.
+    bool Localizar(const QString& aNuevo);
 };
 
 // The editable detail grid: no indicator, fixed column sizes, Enter as Tab,
@@ -208,14 +291,59 @@ public:
     QMenu* PopupMenuPropio() const { return FPopupMenuStd; }
     // Makes the grid's own menu its popup menu, unless the window supplies one.
     virtual void Inicializa();
+    // Computes the navigation variables (done at the first key press and kept).
+    Q_INVOKABLE void DefVars();
 
     bool PopupMenuEsp = false;
+    // Field at which the user leaves the grid, and the last field typed.
+    QString CampoSalida;
+    QString UltimoCampo;
+
+    // The navigation variables.
+    bool bDefVars = false;
+    QPointer<QWidget> ACustomEdit;
+    bool bCampoSalida = false;
+    bool bCampoSalidaEdit = false;
+    bool bUltimoCampo = false;
+    bool bSoloEdit = false;
+    QString ACampoSalida;
+    QString AUltimoCampo;
+    int AColSalida = 0;
+    int AUltimaCol = -1;
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void PopupMenuStdPopup();
+    // The key table; true when it consumed the key.
+    bool TeclaDetalle(QKeyEvent* event);
+    bool TeclaTab(bool shift);
+    bool TeclaEnter(bool shift);
+    bool TeclaVertical(bool arriba);
+    bool TeclaEditorCelda(QKeyEvent* event);
+    // The ordinary Tab of the grid: next (previous) cell, a new row after
+    // the last one when rows may be added, out of the grid at its ends.
+    void MoverCelda(bool adelante);
+    void Salir(bool adelante);
+    void Cancelar();
+    bool HayFilaNuevaSinGuardar() const;
+    bool CampoSalidaVacio() const;
+    bool Vacio() const;
+    bool EnFinal() const;
+    bool EnBrowse() const;
+    bool EnInsert() const;
+    int Registros() const;
+    // The current column, also in a grid without rows.
+    int Columna() const { return currentIndex().isValid() ? currentIndex().column() : FColumnaSinFilas; }
+    int Fila() const { return currentIndex().row(); }
+    bool PuedeInsertar() const;
+    bool PuedeBorrar() const;
 
     TvnxSelImgLst16* FImageList;
     QMenu* FPopupMenuStd;
@@ -224,4 +352,5 @@ private:
     QAction* FMenuItemSep;
     QAction* FMenuItemQueEsEsto;
     QPointer<QMenu> FPopupMenu;
+    int FColumnaSinFilas = 0;
 };

@@ -4,8 +4,13 @@
 #include "vnxEscalamiento.h"
 
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QScreen>
+#include <QToolBar>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -53,7 +58,91 @@ int LeerZoom(const QWidget* aForm)
     return zoom <= 0 ? maxima : std::max(zoom, maxima);
 }
 
-void GuardarDatosForma(const QWidget* aForm, bool /*aSinBarras: no window here has tool bars*/)
+namespace {
+
+// Dock sides as the settings keep them: floating, left, top, right, bottom.
+int EstiloActual(const QMainWindow* aVentana, const QWidget* aBarra)
+{
+    const auto* barra = qobject_cast<const QToolBar*>(aBarra);
+    if (!barra)
+        return 2; // the menu bar sits at the top
+    if (barra->isFloating())
+        return 0;
+    switch (aVentana->toolBarArea(const_cast<QToolBar*>(barra))) {
+    case Qt::LeftToolBarArea: return 1;
+    case Qt::RightToolBarArea: return 3;
+    case Qt::BottomToolBarArea: return 4;
+    default: return 2;
+    }
+}
+
+// The row of a docked bar within its side: how many bars of the side lie before its line.
+int RenglonBarra(const QMainWindow* aVentana, const QToolBar* aBarra, const QList<QToolBar*>& aBarras)
+{
+    const Qt::ToolBarArea lado = aVentana->toolBarArea(const_cast<QToolBar*>(aBarra));
+    const bool horizontal = lado == Qt::TopToolBarArea || lado == Qt::BottomToolBarArea;
+    QList<int> lineas;
+    for (QToolBar* otra : aBarras) {
+        if (otra->isFloating() || aVentana->toolBarArea(otra) != lado)
+            continue;
+        const int linea = horizontal ? otra->y() : otra->x();
+        if (!lineas.contains(linea))
+            lineas << linea;
+    }
+    std::sort(lineas.begin(), lineas.end());
+    return int(lineas.indexOf(horizontal ? aBarra->y() : aBarra->x()));
+}
+
+} // namespace
+
+QString NombreBarra(int i)
+{
+    if (i == 0)
+        return QStringLiteral("Barra de menús");
+    if (i == 1)
+        return QStringLiteral("Barra de herramientas");
+    return QStringLiteral("Barra ") + QString::number(i);
+}
+
+void GuardarBarrasForma(const QWidget* aForm)
+{
+    const auto* ventana = qobject_cast<const QMainWindow*>(aForm);
+    if (!ventana)
+        return;
+    // Bar 0 is the menu bar when there is one, then the tool bars in creation order.
+    QList<QWidget*> barras;
+    if (auto* menu = qobject_cast<QMenuBar*>(ventana->menuWidget()))
+        barras << menu;
+    const QList<QToolBar*> herramientas = ventana->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QToolBar* barra : herramientas)
+        barras << barra;
+    if (barras.isEmpty())
+        return;
+    qm::TxmlRegistry registro;
+    registro.SetRootKey(qm::HKEY_CURRENT_USER);
+    for (int i = 0; i < barras.size(); ++i) {
+        const QWidget* barra = barras[i];
+        const auto* herramienta = qobject_cast<const QToolBar*>(barra);
+        const bool flotante = herramienta && herramienta->isFloating();
+        registro.OpenKey(ClaveForma(aForm) + QLatin1Char('\\') + NombreBarra(i), true);
+        registro.WriteInteger(QStringLiteral("Estilo actual"), EstiloActual(ventana, barra));
+        registro.WriteInteger(QStringLiteral("Posición en X"), flotante ? 0 : barra->x());
+        registro.WriteInteger(QStringLiteral("Posición en Y"), flotante ? 0 : barra->y());
+        registro.WriteBool(QStringLiteral("Una en renglón"),
+                           !herramienta || ventana->toolBarBreak(const_cast<QToolBar*>(herramienta)));
+        registro.WriteInteger(QStringLiteral("Renglón"),
+                              herramienta && !flotante ? RenglonBarra(ventana, herramienta, herramientas) : 0);
+        registro.WriteInteger(QStringLiteral("Flotante en X"), flotante ? barra->x() : 0);
+        registro.WriteInteger(QStringLiteral("Flotante en Y"), flotante ? barra->y() : 0);
+        registro.WriteInteger(QStringLiteral("Longitud flotante"), flotante ? barra->width() : 0);
+        registro.WriteInteger(QStringLiteral("Altura flotante"), flotante ? barra->height() : 0);
+        registro.WriteInteger(QStringLiteral("Estilo"), herramienta ? int(herramienta->toolButtonStyle()) : 0);
+        registro.WriteBool(QStringLiteral("Visible"), barra->isVisible());
+        registro.CloseKey();
+    }
+}
+
+void GuardarDatosForma(const QWidget* aForm, bool aSinBarras)
 {
     const double factor = FactorEscala(aForm);
     qm::TxmlRegistry registro;
@@ -64,6 +153,8 @@ void GuardarDatosForma(const QWidget* aForm, bool /*aSinBarras: no window here h
     registro.WriteInteger(QStringLiteral("Altura"), Redondear(aForm->height() / factor));
     registro.WriteInteger(QStringLiteral("Longitud"), Redondear(aForm->width() / factor));
     registro.CloseKey();
+    if (!aSinBarras)
+        GuardarBarrasForma(aForm);
 }
 
 void RestaurarDimensiones(QWidget* aForm)

@@ -13,8 +13,15 @@ int EscalaSistemaMaxima();
 // The stored "Zoom", never below the capped system escala; that escala when
 // nothing (or 0) is stored.
 int LeerZoom(const QWidget* aForm);
-// Stores position and unscaled client size (tool bars: no window here has any).
+// Stores position and unscaled client size, and (unless aSinBarras) the tool bars.
 void GuardarDatosForma(const QWidget* aForm, bool aSinBarras);
+// The window's bars, when it is a main window with a menu bar or tool bars:
+// one sub-key per bar ("Barra de menús", "Barra de herramientas", "Barra 2",
+// ...) with its dock side, position, row, floating place and size, button
+// style and visibility. A window without bars writes nothing.
+void GuardarBarrasForma(const QWidget* aForm);
+// The sub-key name of bar i.
+QString NombreBarra(int i);
 // Gives the window its stored client size at its current scale, or centres it.
 void RestaurarDimensiones(QWidget* aForm);
 // Moves (and if needed narrows) the window onto the desktop.

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 
 namespace {
@@ -166,6 +167,14 @@ QLineEdit* TvnxEditPopupMenu::Edicion() const
 
 void TvnxEditPopupMenu::OnPopupEvent()
 {
+    // A read-only memo (the detail windows' text) can be copied and selected.
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(FEditControl.data())) {
+        for (QAction* item : {FItemDeshacer, FItemCortar, FItemPegar, FItemBorrar})
+            item->setEnabled(false);
+        FItemCopiar->setEnabled(memo->textCursor().hasSelection());
+        FItemSelTodo->setEnabled(!memo->document()->isEmpty());
+        return;
+    }
     QLineEdit* edit = Edicion();
     const QMimeData* portapapeles = QApplication::clipboard()->mimeData();
     FItemDeshacer->setEnabled(edit && edit->isUndoAvailable());
@@ -196,6 +205,8 @@ void TvnxEditPopupMenu::Copiar()
 {
     if (QLineEdit* edit = Edicion())
         edit->copy();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(FEditControl.data()))
+        memo->copy();
 }
 
 void TvnxEditPopupMenu::Pegar()
@@ -231,6 +242,8 @@ void TvnxEditPopupMenu::SelTodo()
 {
     if (QLineEdit* edit = Edicion())
         edit->selectAll();
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(FEditControl.data()))
+        memo->selectAll();
 }
 
 void TvnxEditPopupMenu::SelTodoExecute()

@@ -368,6 +368,7 @@ TEST(TvnxDBGridDetalle, OwnPopupMenuOnRightClickWithoutMovingTheCurrentCell)
     EXPECT_EQ(menu->actions()[1]->property("HelpContext").toInt(), 1054);
     EXPECT_EQ(menu->actions()[3]->property("HelpContext").toInt(), 1384);
 
+    g.grid->setKeyOptions(dgEnterToTab | dgAllowInsert | dgAllowDelete);
     g.grid->Inicializa();
     ASSERT_EQ(g.grid->PopupMenu(), menu);
     g.grid->setFocus();

@@ -8,9 +8,11 @@
 #include "vnxDetalles.h"
 #include "vnxDialogos.h"
 #include "vnxMemDataSource.h"
+#include "vnxMenus.h"
 #include "vnxCapturaPrueba.h"
 #include "vnxTestApp.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -301,4 +303,14 @@ TEST_F(Detalles, TxtRuleTextWindowBytesAndFileErrors)
     f.Close(true);
     EXPECT_FALSE(QFile::exists(Ruta("Otra.txt"))) << "Close(true) deletes the file";
     EXPECT_EQ(TvnxDetallesBase::StripOffPath("C:\\Mis documentos\\Rechazos.txt"), "Rechazos.txt");
+
+    // The memo's edit menu copies and selects; it changes nothing.
+    auto* menu = qobject_cast<TvnxEditPopupMenu*>(PopupMenuDe(f.mmTexto));
+    ASSERT_NE(menu, nullptr);
+    menu->PopupPara(f.mmTexto, f.mmTexto->mapToGlobal(QPoint(5, 5)));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "no undo in a read-only memo";
+    menu->close();
+    menu->SelTodo();
+    menu->Copiar();
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("Primera línea\nSegunda"));
 }
