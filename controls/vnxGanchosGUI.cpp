@@ -1,6 +1,6 @@
 #include "vnxGanchosGUI.h"
 
-#include "BusyIndication.h"
+#include "IndicacionOcupado.h"
 #include "WarningHook.h"
 #include "vnxDialogos.h"
 
@@ -10,10 +10,10 @@ namespace {
 
 // Qt keeps overriding cursors on a stack, so nested waits put back exactly
 // what each one covered.
-class TvnxCursorEspera : public BusyIndication {
+class TvnxCursorEspera : public IndicacionOcupado {
 public:
-    void begin() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    void end() override { QGuiApplication::restoreOverrideCursor(); }
+    void Iniciar() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    void Terminar() override { QGuiApplication::restoreOverrideCursor(); }
 };
 
 } // namespace
@@ -22,5 +22,5 @@ void InstalarGanchosGUI()
 {
     qm::setWarningHandler([](const QString& aMensaje) { MensajeAdvertencia(nullptr, aMensaje); });
     static TvnxCursorEspera cursorEspera;
-    BusyIndication::install(&cursorEspera);
+    IndicacionOcupado::Instalar(&cursorEspera);
 }

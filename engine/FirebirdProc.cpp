@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QDir>
 
-using qm::engine::joinPath;
-using qm::engine::toolPath;
+using qm::engine::UnirRuta;
+using qm::engine::RutaHerramienta;
 
 QString MarcaTiempoLog()
 {
@@ -14,9 +14,9 @@ QString MarcaTiempoLog()
 }
 
 TvnxFirebirdProc::TvnxFirebirdProc()
-    : RutaGstatFb3(toolPath(CarpetaFirebird3(), QStringLiteral("gstat"))),
-      LogPath(joinPath(CarpetaTrabajo(), QStringLiteral("log"))),
-      RutaGstatFb5(toolPath(CarpetaFirebird5(), QStringLiteral("gstat")))
+    : RutaGstatFb3(RutaHerramienta(CarpetaFirebird3(), QStringLiteral("gstat"))),
+      LogPath(UnirRuta(CarpetaTrabajo(), QStringLiteral("log"))),
+      RutaGstatFb5(RutaHerramienta(CarpetaFirebird5(), QStringLiteral("gstat")))
 {
 }
 
@@ -76,9 +76,9 @@ std::uint32_t TvnxFirebirdProc::EjecutarOculto(const qm::platform::ProcessSpec& 
 
 QString TvnxFirebirdProc::CarpetaTrabajo() { return QDir::toNativeSeparators(QDir::currentPath()); }
 
-QString TvnxFirebirdProc::CarpetaFirebird3() { return joinPath(CarpetaTrabajo(), QStringLiteral("Firebird3")); }
+QString TvnxFirebirdProc::CarpetaFirebird3() { return UnirRuta(CarpetaTrabajo(), QStringLiteral("Firebird3")); }
 
-QString TvnxFirebirdProc::CarpetaFirebird5() { return joinPath(CarpetaTrabajo(), QStringLiteral("Firebird5")); }
+QString TvnxFirebirdProc::CarpetaFirebird5() { return UnirRuta(CarpetaTrabajo(), QStringLiteral("Firebird5")); }
 
 QString TvnxFirebirdProc::NombreArchivoLog(const QString& ANombreBD, const QString& APaso)
 {

@@ -4,15 +4,15 @@
 // database in the temporary folder, and the Firebird 5.0 isql runs it.
 #include "FirebirdProc.h"
 
-#include "TextFiles.h"
+#include "ArchivosTexto.h"
 #include "ToolCommand.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-using qm::engine::joinPath;
-using qm::engine::toolPath;
+using qm::engine::UnirRuta;
+using qm::engine::RutaHerramienta;
 
 namespace {
 
@@ -35,7 +35,7 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
                                          const QString& AUser, const QString& APassword, const QString& ANombreBD)
 {
     const QString nombreLog = NombreArchivoLog(ANombreBD, QStringLiteral("VALIDAR_ESTRUCTURA"));
-    const QString rutaLog = joinPath(LogPath, nombreLog);
+    const QString rutaLog = UnirRuta(LogPath, nombreLog);
     const QString inicio =
         QStringLiteral("Ocurrió un error al restaurar el respaldo.\r\nValidando estructura de la empresa %1...")
             .arg(ANombreBD);
@@ -53,11 +53,11 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
     // F: the file name without folder and without any ".fdb", in its own case.
     QString nombreArchivo = QFileInfo(aRutaBD).fileName();
     nombreArchivo.remove(QStringLiteral(".fdb"), Qt::CaseInsensitive);
-    const QString rutaScript = joinPath(LogPath, nombreArchivo + QStringLiteral("_metadata.sql"));
+    const QString rutaScript = UnirRuta(LogPath, nombreArchivo + QStringLiteral("_metadata.sql"));
     const QString carpetaTemporal =
-        joinPath(QDir::toNativeSeparators(QDir::tempPath()), QStringLiteral("VnxTemporalConversion"));
-    const QString bdTemporal = joinPath(carpetaTemporal, QStringLiteral("vnx_val_%1").arg(nombreArchivo.toLower()));
-    const qm::engine::Credentials credenciales{AUser, APassword};
+        UnirRuta(QDir::toNativeSeparators(QDir::tempPath()), QStringLiteral("VnxTemporalConversion"));
+    const QString bdTemporal = UnirRuta(carpetaTemporal, QStringLiteral("vnx_val_%1").arg(nombreArchivo.toLower()));
+    const qm::engine::Credenciales credenciales{AUser, APassword};
 
     ACaller.Log(inicio);
 
@@ -66,8 +66,8 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
     QDir(carpetaTemporal).removeRecursively();
     QDir().mkdir(carpetaTemporal);
 
-    const auto extraccion = qm::engine::metadataExtractionCommand(
-        toolPath(CarpetaFirebird3(), QStringLiteral("isql")), credenciales, rutaScript, aRutaBD, rutaLog);
+    const auto extraccion = qm::engine::ComandoExtraccionMetadatos(
+        RutaHerramienta(CarpetaFirebird3(), QStringLiteral("isql")), credenciales, rutaScript, aRutaBD, rutaLog);
     if (EjecutarOculto(extraccion, ACaller, false) != 0)
         throw qm::Exception(falloExtraccion.toStdString());
 
@@ -77,15 +77,15 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
 
     // The script starts with the dialect and a blank line; the new database
     // must be created right after them.
-    auto script = qm::engine::readRawLines(rutaScript);
+    auto script = qm::engine::LeerLineas(rutaScript);
     if (!script)
         throw qm::Exception(QStringLiteral("No se pudo leer el archivo '%1'.").arg(rutaScript).toStdString());
     const auto posicion = script->begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(script->size()));
-    script->insert(posicion, qm::engine::toAnsi(sentenciaCrearBD(bdTemporal)));
-    if (!qm::engine::writeRawLines(rutaScript, *script, qm::engine::systemLineBreak()))
+    script->insert(posicion, qm::engine::TextoAAnsi(sentenciaCrearBD(bdTemporal)));
+    if (!qm::engine::EscribirLineas(rutaScript, *script, qm::engine::FinDeLineaSistema()))
         throw qm::Exception(QStringLiteral("No se pudo escribir el archivo '%1'.").arg(rutaScript).toStdString());
 
-    const auto validacion = qm::engine::scriptRunCommand(toolPath(CarpetaFirebird5(), QStringLiteral("isql")),
+    const auto validacion = qm::engine::ComandoEjecutarScript(RutaHerramienta(CarpetaFirebird5(), QStringLiteral("isql")),
                                                          rutaScript, credenciales, rutaLog);
     std::uint32_t codigo = 0;
     try {

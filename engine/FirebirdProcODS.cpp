@@ -2,16 +2,16 @@
 // for the Firebird 5.0 marker "ODS version<tab><tab>13.1".
 #include "FirebirdProc.h"
 
-#include "TextFiles.h"
+#include "ArchivosTexto.h"
 #include "ToolCommand.h"
 
-using qm::engine::joinPath;
+using qm::engine::UnirRuta;
 
 std::uint32_t TvnxFirebirdProc::EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat,
                                               const QString& ARutaBD)
 {
-    const QString salida = joinPath(CarpetaTrabajo(), QStringLiteral("tempVer.txt"));
-    return EjecutarOculto(qm::engine::gstatCommand(ARutaGstat, ARutaBD, salida), ACaller, false);
+    const QString salida = UnirRuta(CarpetaTrabajo(), QStringLiteral("tempVer.txt"));
+    return EjecutarOculto(qm::engine::ComandoGstat(ARutaGstat, ARutaBD, salida), ACaller, false);
 }
 
 bool TvnxFirebirdProc::EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
@@ -28,7 +28,7 @@ bool TvnxFirebirdProc::EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QStr
     if (codigo != 0)
         return false;
 
-    const auto lineas = qm::engine::readRawLines(joinPath(CarpetaTrabajo(), QStringLiteral("tempVer.txt")));
+    const auto lineas = qm::engine::LeerLineas(UnirRuta(CarpetaTrabajo(), QStringLiteral("tempVer.txt")));
     if (!lineas) {
         ACaller.Log(QStringLiteral("No se pudo procesar la salida de la herramienta de GSTAT."));
         return false;
@@ -36,7 +36,7 @@ bool TvnxFirebirdProc::EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QStr
     std::string unidas;
     for (const std::string& linea : *lineas)
         unidas += linea;
-    if (!qm::engine::fromAnsi(unidas).contains(QStringLiteral("ODS version\t\t13.1"), Qt::CaseInsensitive))
+    if (!qm::engine::TextoDesdeAnsi(unidas).contains(QStringLiteral("ODS version\t\t13.1"), Qt::CaseInsensitive))
         return false;
     ACaller.ReportarBDConvertida(ANombreBD);
     return true;

@@ -4,14 +4,14 @@
 
 #include "ToolCommand.h"
 
-using qm::engine::joinPath;
+using qm::engine::UnirRuta;
 
 void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
                                    const QString& ARutaRespaldo, const QString& ANombreBD, const QString& APassword,
                                    const QString& AServer)
 {
     const QString nombreLog = NombreArchivoLog(ANombreBD, QStringLiteral("RESPALDAR"));
-    const QString rutaLog = joinPath(LogPath, nombreLog);
+    const QString rutaLog = UnirRuta(LogPath, nombreLog);
     const QString inicio =
         QStringLiteral("Respaldando la base de datos %1 con la versión actual de Firebird...").arg(ANombreBD);
     const QString exito = QStringLiteral("Se respaldó la base de datos %1 correctamente.").arg(ANombreBD);
@@ -22,7 +22,7 @@ void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
 
     ACaller.Log(inicio);
     const auto comando =
-        qm::engine::backupCommand(CarpetaFirebird3(), ARutaBD, ARutaRespaldo, ANombreBD, APassword, rutaLog, AServer);
+        qm::engine::ComandoRespaldo(CarpetaFirebird3(), ARutaBD, ARutaRespaldo, ANombreBD, APassword, rutaLog, AServer);
     if (EjecutarOculto(comando, ACaller, true) != 0)
         throw TvnxExceptionGbak(fallo);
     ACaller.Log(exito);
@@ -32,7 +32,7 @@ void TvnxFirebirdProc::RestaurarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
                                    const QString& ANombreBD, const QString& ARutaDestino)
 {
     const QString nombreLog = NombreArchivoLog(ANombreBD, QStringLiteral("RESTAURAR"));
-    const QString rutaLog = joinPath(LogPath, nombreLog);
+    const QString rutaLog = UnirRuta(LogPath, nombreLog);
     const QString inicio =
         QStringLiteral("Restaurando respaldo de base de datos %1 a una base de datos con formato de Firebird 5.0...")
             .arg(ANombreBD);
@@ -43,7 +43,7 @@ void TvnxFirebirdProc::RestaurarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
     const QString exito = QStringLiteral("Conversión de base de datos %1 exitosa.").arg(ANombreBD);
 
     ACaller.Log(inicio);
-    const auto comando = qm::engine::restoreCommand(CarpetaFirebird5(), ARutaRespaldo, ARutaDestino, rutaLog);
+    const auto comando = qm::engine::ComandoRestauracion(CarpetaFirebird5(), ARutaRespaldo, ARutaDestino, rutaLog);
     if (EjecutarOculto(comando, ACaller, true) != 0)
         throw TvnxExceptionGbak(fallo);
     ACaller.Log(exito);

@@ -2,42 +2,42 @@
 
 namespace qm::engine {
 
-platform::ProcessSpec toolCommand(const QString& program, const QStringList& arguments,
-                                  const QString& workingDirectory, const QString& outputFile,
-                                  const std::optional<Credentials>& credentials)
+platform::ProcessSpec ComandoHerramienta(const QString& APrograma, const QStringList& AArgumentos,
+                                         const QString& ACarpetaTrabajo, const QString& AArchivoSalida,
+                                         const std::optional<Credenciales>& ACredenciales)
 {
     platform::ProcessSpec spec;
-    spec.program = program.toStdString();
-    for (const QString& a : arguments)
-        spec.args.push_back(a.toStdString());
-    spec.workingDirectory = workingDirectory.toStdString();
-    spec.outputFile = outputFile.toStdString();
-    if (credentials) {
-        spec.extraEnvironment.emplace_back("ISC_USER", credentials->user.toStdString());
-        spec.extraEnvironment.emplace_back("ISC_PASSWORD", credentials->password.toStdString());
+    spec.program = APrograma.toStdString();
+    for (const QString& argumento : AArgumentos)
+        spec.args.push_back(argumento.toStdString());
+    spec.workingDirectory = ACarpetaTrabajo.toStdString();
+    spec.outputFile = AArchivoSalida.toStdString();
+    if (ACredenciales) {
+        spec.extraEnvironment.emplace_back("ISC_USER", ACredenciales->Usuario.toStdString());
+        spec.extraEnvironment.emplace_back("ISC_PASSWORD", ACredenciales->Password.toStdString());
     }
     return spec;
 }
 
-QString joinPath(const QString& folder, const QString& name)
+QString UnirRuta(const QString& ACarpeta, const QString& ANombre)
 {
     const QChar sep = QLatin1Char(platform::pathSeparator());
-    if (folder.isEmpty())
-        return name;
-    if (folder.endsWith(sep))
-        return folder + name;
-    return folder + sep + name;
+    if (ACarpeta.isEmpty())
+        return ANombre;
+    if (ACarpeta.endsWith(sep))
+        return ACarpeta + ANombre;
+    return ACarpeta + sep + ANombre;
 }
 
-QString toolPath(const QString& folder, const QString& name)
+QString RutaHerramienta(const QString& ACarpeta, const QString& ANombre)
 {
-    return joinPath(folder, name + QString::fromStdString(platform::executableSuffix()));
+    return UnirRuta(ACarpeta, ANombre + QString::fromStdString(platform::executableSuffix()));
 }
 
-QString serviceManager(const QString& server)
+QString AdministradorServicios(const QString& AServidor)
 {
-    if (!server.isEmpty())
-        return server + QStringLiteral(":service_mgr");
+    if (!AServidor.isEmpty())
+        return AServidor + QStringLiteral(":service_mgr");
 #ifdef _WIN32
     return QStringLiteral("service_mgr");
 #else
@@ -45,47 +45,51 @@ QString serviceManager(const QString& server)
 #endif
 }
 
-platform::ProcessSpec backupCommand(const QString& toolsFolder, const QString& database,
-                                    const QString& backupFile, const QString& databaseName,
-                                    const QString& password, const QString& logFile, const QString& server)
+platform::ProcessSpec ComandoRespaldo(const QString& ACarpetaHerramientas, const QString& ABaseDatos,
+                                      const QString& AArchivoRespaldo, const QString& ANombreBD,
+                                      const QString& APassword, const QString& AArchivoLog,
+                                      const QString& AServidor)
 {
-    QStringList args{QStringLiteral("-b"), QStringLiteral("-g")};
+    QStringList argumentos{QStringLiteral("-b"), QStringLiteral("-g")};
     // The server's own security database is backed up without the service manager.
-    if (databaseName.toLower() != QLatin1String("security3.fdb"))
-        args << QStringLiteral("-se") << serviceManager(server);
-    args << database << backupFile;
-    return toolCommand(toolPath(toolsFolder, QStringLiteral("gbak")), args, toolsFolder, logFile,
-                       Credentials{QStringLiteral("SYSDBA"), password});
+    if (ANombreBD.toLower() != QLatin1String("security3.fdb"))
+        argumentos << QStringLiteral("-se") << AdministradorServicios(AServidor);
+    argumentos << ABaseDatos << AArchivoRespaldo;
+    return ComandoHerramienta(RutaHerramienta(ACarpetaHerramientas, QStringLiteral("gbak")), argumentos,
+                              ACarpetaHerramientas, AArchivoLog, Credenciales{QStringLiteral("SYSDBA"), APassword});
 }
 
-platform::ProcessSpec restoreCommand(const QString& toolsFolder, const QString& backupFile,
-                                     const QString& targetDatabase, const QString& logFile)
+platform::ProcessSpec ComandoRestauracion(const QString& ACarpetaHerramientas, const QString& AArchivoRespaldo,
+                                          const QString& ABaseDatosDestino, const QString& AArchivoLog)
 {
-    return toolCommand(toolPath(toolsFolder, QStringLiteral("gbak")),
-                       {QStringLiteral("-rep"), QStringLiteral("-c"), backupFile, targetDatabase}, toolsFolder,
-                       logFile, std::nullopt);
+    return ComandoHerramienta(RutaHerramienta(ACarpetaHerramientas, QStringLiteral("gbak")),
+                              {QStringLiteral("-rep"), QStringLiteral("-c"), AArchivoRespaldo, ABaseDatosDestino},
+                              ACarpetaHerramientas, AArchivoLog, std::nullopt);
 }
 
-platform::ProcessSpec gstatCommand(const QString& gstatPath, const QString& database, const QString& outputFile)
+platform::ProcessSpec ComandoGstat(const QString& ARutaGstat, const QString& ABaseDatos,
+                                   const QString& AArchivoSalida)
 {
-    return toolCommand(gstatPath, {QStringLiteral("-h"), database}, QString(), outputFile, std::nullopt);
+    return ComandoHerramienta(ARutaGstat, {QStringLiteral("-h"), ABaseDatos}, QString(), AArchivoSalida,
+                              std::nullopt);
 }
 
-platform::ProcessSpec metadataExtractionCommand(const QString& isqlPath, const Credentials& credentials,
-                                                const QString& scriptFile, const QString& database,
-                                                const QString& logFile)
+platform::ProcessSpec ComandoExtraccionMetadatos(const QString& ARutaIsql, const Credenciales& ACredenciales,
+                                                 const QString& AArchivoScript, const QString& ABaseDatos,
+                                                 const QString& AArchivoLog)
 {
-    return toolCommand(isqlPath,
-                       {QStringLiteral("-x"), QStringLiteral("-a"), QStringLiteral("-ch"), QStringLiteral("ISO8859_1"),
-                        QStringLiteral("-o"), scriptFile, database},
-                       QString(), logFile, credentials);
+    return ComandoHerramienta(ARutaIsql,
+                              {QStringLiteral("-x"), QStringLiteral("-a"), QStringLiteral("-ch"),
+                               QStringLiteral("ISO8859_1"), QStringLiteral("-o"), AArchivoScript, ABaseDatos},
+                              QString(), AArchivoLog, ACredenciales);
 }
 
-platform::ProcessSpec scriptRunCommand(const QString& isqlPath, const QString& scriptFile,
-                                       const Credentials& credentials, const QString& logFile)
+platform::ProcessSpec ComandoEjecutarScript(const QString& ARutaIsql, const QString& AArchivoScript,
+                                            const Credenciales& ACredenciales, const QString& AArchivoLog)
 {
-    return toolCommand(isqlPath, {QStringLiteral("-i"), scriptFile, QStringLiteral("-ch"), QStringLiteral("ISO8859_1")},
-                       QString(), logFile, credentials);
+    return ComandoHerramienta(ARutaIsql,
+                              {QStringLiteral("-i"), AArchivoScript, QStringLiteral("-ch"), QStringLiteral("ISO8859_1")},
+                              QString(), AArchivoLog, ACredenciales);
 }
 
 } // namespace qm::engine

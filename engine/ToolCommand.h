@@ -13,54 +13,55 @@
 
 namespace qm::engine {
 
-struct Credentials {
-    QString user;
-    QString password;
+struct Credenciales {
+    QString Usuario;
+    QString Password;
 };
 
 // The one place a tool run is put together.
-platform::ProcessSpec toolCommand(const QString& program, const QStringList& arguments,
-                                  const QString& workingDirectory, const QString& outputFile,
-                                  const std::optional<Credentials>& credentials);
+platform::ProcessSpec ComandoHerramienta(const QString& APrograma, const QStringList& AArgumentos,
+                                         const QString& ACarpetaTrabajo, const QString& AArchivoSalida,
+                                         const std::optional<Credenciales>& ACredenciales);
 
-// folder + the platform's separator + name (no doubled separator).
-QString joinPath(const QString& folder, const QString& name);
+// ACarpeta + the platform's separator + ANombre (no doubled separator).
+QString UnirRuta(const QString& ACarpeta, const QString& ANombre);
 
-// The tool `name` ("gbak", "gstat", "isql") with the platform's executable suffix in `folder`.
-QString toolPath(const QString& folder, const QString& name);
+// The tool ANombre ("gbak", "gstat", "isql") with the platform's executable suffix in ACarpeta.
+QString RutaHerramienta(const QString& ACarpeta, const QString& ANombre);
 
-// The server's service manager as gbak names it. `server` is the server as
+// The server's service manager as gbak names it. AServidor is the server as
 // the session names it ("host" or "host/port"): its service manager is
-// server + ":service_mgr", so a server on another port is reached there.
+// AServidor + ":service_mgr", so a server on another port is reached there.
 // Empty means the local server on its default port. Windows: "service_mgr".
 // POSIX: "localhost:service_mgr"; a bare "service_mgr" would make Debian's
 // gbak run an embedded service manager of its own, which crashes when several
 // run at once and cannot open a file the server holds.
-QString serviceManager(const QString& server);
+QString AdministradorServicios(const QString& AServidor);
 
 // Backup with the Firebird 3.0 gbak (tools folder = working folder/Firebird3).
-// Through the service manager of `server` (see serviceManager) except for the
-// server's own security database.
-platform::ProcessSpec backupCommand(const QString& toolsFolder, const QString& database,
-                                    const QString& backupFile, const QString& databaseName,
-                                    const QString& password, const QString& logFile, const QString& server);
+// Through the service manager of AServidor (see AdministradorServicios) except
+// for the server's own security database.
+platform::ProcessSpec ComandoRespaldo(const QString& ACarpetaHerramientas, const QString& ABaseDatos,
+                                      const QString& AArchivoRespaldo, const QString& ANombreBD,
+                                      const QString& APassword, const QString& AArchivoLog,
+                                      const QString& AServidor);
 
 // Restore with the Firebird 5.0 gbak into a new file, replacing one of that name.
 // No credentials.
-platform::ProcessSpec restoreCommand(const QString& toolsFolder, const QString& backupFile,
-                                     const QString& targetDatabase, const QString& logFile);
+platform::ProcessSpec ComandoRestauracion(const QString& ACarpetaHerramientas, const QString& AArchivoRespaldo,
+                                          const QString& ABaseDatosDestino, const QString& AArchivoLog);
 
-// Header report of one database into `outputFile`.
-platform::ProcessSpec gstatCommand(const QString& gstatPath, const QString& database,
-                                   const QString& outputFile);
+// Header report of one database into AArchivoSalida.
+platform::ProcessSpec ComandoGstat(const QString& ARutaGstat, const QString& ABaseDatos,
+                                   const QString& AArchivoSalida);
 
-// Complete metadata of `database` into `scriptFile` with the Firebird 3.0 isql.
-platform::ProcessSpec metadataExtractionCommand(const QString& isqlPath, const Credentials& credentials,
-                                                const QString& scriptFile, const QString& database,
-                                                const QString& logFile);
+// Complete metadata of ABaseDatos into AArchivoScript with the Firebird 3.0 isql.
+platform::ProcessSpec ComandoExtraccionMetadatos(const QString& ARutaIsql, const Credenciales& ACredenciales,
+                                                 const QString& AArchivoScript, const QString& ABaseDatos,
+                                                 const QString& AArchivoLog);
 
-// Runs `scriptFile` with the Firebird 5.0 isql.
-platform::ProcessSpec scriptRunCommand(const QString& isqlPath, const QString& scriptFile,
-                                       const Credentials& credentials, const QString& logFile);
+// Runs AArchivoScript with the Firebird 5.0 isql.
+platform::ProcessSpec ComandoEjecutarScript(const QString& ARutaIsql, const QString& AArchivoScript,
+                                            const Credenciales& ACredenciales, const QString& AArchivoLog);
 
 } // namespace qm::engine

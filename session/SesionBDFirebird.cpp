@@ -1,9 +1,9 @@
 #include "SesionBDFirebird.h"
 
-#include "BusyIndication.h"
-#include "ErrorTranslation.h"
+#include "IndicacionOcupado.h"
+#include "TraduccionErrores.h"
 #include "ParametrosLineaComando.h"
-#include "StatementRules.h"
+#include "ReglasSentencias.h"
 
 #include "DADatabase.h"
 #include "DAErrors.h"
@@ -220,7 +220,7 @@ void TvnxSesionBDFirebird::SetQueryParamAsStream(const QString& nombre, QIODevic
 
 void TvnxSesionBDFirebird::EjecutarQuery(TvnxMemTable* tabla)
 {
-    BusyScope ocupado;
+    AmbitoOcupado ocupado;
     if (FQuerySelect && tabla == nullptr)
         throw qm::Exception(
             "Método: TvnxSesionBDFirebird.EjecutarQuery, Error: Se intentó ejecutar un query de SELECT sin proporcionar un TClientDataSet");
@@ -292,7 +292,7 @@ void TvnxSesionBDFirebird::SetProcParamToNull(const QString& nombre)
 
 void TvnxSesionBDFirebird::EjecutarProc()
 {
-    BusyScope ocupado;
+    AmbitoOcupado ocupado;
     try {
         FStoredProcedure->Execute();
     } catch (const TvnxDAFirebirdError& e) {

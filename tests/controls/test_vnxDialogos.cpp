@@ -1,6 +1,6 @@
 #include "vnxTestApp.h"
 
-#include "BusyIndication.h"
+#include "IndicacionOcupado.h"
 #include "WarningHook.h"
 #include "vnxDialogos.h"
 #include "vnxEscalamiento.h"
@@ -336,11 +336,11 @@ TEST_F(Dialogos, TheSessionsWaitShowsTheWaitCursorAndADialogTheArrow)
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     Qt::CursorShape duranteDialogo = Qt::BlankCursor;
     {
-        BusyScope espera;
+        AmbitoOcupado espera;
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         {
-            BusyScope anidada;
+            AmbitoOcupado anidada;
         }
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         vnxtest::AlMostrarModal<TMessageForm>([&](TMessageForm* d) {
@@ -352,5 +352,5 @@ TEST_F(Dialogos, TheSessionsWaitShowsTheWaitCursorAndADialogTheArrow)
     }
     EXPECT_EQ(duranteDialogo, Qt::ArrowCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    BusyIndication::install(nullptr);
+    IndicacionOcupado::Instalar(nullptr);
 }

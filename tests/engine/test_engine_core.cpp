@@ -130,22 +130,22 @@ TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
         bool credentials;
     };
     const Case cases[] = {
-        {"backup", backupCommand("/w/Firebird3", "/d/a b.fdb", "/d/a b.fbk", "EMP", pw, "/w/log/l.txt", ""),
+        {"backup", ComandoRespaldo("/w/Firebird3", "/d/a b.fdb", "/d/a b.fbk", "EMP", pw, "/w/log/l.txt", ""),
          args({"-b", "-g", "-se", "localhost:service_mgr", "/d/a b.fdb", "/d/a b.fbk"}), true},
         {"backup through a server on its own port",
-         backupCommand("/w/Firebird3", "/d/a.fdb", "/d/a.fbk", "EMP", pw, "/w/log/l.txt", "localhost/3051"),
+         ComandoRespaldo("/w/Firebird3", "/d/a.fdb", "/d/a.fbk", "EMP", pw, "/w/log/l.txt", "localhost/3051"),
          args({"-b", "-g", "-se", "localhost/3051:service_mgr", "/d/a.fdb", "/d/a.fbk"}), true},
-        {"backup of the security database", backupCommand("/w/Firebird3", "/s/security3.fdb", "/d/s.fbk",
+        {"backup of the security database", ComandoRespaldo("/w/Firebird3", "/s/security3.fdb", "/d/s.fbk",
                                                           "Security3.FDB", pw, "/w/log/l.txt", "localhost/3051"),
          args({"-b", "-g", "/s/security3.fdb", "/d/s.fbk"}), true},
-        {"restore", restoreCommand("/w/Firebird5", "/d/a b.fbk", "/d/a b_ODSNuevo.fdb", "/w/log/r.txt"),
+        {"restore", ComandoRestauracion("/w/Firebird5", "/d/a b.fbk", "/d/a b_ODSNuevo.fdb", "/w/log/r.txt"),
          args({"-rep", "-c", "/d/a b.fbk", "/d/a b_ODSNuevo.fdb"}), false},
-        {"gstat", gstatCommand("/w/Firebird3/gstat", "/d/a b.fdb", "/w/tempVer.txt"), args({"-h", "/d/a b.fdb"}),
+        {"gstat", ComandoGstat("/w/Firebird3/gstat", "/d/a b.fdb", "/w/tempVer.txt"), args({"-h", "/d/a b.fdb"}),
          false},
         {"extraction",
-         metadataExtractionCommand("/w/Firebird3/isql", {"SYSDBA", pw}, "/w/log/a_metadata.sql", "/d/a.fdb", "/l"),
+         ComandoExtraccionMetadatos("/w/Firebird3/isql", {"SYSDBA", pw}, "/w/log/a_metadata.sql", "/d/a.fdb", "/l"),
          args({"-x", "-a", "-ch", "ISO8859_1", "-o", "/w/log/a_metadata.sql", "/d/a.fdb"}), true},
-        {"script run", scriptRunCommand("/w/Firebird5/isql", "/w/log/a_metadata.sql", {"SYSDBA", pw}, "/l"),
+        {"script run", ComandoEjecutarScript("/w/Firebird5/isql", "/w/log/a_metadata.sql", {"SYSDBA", pw}, "/l"),
          args({"-i", "/w/log/a_metadata.sql", "-ch", "ISO8859_1"}), true},
     };
     for (const Case& c : cases) {
@@ -161,7 +161,7 @@ TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
             EXPECT_TRUE(c.spec.extraEnvironment.empty());
         }
     }
-    const auto backup = backupCommand("/w/Firebird3", "a", "b", "EMP", pw, "/w/log/l.txt", "");
+    const auto backup = ComandoRespaldo("/w/Firebird3", "a", "b", "EMP", pw, "/w/log/l.txt", "");
     EXPECT_EQ(backup.program, "/w/Firebird3/gbak");
     EXPECT_EQ(backup.workingDirectory, "/w/Firebird3");
     EXPECT_EQ(backup.outputFile, "/w/log/l.txt");
@@ -170,8 +170,8 @@ TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
 
 TEST(ToolCommands, JoinPathUsesOneSeparator)
 {
-    using qm::engine::joinPath;
-    EXPECT_EQ(joinPath("/a", "b"), QStringLiteral("/a/b"));
-    EXPECT_EQ(joinPath("/a/", "b"), QStringLiteral("/a/b"));
-    EXPECT_EQ(joinPath("", "b"), QStringLiteral("b"));
+    using qm::engine::UnirRuta;
+    EXPECT_EQ(UnirRuta("/a", "b"), QStringLiteral("/a/b"));
+    EXPECT_EQ(UnirRuta("/a/", "b"), QStringLiteral("/a/b"));
+    EXPECT_EQ(UnirRuta("", "b"), QStringLiteral("b"));
 }

@@ -1,16 +1,16 @@
 #pragma once
 // A busy indication that counts how often it was shown and how deep it is
 // now, so tests can see that every way out of the session restores it.
-#include "BusyIndication.h"
+#include "IndicacionOcupado.h"
 
-class IndicacionContada : public BusyIndication {
+class IndicacionContada : public IndicacionOcupado {
 public:
     int profundidad = 0;
     int veces = 0;
-    void begin() override
+    void Iniciar() override
     {
         ++profundidad;
         ++veces;
     }
-    void end() override { --profundidad; }
+    void Terminar() override { --profundidad; }
 };

@@ -1,5 +1,5 @@
-#include "ErrorTranslation.h"
-#include "StatementRules.h"
+#include "TraduccionErrores.h"
+#include "ReglasSentencias.h"
 
 #include <gtest/gtest.h>
 

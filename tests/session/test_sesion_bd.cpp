@@ -1,4 +1,4 @@
-#include "BusyIndication.h"
+#include "IndicacionOcupado.h"
 #include "IndicacionContada.h"
 #include "SesionBD.h"
 
@@ -102,15 +102,15 @@ TEST(TvnxSesionBD, OwnershipFollowsTheRunTimeClass)
     EXPECT_TRUE(s.TerminaTranUnica(&s));
 }
 
-TEST(BusyIndication, EveryWayOutRestoresThePreviousState)
+TEST(IndicacionOcupado, EveryWayOutRestoresThePreviousState)
 {
     IndicacionContada indicacion;
-    BusyIndication::install(&indicacion);
+    IndicacionOcupado::Instalar(&indicacion);
     {
-        BusyScope exterior;
+        AmbitoOcupado exterior;
         EXPECT_EQ(indicacion.profundidad, 1);
         try {
-            BusyScope interior;
+            AmbitoOcupado interior;
             EXPECT_EQ(indicacion.profundidad, 2);
             throw std::runtime_error("falla");
         } catch (const std::runtime_error&) {
@@ -119,7 +119,7 @@ TEST(BusyIndication, EveryWayOutRestoresThePreviousState)
     }
     EXPECT_EQ(indicacion.profundidad, 0);
     EXPECT_EQ(indicacion.veces, 2);
-    BusyIndication::install(nullptr);
-    { BusyScope sinIndicacion; }
+    IndicacionOcupado::Instalar(nullptr);
+    { AmbitoOcupado sinIndicacion; }
     EXPECT_EQ(indicacion.veces, 2);
 }

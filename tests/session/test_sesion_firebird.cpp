@@ -1,7 +1,7 @@
 // The session against the local Firebird 3.0 test server: every test works
 // on databases of its own in its own temporary folder.
 #include "BaseDePrueba.h"
-#include "BusyIndication.h"
+#include "IndicacionOcupado.h"
 #include "IndicacionContada.h"
 #include "Excepciones.h"
 #include "SesionBDFirebird.h"
@@ -379,7 +379,7 @@ TEST_F(SesionFirebird, ASelectReplacesWhatTheTableHeld)
 TEST_F(SesionFirebird, TableContractIsCheckedBeforeAnythingRuns)
 {
     IndicacionContada indicacion;
-    BusyIndication::install(&indicacion);
+    IndicacionOcupado::Instalar(&indicacion);
     auto s = conectada();
 
     s->SetQuery(QStringLiteral("SELECT ID FROM CLIENTES"));
@@ -409,7 +409,7 @@ TEST_F(SesionFirebird, TableContractIsCheckedBeforeAnythingRuns)
                                  "TClientDataSet al intentar ejecutar un query que no es de SELECT"));
     }
     EXPECT_EQ(indicacion.profundidad, 0);
-    BusyIndication::install(nullptr);
+    IndicacionOcupado::Instalar(nullptr);
 
     s->SetQuery(QStringLiteral("SELECT COUNT(*) FROM CLIENTES"));
     s->EjecutarQuery(&tabla);
@@ -419,7 +419,7 @@ TEST_F(SesionFirebird, TableContractIsCheckedBeforeAnythingRuns)
 TEST_F(SesionFirebird, StatementAndProcedureErrorsCarryTheirCodes)
 {
     IndicacionContada indicacion;
-    BusyIndication::install(&indicacion);
+    IndicacionOcupado::Instalar(&indicacion);
     auto s = conectada();
     const VentanaA a;
     const VentanaB b;
@@ -458,7 +458,7 @@ TEST_F(SesionFirebird, StatementAndProcedureErrorsCarryTheirCodes)
     EXPECT_TRUE(e.Message().contains(QStringLiteral("Falla de prueba")));
     EXPECT_EQ(indicacion.profundidad, 0);
     EXPECT_EQ(indicacion.veces, 6);
-    BusyIndication::install(nullptr);
+    IndicacionOcupado::Instalar(nullptr);
 
     s->RollbackTransaction(a);
 
@@ -482,7 +482,7 @@ TEST_F(SesionFirebird, StatementAndProcedureErrorsCarryTheirCodes)
 TEST_F(SesionFirebird, ProcedureInputsAndOutputs)
 {
     IndicacionContada indicacion;
-    BusyIndication::install(&indicacion);
+    IndicacionOcupado::Instalar(&indicacion);
     auto s = conectada();
     s->SetProc(QStringLiteral("CALCULAR"));
     s->SetProcParamAsInteger(QStringLiteral("A"), 20);
@@ -494,7 +494,7 @@ TEST_F(SesionFirebird, ProcedureInputsAndOutputs)
     s->EjecutarProc();
     EXPECT_EQ(indicacion.veces, 1);
     EXPECT_EQ(indicacion.profundidad, 0);
-    BusyIndication::install(nullptr);
+    IndicacionOcupado::Instalar(nullptr);
 
     EXPECT_DOUBLE_EQ(s->GetProcParamAsDouble(QStringLiteral("SUMA")), 20.5);
     EXPECT_EQ(s->GetProcParamAsInteger(QStringLiteral("DOBLE")), 40);

@@ -1,4 +1,4 @@
-#include "StatementRules.h"
+#include "ReglasSentencias.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "ErrorTranslation.h"
+#include "TraduccionErrores.h"
 
 #include <QLocale>
 

@@ -11,16 +11,16 @@ namespace qm::engine {
 
 // The file's lines without their line breaks (LF or CR LF); nothing when the
 // file cannot be read.
-std::optional<std::vector<std::string>> readRawLines(const QString& path);
+std::optional<std::vector<std::string>> LeerLineas(const QString& ARuta);
 
-// Writes the lines, each one ended by `lineBreak`; false on any failure.
-bool writeRawLines(const QString& path, const std::vector<std::string>& lines, const std::string& lineBreak);
+// Writes the lines, each one ended by AFinDeLinea; false on any failure.
+bool EscribirLineas(const QString& ARuta, const std::vector<std::string>& ALineas, const std::string& AFinDeLinea);
 
 // The system's line break for text files it writes ("\r\n" on Windows, "\n" elsewhere).
-std::string systemLineBreak();
+std::string FinDeLineaSistema();
 
 // UTF-16 text to and from the system's ANSI code page.
-std::string toAnsi(const QString& text);
-QString fromAnsi(const std::string& bytes);
+std::string TextoAAnsi(const QString& ATexto);
+QString TextoDesdeAnsi(const std::string& ABytes);
 
 } // namespace qm::engine
