@@ -3,6 +3,7 @@
 #include "Excepciones.h"
 #include "FirebirdProc.h"
 #include "Platform.h"
+#include "RutasDatos.h"
 #include "SesionBDFirebird.h"
 
 namespace {
@@ -77,10 +78,12 @@ TvnxDestinoLogin TvnxValidacionLogin::DestinoDirecto(const QString& ADirDatos, c
 QString TvnxValidacionLogin::CarpetaValidacion(TvnxFirebirdProc& AProc, IvnxFirebirdProcCaller& ACaller,
                                                const QString& ARutaDirDatos)
 {
-    const QString system = ARutaDirDatos + QStringLiteral("System") + Sep();
-    if (AProc.EsODSObjetivo(ACaller, system + QStringLiteral("Config.fdb"), QStringLiteral("Config"), true))
-        return ARutaDirDatos + QStringLiteral("ArchivarBDAnterior") + Sep() + QStringLiteral("System") + Sep();
-    return system;
+    const TvnxRutasDatos rutas(ARutaDirDatos);
+    const QString config = AProc.EsODSObjetivo(ACaller, rutas.Config(), QStringLiteral("Config"), true)
+                               ? rutas.ConfigArchivada()
+                               : rutas.Config();
+    // The folder with its final separator: the session appends "Config.fdb".
+    return config.left(config.size() - QStringLiteral("Config.fdb").size());
 }
 
 TvnxParametrosDeSesion TvnxValidacionLogin::ParametrosDeValidacion(const QString& AUsuario,
