@@ -2,7 +2,8 @@
 // descriptions, ready for the resource compiler:
 //   <out>/VnxRes.qrc  the resource library: PNG/VNX_<name>_<size> for every
 //                     image of the three collections and every size;
-//   <out>/VnxMsg.qrc  the program's own pictures: RCDATA/MSG_ERROR, ... .
+//   <out>/VnxMsg.qrc  the program's own pictures: RCDATA/MSG_ERROR, ... and
+//                     the login's banner PNG/InicioSesion.
 // Every picture is drawn here with plain shapes on a 16-unit grid, so no
 // outside artwork and no font is needed.
 #include "../vnxCatalogoImagenes.h"
@@ -252,6 +253,55 @@ std::map<std::string, Dibujo> DibujosMensaje()
     return d;
 }
 
+// The login's banner, 381 x 75: the two database generations side by side
+// with the arrow of the conversion between them, on the suite's blue.
+QImage BannerInicioSesion()
+{
+    QImage imagen(381, 75, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&imagen);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient fondo(0, 0, 381, 75);
+    fondo.setColorAt(0, QColor(20, 60, 130));
+    fondo.setColorAt(1, QColor(60, 130, 210));
+    p.fillRect(imagen.rect(), fondo);
+    // Fine diagonal lines give the band some texture.
+    p.setPen(Pluma(QColor(255, 255, 255, 18), 6));
+    for (int x = -75; x < 381; x += 18)
+        p.drawLine(QPointF(x, 75), QPointF(x + 75, 0));
+    const auto cilindro = [&p](double x, double y, const QColor& color) {
+        p.setPen(Pluma(color.darker(150), 1.5));
+        p.setBrush(color);
+        QPainterPath cuerpo;
+        cuerpo.moveTo(x, y + 7);
+        cuerpo.lineTo(x, y + 39);
+        cuerpo.arcTo(QRectF(x, y + 32, 44, 14), 180, 180);
+        cuerpo.lineTo(x + 44, y + 7);
+        cuerpo.closeSubpath();
+        p.drawPath(cuerpo);
+        p.setBrush(color.lighter(115));
+        p.drawEllipse(QRectF(x, y, 44, 14));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(x, y + 14, 44, 14), 180 * 16, 180 * 16);
+    };
+    cilindro(236, 13, QColor(235, 235, 240));
+    cilindro(318, 13, QColor(250, 200, 60));
+    p.setPen(Pluma(Qt::white, 4));
+    p.drawLine(QPointF(288, 36), QPointF(306, 36));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(304, 28), QPointF(314, 36), QPointF(304, 44)}));
+    // A quill across the left of the band.
+    QPainterPath pluma;
+    pluma.moveTo(28, 62);
+    pluma.cubicTo(60, 40, 110, 14, 170, 8);
+    pluma.cubicTo(130, 26, 90, 44, 28, 62);
+    p.setBrush(QColor(255, 255, 255, 220));
+    p.drawPath(pluma);
+    p.setPen(Pluma(QColor(20, 60, 130), 1.2));
+    p.drawLine(QPointF(34, 59), QPointF(150, 14));
+    return imagen;
+}
+
 QImage Dibujar(const Dibujo& dibujo, int tamano)
 {
     QImage imagen(tamano, tamano, QImage::Format_ARGB32_Premultiplied);
@@ -340,6 +390,11 @@ int main(int argc, char** argv)
             return 1;
         programa.Agregar(alias, archivo);
     }
+
+    const QString banner = QStringLiteral("VnxMsg/vnx/PNG/InicioSesion.png");
+    if (!Guardar(BannerInicioSesion(), salida + '/' + banner))
+        return 1;
+    programa.Agregar(QStringLiteral("vnx/PNG/InicioSesion"), banner);
 
     if (!libreria.Escribir(salida + "/VnxRes.qrc") || !programa.Escribir(salida + "/VnxMsg.qrc")) {
         std::fprintf(stderr, "cannot write the resource descriptions in %s\n", qPrintable(salida));

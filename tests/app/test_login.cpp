@@ -1,0 +1,280 @@
+// The login window over connections of the test's own settings folders, a
+// real Config.fdb on the test server and the conversion window it hands over to.
+#include "TvnxDlgLogin.h"
+
+#include "ClosedPort.h"
+#include "ConversionTestSupport.h"
+#include "QuillmastFrm.h"
+#include "TMttoConexionesFormConver.h"
+#include "TxmlRegistry.h"
+#include "vnxDialogos.h"
+#include "vnxTestApp.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+void Captura(QWidget& AVentana, const QString& ANombre)
+{
+    QDir().mkpath(QStringLiteral(QUILLMAST_SCREENSHOT_DIR));
+    EXPECT_TRUE(AVentana.grab().save(QStringLiteral(QUILLMAST_SCREENSHOT_DIR "/") + ANombre + QStringLiteral(".png")));
+}
+
+void GuardarConexion(const QString& ANombre, qm::TTipoAcceso ATipo, const QString& AServidor, const QString& ACarpeta)
+{
+    qm::TvnxConexiones conexiones;
+    QStringList nombres;
+    conexiones.GetNames(nombres);
+    ASSERT_TRUE(conexiones.Add(ANombre, ATipo, AServidor, qm::prTCP, ACarpeta));
+    conexiones.Save();
+}
+
+void Recordar(const QString& AConexion)
+{
+    qm::TxmlRegistry registro;
+    registro.SetRootKey(qm::HKEY_CURRENT_USER);
+    ASSERT_TRUE(registro.OpenKey(TvnxDlgLogin::ClaveConfiguracion(), true));
+    registro.WriteString(QStringLiteral("Conexión"), AConexion);
+    registro.CloseKey();
+}
+
+QString Recordada(const QString& AValor)
+{
+    qm::TxmlRegistry registro;
+    registro.SetRootKey(qm::HKEY_CURRENT_USER);
+    registro.OpenKey(TvnxDlgLogin::ClaveConfiguracion(), false);
+    return registro.ReadString(AValor);
+}
+
+// Answers the next message box with OK and hands back its text.
+std::shared_ptr<QString> Responder()
+{
+    auto texto = std::make_shared<QString>();
+    vnxtest::AlMostrarModal<TMessageForm>([texto](TMessageForm* d) {
+        if (auto* etiqueta = d->findChild<QLabel*>(QStringLiteral("Message")))
+            *texto = etiqueta->text();
+        d->done(mrOk);
+    });
+    return texto;
+}
+
+// While it lives, any message box that appears is recorded and closed, so
+// that a login expected to succeed reports an unexpected error instead of
+// waiting for an answer.
+class SinMensajes {
+public:
+    SinMensajes()
+    {
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            if (auto* d = qobject_cast<TMessageForm*>(QApplication::activeModalWidget()); d != nullptr && d->isVisible()) {
+                if (auto* etiqueta = d->findChild<QLabel*>(QStringLiteral("Message")))
+                    Textos << etiqueta->text();
+                d->done(mrOk);
+            }
+        });
+        FTimer.start(10);
+    }
+    QStringList Textos;
+
+private:
+    QTimer FTimer;
+};
+
+// Settings emptied, a data folder with Config.fdb on the test server, the
+// conversion window hidden and the login over both.
+class Login : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QFile::remove(qm::TxmlRegistry().CommonAppData());
+        QFile::remove(qm::TxmlRegistry().LocalAppData());
+        datos.createConfig({"EMPRESA1"});
+    }
+
+    void Abrir()
+    {
+        principal = std::make_unique<TQuillmastFrm>();
+        principal->TerminarAplicacion = [] {};
+        login = std::make_unique<TvnxDlgLogin>(nullptr, principal.get());
+        login->TerminarAplicacion = [this] { ++terminaciones; };
+        login->show();
+    }
+
+    // Types the password and presses OK.
+    void Entrar(const QString& APassword)
+    {
+        login->edtPassword->setText(APassword);
+        login->btnAceptar->click();
+    }
+
+    static QString Password() { return QString::fromStdString(testenv::fbPassword()); }
+    QString Carpeta() const { return q(datos.dataFolder()); }
+
+    ConversionFolder datos;
+    std::unique_ptr<TQuillmastFrm> principal;
+    std::unique_ptr<TvnxDlgLogin> login;
+    int terminaciones = 0;
+};
+
+} // namespace
+
+TEST_F(Login, ConnectionsAreSortedAndTheRememberedOneIsSelectedOrElseTheFirst)
+{
+    GuardarConexion(QStringLiteral("zeta"), qm::taLocal, {}, Carpeta());
+    GuardarConexion(QStringLiteral("Beta"), qm::taLocal, {}, Carpeta());
+    GuardarConexion(QStringLiteral("alfa"), qm::taLocal, {}, Carpeta());
+    Recordar(QStringLiteral("Beta"));
+    Abrir();
+    QStringList elementos;
+    for (int i = 0; i < login->cmbxConexion->count(); ++i)
+        elementos << login->cmbxConexion->itemText(i);
+    EXPECT_EQ(elementos, (QStringList{"alfa", "Beta", "zeta"}));
+    EXPECT_EQ(login->cmbxConexion->currentText(), QStringLiteral("Beta"));
+    EXPECT_EQ(login->edtUsuario->text(), QStringLiteral("SYSDBA"));
+    EXPECT_TRUE(login->edtUsuario->isReadOnly());
+    EXPECT_EQ(login->windowTitle(), QStringLiteral("Bienvenido"));
+    EXPECT_FALSE(login->imgLogo->pixmap().isNull());
+    EXPECT_EQ(login->imgLogo->pixmap().size(), QSize(381, 75));
+    Captura(*login, QStringLiteral("login"));
+    login.reset();
+
+    // The remembered name must match exactly; otherwise the first is taken.
+    Recordar(QStringLiteral("beta"));
+    Abrir();
+    EXPECT_EQ(login->cmbxConexion->currentText(), QStringLiteral("alfa"));
+}
+
+TEST_F(Login, PasswordTakesNineCharactersAndEnablesOk)
+{
+    GuardarConexion(QStringLiteral("Local"), qm::taLocal, {}, Carpeta());
+    Abrir();
+    EXPECT_FALSE(login->btnAceptar->isEnabled());
+    login->edtPassword->setFocus();
+    QTest::keyClicks(login->edtPassword, QStringLiteral("a"));
+    EXPECT_TRUE(login->btnAceptar->isEnabled());
+    QTest::keyClicks(login->edtPassword, QStringLiteral("bcdefghijk"));
+    EXPECT_EQ(login->edtPassword->text(), QStringLiteral("abcdefghi"));
+    EXPECT_EQ(login->edtPassword->echoMode(), QLineEdit::Password);
+    login->edtPassword->clear();
+    EXPECT_FALSE(login->btnAceptar->isEnabled());
+}
+
+TEST_F(Login, RemoteConnectionIsRefusedAndTheWindowStaysOpen)
+{
+    GuardarConexion(QStringLiteral("Oficina"), qm::taRemoto, QStringLiteral("servidor.example/3050"), Carpeta());
+    Abrir();
+    const auto mensaje = Responder();
+    Entrar(Password());
+    EXPECT_EQ(*mensaje, QStringLiteral("Esta herramienta no permite usar conexiones remotas."));
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(principal->isVisible());
+    EXPECT_EQ(terminaciones, 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// The test server's SYSDBA password is longer than the nine characters the
+// login takes, so the attach is refused for the password: that answer proves
+// the connection passed the local-only rule and reached the server at
+// localhost/<port> with the folder as its path.
+TEST_F(Login, LocalhostWithAPortIsAcceptedAndReachesTheServer)
+{
+    ASSERT_GT(Password().size(), 9);
+    // Stored with "/" before the port and a folder without its final separator.
+    GuardarConexion(QStringLiteral("Este equipo"), qm::taRemoto, ConversionFolder::servidor(), Carpeta());
+    Abrir();
+    SinMensajes mensajes;
+    Entrar(Password());
+    EXPECT_EQ(login->edtPassword->text(), Password().left(9));
+    EXPECT_EQ(mensajes.Textos,
+              QStringList{QStringLiteral("El nombre de usuario o la contraseña no son válidos para el Servidor de la "
+                                         "conexión 'Este equipo'.\r\nEscriba los datos correctamente o consulte al "
+                                         "Administrador del sistema.")});
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(principal->isVisible());
+    EXPECT_EQ(terminaciones, 0);
+    EXPECT_TRUE(login->TieneMotor());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+struct CasoCodigo {
+    const char* nombre;
+    int codigo;
+};
+
+class LoginCodigos : public Login, public ::testing::WithParamInterface<CasoCodigo> {};
+
+TEST_P(LoginCodigos, AttachFailuresShowTheLoginsOwnTextAndKeepTheWindowOpen)
+{
+    const CasoCodigo caso = GetParam();
+    QString servidor = ConversionFolder::servidor();
+    QString carpeta = Carpeta() + QLatin1Char('/');
+    QString password = Password();
+    QString esperado;
+    switch (caso.codigo) {
+    case 3:
+        password = QStringLiteral("malaclave");
+        esperado = QStringLiteral("El nombre de usuario o la contraseña no son válidos para el Servidor de la conexión "
+                                  "'Prueba'.\r\nEscriba los datos correctamente o consulte al Administrador del sistema.");
+        break;
+    case 4:
+        servidor = QString::fromStdString(testenv::fbHost() + "/" + testenv::closedPort());
+        esperado = QStringLiteral("No se puede hacer contacto con el Servidor de la conexión 'Prueba'.\r\nLa computadora "
+                                  "está apagada, no es un recurso compartido, el protocolo de comunicación es "
+                                  "inadecuado, el Servidor de datos no está instalado o los datos de la conexión están "
+                                  "incorrectos.");
+        break;
+    }
+    GuardarConexion(QStringLiteral("Prueba"), qm::taRemoto, servidor, carpeta);
+    Abrir();
+    const auto mensaje = Responder();
+    Entrar(password);
+    EXPECT_EQ(*mensaje, esperado);
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(principal->isVisible());
+    EXPECT_EQ(login->focusWidget(), login->edtPassword);
+    EXPECT_EQ(terminaciones, 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // Nothing is remembered from a failed login.
+    EXPECT_EQ(Recordada(QStringLiteral("Conexión")), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabla, LoginCodigos,
+                         // Config.fdb out of reach (code 2) is answered by the server only after a
+                         // password it accepts, which this test server's does not fit in the edit;
+                         // the login's checks test that text on their own.
+                         ::testing::Values(CasoCodigo{"PasswordRechazado", 3}, CasoCodigo{"ServidorApagado", 4}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(Login, CancelBeforeLoggingInEndsTheProgram)
+{
+    GuardarConexion(QStringLiteral("Local"), qm::taLocal, {}, Carpeta());
+    Abrir();
+    login->btnCancelar->click();
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_EQ(terminaciones, 1);
+    EXPECT_FALSE(login->TieneMotor());
+}
+
+TEST_F(Login, ContextMenuOpensTheMaintenanceWindowInEditModeForTheSelectedConnection)
+{
+    GuardarConexion(QStringLiteral("Local"), qm::taLocal, {}, Carpeta());
+    Abrir();
+    vnxtest::AlMostrarModal<TMttoConexionesFormConver>([](TMttoConexionesFormConver* forma) {
+        EXPECT_FALSE(forma->EsAlta());
+        EXPECT_EQ(forma->edtNombre->text(), QStringLiteral("Local"));
+        Captura(*forma, QStringLiteral("mantenimiento_conexiones"));
+        forma->btnCancelar->click();
+    });
+    login->miAbrir->trigger();
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_EQ(login->cmbxConexion->currentText(), QStringLiteral("Local"));
+}
