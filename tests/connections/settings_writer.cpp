@@ -2,7 +2,6 @@
 // Writes COUNT integer values "<PREFIX>_<i>" under \Software\Test into FILE,
 // flushing after each one: either with a fresh store per value (as the
 // suite's programs do) or with one store that flushes again and again.
-// Prints "writing" on standard output before it opens the file.
 #include "TxmlRegistry.h"
 
 #include <QString>
@@ -19,9 +18,6 @@ int main(int argc, char** argv)
     const QString prefix = QString::fromLocal8Bit(argv[2]);
     const int count = QString::fromLocal8Bit(argv[3]).toInt();
     const bool shared = argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("shared");
-    // Tells a waiting test that the work, and so the wait for the file's lock, begins.
-    std::printf("writing\n");
-    std::fflush(stdout);
     try {
         std::unique_ptr<qm::TxmlRegistry> store;
         for (int i = 0; i < count; ++i) {

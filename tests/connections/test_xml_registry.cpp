@@ -524,6 +524,21 @@ TEST(XmlRegistrySharedFile, InstancesThatOverlapKeepEachOthersWrites)
     EXPECT_EQ(reader.ReadString(QStringLiteral("DeSegundo")), QStringLiteral("2"));
 }
 
+// Whether Linux lists the process among those blocked on a file lock: a line
+// "N: -> FLOCK  ADVISORY  WRITE <pid> ..." in /proc/locks.
+bool waitsForAFileLock(qint64 pid)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (pid <= 0 || !locks.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields[1] == "->" && fields[5].toLongLong() == pid)
+            return true;
+    }
+    return false;
+}
+
 class XmlRegistryTwoProcesses : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(XmlRegistryTwoProcesses, WritingTheSameFileUnderTheLockLoseNoWrite)
@@ -572,14 +587,12 @@ TEST(XmlRegistrySharedFile, FlushWaitsForTheLockNamedAsTheOtherProgramsNameIt)
     QProcess writer;
     writer.start(QStringLiteral(QUILLMAST_SETTINGS_WRITER), {file, QStringLiteral("W"), QStringLiteral("1")});
     ASSERT_TRUE(writer.waitForStarted());
-    QByteArray said;
+    // The system lists the writer among the processes waiting for a file lock.
     QElapsedTimer clock;
     clock.start();
-    while (!said.contains("writing\n") && clock.elapsed() < 30000) {
-        writer.waitForReadyRead(100);
-        said += writer.readAllStandardOutput();
-    }
-    ASSERT_TRUE(said.contains("writing\n")) << said.constData();
+    while (!waitsForAFileLock(writer.processId()) && writer.state() == QProcess::Running && clock.elapsed() < 30000)
+        QThread::msleep(10);
+    ASSERT_TRUE(waitsForAFileLock(writer.processId())) << "the writer does not wait for the lock";
     // Written while the lock is held here: a flush that did not wait for the
     // lock would be overwritten by it, one that waited keeps it.
     EXPECT_FALSE(QFileInfo::exists(file));

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 using namespace qm::platform;
@@ -29,6 +30,28 @@ std::string awaitContent(const fs::path& file)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return content;
 }
+
+#ifndef _WIN32
+// Waits up to ten seconds for Linux to list the process among those blocked on
+// a file lock: a line "N: -> FLOCK  ADVISORY  WRITE <pid> ..." in /proc/locks.
+bool waitsForAFileLock(std::uint32_t pid)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    do {
+        std::istringstream locks(readAll("/proc/locks"));
+        std::string number, arrow, type, mode, access, owner;
+        std::string line;
+        while (std::getline(locks, line)) {
+            std::istringstream fields(line);
+            if (fields >> number >> arrow >> type >> mode >> access >> owner && arrow == "->" &&
+                owner == std::to_string(pid))
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (Clock::now() < deadline);
+    return false;
+}
+#endif
 
 } // namespace
 
@@ -229,6 +252,9 @@ TEST(NamedLock, HeldByThisProcessIsAwaitedByAnother)
     Process waiter;
     ASSERT_TRUE(waiter.start(child({"out", "trying", "lock", name, "cat", utf8(note)}, out)));
     ASSERT_EQ(awaitContent(out), "trying\n");
+#ifndef _WIN32
+    EXPECT_TRUE(waitsForAFileLock(waiter.id())) << "the other process does not wait for the lock";
+#endif
     // Written while this process holds the lock: the other one reads it only
     // if it got the lock after the release below.
     std::ofstream(note) << "written while held";
