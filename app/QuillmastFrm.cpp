@@ -289,6 +289,8 @@ void TQuillmastFrm::CargarEmpresas()
     btnMigrarBD->setEnabled(false);
     ConEngine([this] {
         TvnxConversionRun corrida(*FFirebirdProc, *this, *tblBasesDatos, DatosConversion());
+        // What an interrupted conversion left is finished or undone before the list is read.
+        corrida.RecuperarConversionesInterrumpidas();
         if (corrida.CargarEmpresas()) {
             try {
                 SeleccionarTodas(true);

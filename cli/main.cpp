@@ -89,6 +89,9 @@ int main(int argc, char** argv)
         std::exit(kInterrumpida);
     };
 
+    // A conversion an earlier run left in the middle is finished or undone
+    // first: until then the list could miss a database.
+    corrida.RecuperarConversionesInterrumpidas();
     if (!corrida.CargarEmpresas())
         return kInterrumpida;
 
@@ -108,9 +111,12 @@ int main(int argc, char** argv)
                               "' no está en la lista de empresas por convertir (use --listar).");
     }
 
-    if (opciones.modo == Modo::Verificar)
-        return corrida.EjecutarVerificacion() == TvnxResultadoConversion::Terminada ? kTerminadaSinErrores
-                                                                                     : kInterrumpida;
+    if (opciones.modo == Modo::Verificar) {
+        if (corrida.EjecutarVerificacion() != TvnxResultadoConversion::Terminada)
+            return kInterrumpida;
+        // A selected company without its file could not be converted.
+        return corrida.Faltantes() == 0 ? kTerminadaSinErrores : kTerminadaConErrores;
+    }
 
     if (corrida.EjecutarConversion() != TvnxResultadoConversion::Terminada)
         return kInterrumpida;

@@ -68,6 +68,10 @@ std::shared_ptr<const FbApi> loadFbClient(const QString& libraryName)
     resolve(library, api->interpret, "fb_interpret");
     resolve(library, api->sqlcode, "isc_sqlcode");
     resolve(library, api->get_client_version, "isc_get_client_version");
+    resolve(library, api->service_attach, "isc_service_attach");
+    resolve(library, api->service_detach, "isc_service_detach");
+    resolve(library, api->service_start, "isc_service_start");
+    resolve(library, api->service_query, "isc_service_query");
     loaded.emplace(fileName, api);
     return api;
 }

@@ -37,6 +37,10 @@ struct FbApi {
     decltype(&::fb_interpret) interpret = nullptr;
     decltype(&::isc_sqlcode) sqlcode = nullptr;
     decltype(&::isc_get_client_version) get_client_version = nullptr;
+    decltype(&::isc_service_attach) service_attach = nullptr;
+    decltype(&::isc_service_detach) service_detach = nullptr;
+    decltype(&::isc_service_start) service_start = nullptr;
+    decltype(&::isc_service_query) service_query = nullptr;
 
     // Throws TvnxDAFirebirdError when `status` reports an error.
     void check(const ISC_STATUS* status) const;

@@ -1,5 +1,6 @@
 #include "ConversionRun.h"
 
+#include "BloqueoConversion.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
 
@@ -117,16 +118,40 @@ void TvnxConversionRun::RevisarCancelacion()
         throw ErrorCancelacion();
 }
 
+TvnxAccesoServidor TvnxConversionRun::Acceso() const
+{
+    return {FDatos.Server, FDatos.UserFBActual, FDatos.PassFBActual};
+}
+
+bool TvnxConversionRun::RecuperarConversionesInterrumpidas()
+{
+    TvnxBloqueoConversion bloqueo;
+    try {
+        bloqueo.Tomar(FDatos.RutaDirDatos, FProc.CarpetaTrabajo());
+        FProc.RecuperarConversionesInterrumpidas(*this, FDatos.RutaDirDatos, Acceso());
+        return true;
+    } catch (const std::exception& error) {
+        Log(MensajeDe(error));
+        return false;
+    }
+}
+
 template <typename Pasos>
 TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos)
 {
     FCancelar = false;
     FProcesando = true;
-    FConvertidas = FFallidas = FConectadas = 0;
+    FConvertidas = FFallidas = FConectadas = FFaltantes = 0;
     TvnxResultadoConversion resultado = TvnxResultadoConversion::Interrumpida;
     try {
+        // Held until the run ends, whatever way it ends.
+        TvnxBloqueoConversion bloqueo;
+        bloqueo.Tomar(FDatos.RutaDirDatos, FProc.CarpetaTrabajo());
+        FProc.RecuperarConversionesInterrumpidas(*this, FDatos.RutaDirDatos, Acceso());
         APasos();
         resultado = TvnxResultadoConversion::Terminada;
+    } catch (const TvnxExceptionConversionEnCurso& error) {
+        Log(error.Mensaje());
     } catch (const TvnxExceptionValidaInicialSesiones& error) {
         Log(error.Mensaje());
     } catch (const TvnxExceptionCancelarProcesoConver& error) {
@@ -200,6 +225,7 @@ void TvnxConversionRun::ValidarSesiones()
                         QStringLiteral("tiene usuarios conectados, no es posible convertirla: "));
                     Log(error.Mensaje());
                 } catch (const TvnxExceptionBDNoExiste& error) {
+                    ++FFaltantes;
                     Log(QStringLiteral("  La empresa ") + nombre + QStringLiteral(" no existe en el sistema de archivos: "));
                     Log(error.Mensaje());
                 }
@@ -238,6 +264,11 @@ void TvnxConversionRun::ConvertirConfig()
         Log(error.Mensaje());
         Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
         Log(QStringLiteral(" "));
+    } catch (const TvnxExceptionBDNoConvertida& error) {
+        ++FFallidas;
+        Log(error.Mensaje());
+        Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
+        Log(QStringLiteral(" "));
     }
 }
 
@@ -247,8 +278,9 @@ void TvnxConversionRun::ConvertirBdSeguridad()
         return;
     if (!QFileInfo(FDatos.RutaBdSeguridad).isFile())
         throw TvnxExceptionBDNoExiste(MensajeRutaBDSeguridadIncorrecta());
-    FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad);
-    ++FConvertidas;
+    // A cancel after its backup leaves it unconverted: not counted.
+    if (FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad))
+        ++FConvertidas;
 }
 
 void TvnxConversionRun::ConvertirEmpresas()
@@ -281,6 +313,8 @@ void TvnxConversionRun::ConvertirEmpresas()
                 } catch (const TvnxExceptionGbak& error) {
                     fallo(error.Mensaje());
                 } catch (const TvnxExceptionBDNoExiste& error) {
+                    fallo(error.Mensaje());
+                } catch (const TvnxExceptionBDNoConvertida& error) {
                     fallo(error.Mensaje());
                 }
             }

@@ -46,7 +46,15 @@ public:
     // An error is logged with its message and leaves false.
     bool CargarEmpresas();
 
-    // The whole run ("Convertir").
+    // Finishes or undoes the conversions an earlier run left in the middle
+    // (a crash, a killed process), logging what it did; the window and the
+    // command line call it when they start, every run again at its start.
+    // False when another run holds the data folder (logged): it then leaves
+    // that run's files alone.
+    bool RecuperarConversionesInterrumpidas();
+
+    // The whole run ("Convertir"). Only one run at a time works on a data
+    // folder and on a working folder; a second one is refused at once.
     TvnxResultadoConversion EjecutarConversion();
     // Only the pre-check over Config and the selected companies; changes nothing.
     TvnxResultadoConversion EjecutarVerificacion();
@@ -58,6 +66,8 @@ public:
     bool Procesando() const { return FProcesando; }
     int Convertidas() const { return FConvertidas; }
     int Fallidas() const { return FFallidas; }
+    // Selected companies whose database file the last pre-check did not find.
+    int Faltantes() const { return FFaltantes; }
 
 private:
     // Host callbacks seen by the engine; the cancel flag is the run's own.
@@ -77,6 +87,7 @@ private:
     void EscribirResumen();
     void RevisarCancelacion();
     QString RutaConfig() const;
+    TvnxAccesoServidor Acceso() const;
 
     TvnxFirebirdProcMigracion& FProc;
     IvnxFirebirdProcCaller& FHost;
@@ -90,4 +101,5 @@ private:
     int FConvertidas = 0;
     int FFallidas = 0;
     int FConectadas = 0;
+    int FFaltantes = 0;
 };

@@ -29,6 +29,14 @@ QM_CLASE_ERROR_CONVERSION(TvnxExceptionCancelarProcesoConver)
 // The run's pre-check found databases with other attachments (empty message).
 QM_CLASE_ERROR_CONVERSION(TvnxExceptionValidaInicialSesiones)
 
+// One database could not be converted safely (a name that collides with the
+// conversion's files, too little free space, a restore whose data differs,
+// someone attached meanwhile); its original stays in place and the run goes
+// on with the next database.
+QM_CLASE_ERROR_CONVERSION(TvnxExceptionBDNoConvertida)
+// Another conversion holds the data folder or the working folder.
+QM_CLASE_ERROR_CONVERSION(TvnxExceptionConversionEnCurso)
+
 #undef QM_CLASE_ERROR_CONVERSION
 
 // The fixed messages the classes above are raised with.

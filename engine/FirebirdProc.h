@@ -59,6 +59,9 @@ public:
     void SetPasswordBDSeguridad(const QString& APassword) { FPasswordBDSeguridad = APassword; }
     static QString PasswordBDSeguridadPredeterminado() { return QStringLiteral("quibnolar"); }
 
+    // The working folder is the current directory at the moment of the call.
+    static QString CarpetaTrabajo();
+
     // One line per foreign attachment found by the last connected-users check.
     QStringList ListaUsuariosConectados;
 
@@ -86,8 +89,6 @@ protected:
     std::uint32_t EjecutarOculto(const qm::platform::ProcessSpec& AComando, IvnxFirebirdProcCaller& ACaller,
                                  bool AEsGbak);
 
-    // The working folder is the current directory at the moment of the call.
-    static QString CarpetaTrabajo();
     static QString CarpetaFirebird3();
     static QString CarpetaFirebird5();
     // Log-file name: timestamp + "_" + ANombreBD + "_" + APaso + ".txt".

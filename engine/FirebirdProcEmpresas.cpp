@@ -2,10 +2,8 @@
 // attached, and which companies Config lists.
 #include "FirebirdProcMigracion.h"
 
-#include "DADatabase.h"
+#include "ConexionBD.h"
 #include "DAErrors.h"
-#include "DAQuery.h"
-#include "DATransaction.h"
 #include "MemTable.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
@@ -22,50 +20,12 @@ bool EsArchivoInexistente(const QString& AMensaje)
            AMensaje.contains(QStringLiteral("I/O error during \"open\" operation for file"));
 }
 
-QString NombreConexion(const QString& AServer, const QString& ARutaBD)
-{
-    return AServer.isEmpty() ? ARutaBD : AServer + QStringLiteral(":") + ARutaBD;
-}
-
-// Database, default transaction and query of one attachment, released in
-// order whatever happens: an active transaction is committed, the database
-// detached.
-struct Conexion {
-    TvnxDADatabase database;
-    TvnxDATransaction transaction;
-    TvnxDAQuery query;
-
-    Conexion(const QString& ANombre, const QString& AUser, const QString& APass)
-    {
-        database.SetLibraryName(QStringLiteral("fbclient.dll"));
-        database.SetDefaultTransaction(&transaction);
-        database.SetDBName(ANombre);
-        database.SetUsername(AUser);
-        database.SetPassword(APass);
-        query.SetDatabase(&database);
-        query.SetTransaction(&transaction);
-    }
-    ~Conexion()
-    {
-        try {
-            if (query.Active())
-                query.Close();
-            if (transaction.InTransaction())
-                transaction.Commit();
-            if (database.Connected())
-                database.Close();
-        } catch (...) {
-            // Releasing must not hide the error that got us here.
-        }
-    }
-};
-
 } // namespace
 
 void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD, const QString& AServer,
                                                          const QString& ADBUser, const QString& ADBPass)
 {
-    Conexion c(NombreConexion(AServer, ARutaBD), ADBUser, ADBPass);
+    TvnxConexionBD c(NombreConexion(AServer, ARutaBD), ADBUser, ADBPass);
     try {
         c.database.Open();
     } catch (const TvnxDAFirebirdError& error) {
@@ -111,7 +71,7 @@ void TvnxFirebirdProcMigracion::ObtenerEmpresasConfig(IvnxFirebirdProcCaller& AC
                                    ? rutas.ConfigArchivada()
                                    : rutas.Config();
 
-    Conexion c(NombreConexion(AServer, rutaConfig), ADBUser, ADBPass);
+    TvnxConexionBD c(NombreConexion(AServer, rutaConfig), ADBUser, ADBPass);
     c.database.Open();
     c.transaction.StartTransaction();
     c.query.SQL() << QStringLiteral("SELECT NOMBRE_CORTO ") << QStringLiteral("FROM EMPRESAS ")

@@ -1,17 +1,52 @@
 // Migration of one database of the data folder and of the security database.
+//
+// What keeps a database safe, in the order of the steps:
+// - the restore writes into the staging folder (RutasDatos.h), never
+//   beside the live databases, and no existing file is replaced: an earlier
+//   backup or archived copy is kept under another name first;
+// - the database is in single-user shutdown from the last attachment check
+//   until the swap, so nobody writes to it meanwhile;
+// - the new file must have ODS 13.1 and the same row counts and generator
+//   values as the original before anything moves;
+// - a journal (DiarioMigracion.h) says what is being done, so that the next
+//   start finishes or undoes a conversion that ended in the middle;
+// - the swap is two renames on one file system, each flushed to disk.
 #include "FirebirdProcMigracion.h"
 
 #include "ArchivosMigracion.h"
+#include "ComparacionDatos.h"
+#include "ConexionBD.h"
+#include "DAErrors.h"
+#include "DAService.h"
+#include "DiarioMigracion.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
+#include "ToolCommand.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+using qm::engine::joinPath;
+
+struct TvnxFirebirdProcMigracion::TEstadoBD {
+    QString Nombre;             // "Config" or the company's short name
+    bool EsConfig = false;
+    TvnxRutasDatos::Migracion Rutas;
+    QString CarpetaTrabajoDatos; // the data folder's staging folder
+    TvnxAccesoServidor Acceso;
+    std::int64_t Tamano = 0;
+    bool DiarioEscrito = false;
+    bool Apagada = false;      // the original is in single-user shutdown
+    bool NuevaCreada = false;  // the restore ran: the staging file is this run's
+    bool Archivada = false;    // the first rename happened
+    bool Intercambiada = false; // the second rename happened
+};
+
 namespace {
 
 bool EsCarpeta(const QString& ARuta) { return QFileInfo(ARuta).isDir(); }
+bool Existe(const QString& ARuta) { return QFileInfo::exists(ARuta); }
 
 // Creates one folder level unless a folder of that name is there; raises
 // TvnxExceptionOperacionesArchivo with AMensaje when it cannot.
@@ -21,7 +56,103 @@ void AsegurarCarpeta(const QString& ARuta, const char* AMensaje)
         throw TvnxExceptionOperacionesArchivo(QString::fromUtf8(AMensaje));
 }
 
+// The staging folders are the conversion's own: nobody else needs to read them.
+bool AsegurarCarpetaPrivada(const QString& ARuta)
+{
+    if (EsCarpeta(ARuta))
+        return true;
+    return QDir().mkdir(ARuta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString Carpeta(const QString& ARuta) { return QFileInfo(ARuta).absolutePath(); }
+
+// A rename that never replaces and never copies, flushed to disk with both folders.
+bool Renombrar(const QString& ADe, const QString& AA, QString* AError = nullptr)
+{
+    std::string error;
+    if (!qm::platform::renameNoReplace(ADe.toStdString(), AA.toStdString(), &error)) {
+        if (AError)
+            *AError = QString::fromStdString(error);
+        return false;
+    }
+    qm::platform::flushToDisk(Carpeta(AA).toStdString());
+    qm::platform::flushToDisk(Carpeta(ADe).toStdString());
+    return true;
+}
+
+// An earlier file at ARuta (a backup or an archived copy of an earlier
+// conversion) is kept beside it under another name instead of being replaced.
+void ConservarAnterior(IvnxFirebirdProcCaller& ACaller, const QString& ARuta)
+{
+    if (!Existe(ARuta))
+        return;
+    const QString destino = TvnxRutasDatos::CopiaAnterior(ARuta);
+    QString error;
+    if (!Renombrar(ARuta, destino, &error))
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("No se pudo conservar el archivo anterior '%1' (%2); no se modificó nada.").arg(ARuta, error));
+    ACaller.Log(QStringLiteral("El archivo anterior '%1' se conservó como '%2'.")
+                    .arg(QFileInfo(ARuta).fileName(), QFileInfo(destino).fileName()));
+}
+
+QString Megas(std::uint64_t ABytes) { return QString::number((ABytes + 1048575) / 1048576); }
+
+void CambiarEstadoBD(const TvnxAccesoServidor& AAcceso, const QString& ARutaBD, bool AApagar)
+{
+    TvnxDAService servicio;
+    servicio.Attach(qm::engine::serviceManager(AAcceso.Server), AAcceso.User, AAcceso.Password);
+    if (AApagar)
+        servicio.ShutdownSingleUser(ARutaBD);
+    else
+        servicio.BringOnline(ARutaBD);
+    servicio.Detach();
+}
+
+// Brings a database back online; a failure is logged, never raised, because
+// it happens while something else is being undone or finished.
+bool PonerEnLinea(IvnxFirebirdProcCaller& ACaller, const TvnxAccesoServidor& AAcceso, const QString& ARutaBD)
+{
+    try {
+        CambiarEstadoBD(AAcceso, ARutaBD, false);
+        return true;
+    } catch (const std::exception& error) {
+        ACaller.Log(QStringLiteral("No se pudo volver a poner en línea la base de datos '%1': %2")
+                        .arg(ARutaBD, QString::fromUtf8(error.what())));
+        return false;
+    }
+}
+
+// The engine's checks of a new file must not report it to the window as an
+// already converted database of the data folder.
+class TCallerSinReportes : public IvnxFirebirdProcCaller {
+public:
+    explicit TCallerSinReportes(IvnxFirebirdProcCaller& ACaller) : FCaller(ACaller) {}
+    void Log(const QString& AMensaje) override { FCaller.Log(AMensaje); }
+    void ProcessMessages() override { FCaller.ProcessMessages(); }
+    bool GetCancelar() override { return FCaller.GetCancelar(); }
+    void MostrarAnimacionAvance(const QString&) override {}
+    void ReportarBDConvertida(const QString&) override {}
+    void OcultarAnimacionAvance() override {}
+
+private:
+    IvnxFirebirdProcCaller& FCaller;
+};
+
+QString TextoExiste(const QString& ARuta)
+{
+    return Existe(ARuta) ? QStringLiteral("existe") : QStringLiteral("no existe");
+}
+
 } // namespace
+
+std::uint64_t TvnxFirebirdProcMigracion::EspacioNecesarioConversion(std::int64_t ATamanoBD)
+{
+    // The backup holds the records without indices but uncompressed, the new
+    // file about what the old one holds: each is taken as large as the
+    // database, plus a tenth and a fixed margin for the logs and the tools.
+    const std::uint64_t tamano = ATamanoBD > 0 ? static_cast<std::uint64_t>(ATamanoBD) : 0;
+    return 2 * tamano + tamano / 10 + 16ull * 1024 * 1024;
+}
 
 void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion,
                                          const QString& ANombreBD, const QString& ADBUser, const QString& ADBPass,
@@ -32,87 +163,375 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     if (!EsNombreCortoValido(ANombreBD))
         throw qm::Exception(MensajeNombreCortoInvalido(ANombreBD).toStdString());
 
-    const QString N = ANombreBD;
-    const TvnxRutasDatos::Migracion rutas = TvnxRutasDatos(ARutaConexion).RutasMigracion(N, AEsConfig);
-    const QString& rutaBD = rutas.RutaBD;
-    const QString& rutaNueva = rutas.RutaNueva;
+    TEstadoBD e;
+    const TvnxRutasDatos rutasDatos(ARutaConexion);
+    e.Nombre = ANombreBD;
+    e.EsConfig = AEsConfig;
+    e.Rutas = rutasDatos.RutasMigracion(ANombreBD, AEsConfig);
+    e.CarpetaTrabajoDatos = rutasDatos.CarpetaTrabajoConversion();
+    e.Acceso = {AServer, ADBUser, ADBPass};
+    const TvnxRutasDatos::Migracion& r = e.Rutas;
 
     // 1. Folders every migration needs.
-    AsegurarCarpeta(rutas.CarpetaArchivo,
+    AsegurarCarpeta(r.CarpetaArchivo,
                     "Ocurrió un error al crear la carpeta en donde se van a respaldar las bases de datos anteriores.");
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
-    AsegurarCarpeta(rutas.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpeta(r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
 
     // 2. Section title.
     ACaller.Log(GetDelim());
     ACaller.Log(AEsConfig ? QStringLiteral("Convirtiendo base de datos Config")
-                          : QStringLiteral("Convirtiendo empresa ") + N);
+                          : QStringLiteral("Convirtiendo empresa ") + ANombreBD);
     ACaller.Log(GetDelim());
 
     // 3.
     if (AEsConfig)
-        AsegurarCarpeta(rutas.CarpetaRespaldosBD,
+        AsegurarCarpeta(r.CarpetaRespaldosBD,
                         "Ocurrió un error al crear la carpeta en donde se va a respaldar la base de datos de Config.");
 
     // 4.
-    if (GetTamanoBD(rutaBD) > TamanoBDGrande)
+    if (GetTamanoBD(r.RutaBD) > TamanoBDGrande)
         ACaller.Log(
             QStringLiteral("La conversión de esta empresa puede tardar más tiempo de lo normal debido a su tamaño."));
 
+    if (!AEsConfig && NombreChocaConArchivosDeConversion(ANombreBD))
+        throw TvnxExceptionBDNoConvertida(MensajeNombreChocaConArchivosDeConversion(ANombreBD));
+
     // 5. Nobody else may be attached; a missing file ends here too.
-    ChecarUsuariosConectados(rutaBD, AServer, ADBUser, ADBPass);
+    ChecarUsuariosConectados(r.RutaBD, AServer, ADBUser, ADBPass);
 
-    // 6.
-    ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
-    RespaldarBD(ACaller, rutaBD, rutas.RutaRespaldo, N, ADBPass, AServer);
-    ACaller.OcultarAnimacionAvance();
+    try {
+        PrepararBD(ACaller, e);
 
-    // 7. Cancelled while the backup ran: only the backup file stays.
-    if (ACaller.GetCancelar())
-        return;
+        // 6. An earlier backup of this database is kept, not overwritten.
+        ConservarAnterior(ACaller, r.RutaRespaldo);
+        ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
+        RespaldarBD(ACaller, r.RutaBD, r.RutaRespaldo, ANombreBD, ADBPass, AServer);
+        ACaller.OcultarAnimacionAvance();
+        qm::engine::faultPoint("after-backup");
 
+        // 7. Cancelled while the backup ran: only the backup file stays.
+        if (ACaller.GetCancelar()) {
+            DeshacerBD(ACaller, e);
+            return;
+        }
+
+        RestaurarYComprobar(ACaller, e);
+        IntercambiarBD(ACaller, e);
+    } catch (...) {
+        DeshacerBD(ACaller, e);
+        throw;
+    }
+}
+
+void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
+{
+    const TvnxRutasDatos::Migracion& r = e.Rutas;
+    if (Existe(r.RutaDiario))
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("La base de datos %1 tiene una conversión interrumpida que no se pudo terminar ni deshacer "
+                           "(diario '%2'); revise sus archivos antes de convertirla.")
+                .arg(e.Nombre, r.RutaDiario));
+
+    // Nothing is written unless the backup and the new file fit.
+    e.Tamano = GetTamanoBD(r.RutaBD);
+    const std::uint64_t necesario = EspacioNecesarioConversion(e.Tamano);
+    const auto libre = qm::platform::freeSpace(r.CarpetaBD.toStdString());
+    if (!libre || *libre < necesario)
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("No hay espacio libre suficiente para convertir la base de datos %1: se necesitan unos %2 MB "
+                           "en la unidad de la carpeta de datos (el respaldo y la base de datos nueva, estimados a "
+                           "partir de su tamaño de %3 MB) y hay %4 MB libres. No se modificó nada.")
+                .arg(e.Nombre, Megas(necesario), Megas(static_cast<std::uint64_t>(std::max<std::int64_t>(e.Tamano, 0))),
+                     libre ? Megas(*libre) : QStringLiteral("?")));
+
+    if (!AsegurarCarpetaPrivada(e.CarpetaTrabajoDatos) ||
+        !AsegurarCarpetaPrivada(r.CarpetaTrabajo))
+        throw TvnxExceptionOperacionesArchivo(
+            QStringLiteral("Ocurrió un error al crear la carpeta de trabajo de la conversión '%1'.").arg(r.CarpetaTrabajo));
+    if (Existe(r.RutaNueva))
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes de "
+                           "convertir esta base de datos.")
+                .arg(r.RutaNueva, e.Nombre));
+
+    TvnxDiarioMigracion diario;
+    diario.Nombre = e.Nombre;
+    diario.EsConfig = e.EsConfig;
+    diario.Original = r.RutaBD;
+    diario.Tamano = e.Tamano;
+    diario.Archivada = r.RutaArchivada;
+    diario.Nueva = r.RutaNueva;
+    diario.Respaldo = r.RutaRespaldo;
+    diario.Escribir(r.RutaDiario);
+    e.DiarioEscrito = true;
+
+    // From here until the swap nobody else can attach: the shutdown fails,
+    // changing nothing, when someone attached since the check.
+    try {
+        CambiarEstadoBD(e.Acceso, r.RutaBD, true);
+    } catch (const std::exception& error) {
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("No fue posible reservar la base de datos %1 para la conversión (otro usuario pudo "
+                           "conectarse después de la verificación): %2 La base de datos no se modificó.")
+                .arg(e.Nombre, QString::fromUtf8(error.what())));
+    }
+    e.Apagada = true;
+    (void)ACaller;
+}
+
+void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
+{
+    const TvnxRutasDatos::Migracion& r = e.Rutas;
     // 8-10. A failed restore never replaces the database: gbak also fails when
     // it leaves the new file offline (indices it could not activate). The
-    // structure validation still runs and reports whether the structure can be
-    // rebuilt; its own failure ends the run, otherwise the restore's error
+    // structure validation still runs and reports whether the structure can
+    // be rebuilt; its own failure ends the run, otherwise the restore's error
     // makes this database count as failed and the original stays in place.
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
+    e.NuevaCreada = true;
     try {
-        RestaurarBD(ACaller, rutas.RutaRespaldo, N, rutaNueva);
+        RestaurarBD(ACaller, r.RutaRespaldo, e.Nombre, r.RutaNueva);
     } catch (...) {
-        ValidarEstructura(ACaller, rutaBD, ADBUser, ADBPass, N);
+        ValidarEstructura(ACaller, r.RutaBD, e.Acceso.User, e.Acceso.Password, e.Nombre);
         ACaller.OcultarAnimacionAvance();
-        ACaller.Log(QStringLiteral("La base de datos original no se modificó; el resultado de la restauración "
-                                   "queda en '%1' para su revisión.")
-                        .arg(QFileInfo(rutaNueva).fileName()));
+        ACaller.Log(QStringLiteral("La base de datos original no se modificó; el resultado incompleto de la "
+                                   "restauración se eliminó (el respaldo y el archivo de log se conservan)."));
         throw;
     }
     ACaller.OcultarAnimacionAvance();
 
     // The old database is archived only once its replacement exists.
-    if (!QFileInfo(rutaNueva).isFile())
+    if (!QFileInfo(r.RutaNueva).isFile())
         throw TvnxExceptionGbak(QStringLiteral("La restauración no generó la base de datos '%1'; la base de datos "
                                                "original no se modificó.")
-                                    .arg(QFileInfo(rutaNueva).fileName()));
-
-    // 11-12.
-    AsegurarCarpeta(rutas.CarpetaArchivoBD,
-                    "Ocurrió un error al crear la carpeta en donde se va a archivar la base de datos anterior.");
-    CrearLeame(rutas.RutaLeame);
-
-    // 13-15. A failure to delete an older archived copy shows in the move.
-    QFile::remove(rutas.RutaArchivada);
-    if (!QFile::rename(rutaBD, rutas.RutaArchivada))
-        throw TvnxExceptionOperacionesArchivo(QStringLiteral("Ocurrió un error al archivar la base de datos actual."));
-    if (!QFile::rename(rutaNueva, rutaBD))
-        throw TvnxExceptionOperacionesArchivo(
-            QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
+                                    .arg(QFileInfo(r.RutaNueva).fileName()));
+    ComprobarNuevaBD(ACaller, e);
 }
 
-void TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACaller, const QString& aRutaConexion,
+bool TvnxFirebirdProcMigracion::EsNuevaBDValida(IvnxFirebirdProcCaller& ACaller, const QString& ARuta,
+                                                const QString& ANombre)
+{
+    TCallerSinReportes caller(ACaller);
+    return QFileInfo(ARuta).isFile() && EsODSObjetivo(caller, ARuta, ANombre, true);
+}
+
+void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
+{
+    const TvnxRutasDatos::Migracion& r = e.Rutas;
+    if (!EsNuevaBDValida(ACaller, r.RutaNueva, e.Nombre))
+        throw TvnxExceptionBDNoConvertida(QStringLiteral("La base de datos nueva de %1 no tiene el formato de "
+                                                         "Firebird 5.0 (ODS 13.1); la base de datos original no se "
+                                                         "modificó.")
+                                              .arg(e.Nombre));
+
+    // The same data on both sides: the original through the Firebird 3.0
+    // server (nobody else can attach to it now), the new file through the
+    // Firebird 5.0 isql.
+    const TvnxConteosBD original =
+        LeerConteosServidor(NombreConexion(e.Acceso.Server, r.RutaBD), e.Acceso.User, e.Acceso.Password);
+    const QString base = joinPath(LogPath, NombreArchivoLog(e.Nombre, QStringLiteral("COMPARAR")));
+    const QString rutaScript = base.chopped(4) + QStringLiteral(".sql");
+    QFile script(rutaScript);
+    const QByteArray texto = ScriptConteos(original).toUtf8();
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(texto) != texto.size())
+        throw qm::Exception(("No se pudo escribir el archivo '" + rutaScript + "'.").toStdString());
+    script.close();
+    const auto comando =
+        qm::engine::dataCountCommand(qm::engine::toolPath(CarpetaFirebird5(), QStringLiteral("isql")), rutaScript,
+                                     r.RutaNueva, {e.Acceso.User, e.Acceso.Password}, base);
+    EjecutarOculto(comando, ACaller, false);
+    QFile salida(base);
+    const QString leido = salida.open(QIODevice::ReadOnly) ? QString::fromUtf8(salida.readAll()) : QString();
+    if (const auto diferencia = PrimeraDiferencia(original, LeerSalidaConteos(original, leido)))
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("Los datos de la base de datos nueva de %1 no coinciden con los de la original: %2. La "
+                           "base de datos original no se modificó; consulte el archivo '%3' en la carpeta 'log'.")
+                .arg(e.Nombre, *diferencia, QFileInfo(base).fileName()));
+
+    // Nobody can attach during the shutdown; should anyone be there all the
+    // same, the original stays.
+    try {
+        ChecarUsuariosConectados(r.RutaBD, e.Acceso.Server, e.Acceso.User, e.Acceso.Password);
+    } catch (const TvnxExceptionBDUsuariosConectados& error) {
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("Otro usuario se conectó a la base de datos %1 durante su conversión, por lo que no se "
+                           "reemplazó; la base de datos original sigue en su lugar.\n\r")
+                .arg(e.Nombre) +
+            error.Mensaje());
+    }
+}
+
+void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
+{
+    const TvnxRutasDatos::Migracion& r = e.Rutas;
+    // What the swap relies on is on the disk before anything moves.
+    if (!qm::platform::flushToDisk(r.RutaNueva.toStdString()) ||
+        !qm::platform::flushToDisk(r.RutaRespaldo.toStdString()))
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("No se pudo asegurar en el disco la base de datos nueva de %1; la base de datos original "
+                           "no se modificó.")
+                .arg(e.Nombre));
+
+    // 11-13. An archived copy of an earlier conversion is kept, not deleted.
+    AsegurarCarpeta(r.CarpetaArchivoBD,
+                    "Ocurrió un error al crear la carpeta en donde se va a archivar la base de datos anterior.");
+    CrearLeame(r.RutaLeame);
+    ConservarAnterior(ACaller, r.RutaArchivada);
+
+    // A rename between file systems would be a copy: refused before anything moves.
+    if (!qm::platform::sameFileSystem(r.CarpetaBD.toStdString(), r.CarpetaArchivoBD.toStdString()) ||
+        !qm::platform::sameFileSystem(r.CarpetaBD.toStdString(), r.CarpetaTrabajo.toStdString()))
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("Las carpetas '%1' y '%2' no están en la misma unidad que la base de datos %3; no se puede "
+                           "cambiar la base de datos sin copiarla, por lo que no se modificó.")
+                .arg(r.CarpetaArchivoBD, r.CarpetaTrabajo, e.Nombre));
+
+    TvnxDiarioMigracion diario;
+    diario.Nombre = e.Nombre;
+    diario.EsConfig = e.EsConfig;
+    diario.Original = r.RutaBD;
+    diario.Tamano = e.Tamano;
+    diario.Archivada = r.RutaArchivada;
+    diario.Nueva = r.RutaNueva;
+    diario.Respaldo = r.RutaRespaldo;
+    diario.Fase = TvnxDiarioMigracion::TFase::Intercambio;
+    diario.Escribir(r.RutaDiario);
+
+    // 14-15.
+    if (qm::engine::faultPointFails("archive-rename") || !Renombrar(r.RutaBD, r.RutaArchivada))
+        throw TvnxExceptionOperacionesArchivo(QStringLiteral("Ocurrió un error al archivar la base de datos actual."));
+    e.Archivada = true;
+    qm::engine::faultPoint("between-renames");
+    if (qm::engine::faultPointFails("final-rename") || !Renombrar(r.RutaNueva, r.RutaBD))
+        throw TvnxExceptionOperacionesArchivo(
+            QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
+    e.Intercambiada = true;
+
+    // The archived original is ready to be opened again.
+    if (PonerEnLinea(ACaller, e.Acceso, r.RutaArchivada))
+        e.Apagada = false;
+    qm::engine::faultPoint("before-journal-removed");
+    if (TvnxDiarioMigracion::Eliminar(r.RutaDiario))
+        e.DiarioEscrito = false;
+}
+
+void TvnxFirebirdProcMigracion::DeshacerBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
+{
+    const TvnxRutasDatos::Migracion& r = e.Rutas;
+    try {
+        if (e.Intercambiada) {
+            // Converted; only what follows the swap is left to do.
+            if (e.Apagada && PonerEnLinea(ACaller, e.Acceso, r.RutaArchivada))
+                e.Apagada = false;
+        } else {
+            if (e.Archivada) {
+                QString error;
+                if (!Renombrar(r.RutaArchivada, r.RutaBD, &error)) {
+                    ACaller.Log(QStringLiteral("No se pudo devolver la base de datos %1 a su lugar (%2): está en "
+                                               "'%3'. La próxima ejecución lo intentará de nuevo (diario '%4').")
+                                    .arg(e.Nombre, error, r.RutaArchivada, r.RutaDiario));
+                    return;
+                }
+                e.Archivada = false;
+            }
+            if (e.Apagada && PonerEnLinea(ACaller, e.Acceso, r.RutaBD))
+                e.Apagada = false;
+            if (e.NuevaCreada && Existe(r.RutaNueva))
+                QFile::remove(r.RutaNueva);
+        }
+        if (e.DiarioEscrito && !e.Apagada && TvnxDiarioMigracion::Eliminar(r.RutaDiario))
+            e.DiarioEscrito = false;
+    } catch (const std::exception& error) {
+        ACaller.Log(QString::fromUtf8(error.what()));
+    }
+}
+
+// ---- Conversions a run left in the middle -------------------------------------------
+
+void TvnxFirebirdProcMigracion::RecuperarConversionesInterrumpidas(IvnxFirebirdProcCaller& ACaller,
+                                                                   const QString& ARutaConexion,
+                                                                   const TvnxAccesoServidor& AAcceso)
+{
+    const QString trabajo = TvnxRutasDatos(ARutaConexion).CarpetaTrabajoConversion();
+    for (const QString& carpeta : {trabajo, joinPath(trabajo, QStringLiteral("System"))}) {
+        const QStringList diarios = QDir(carpeta).entryList({QStringLiteral("*") + TvnxRutasDatos::ExtensionDiario()},
+                                                            QDir::Files, QDir::Name);
+        for (const QString& nombre : diarios) {
+            const QString ruta = joinPath(carpeta, nombre);
+            const auto diario = TvnxDiarioMigracion::Leer(ruta);
+            if (!diario) {
+                ACaller.Log(QStringLiteral("El archivo '%1' no es un diario de conversión válido; se deja como está.").arg(ruta));
+                continue;
+            }
+            RecuperarBD(ACaller, ruta, *diario, AAcceso);
+        }
+    }
+}
+
+void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaDiario,
+                                            const TvnxDiarioMigracion& d, const TvnxAccesoServidor& AAcceso)
+{
+    const bool enSuLugar = Existe(d.Original);
+    const bool archivada = Existe(d.Archivada);
+    const bool nueva = Existe(d.Nueva);
+    const auto deshecha = [&] {
+        ACaller.Log(QStringLiteral("Se encontró una conversión interrumpida de la base de datos %1 y se deshizo: la "
+                                   "base de datos original sigue en '%2'; su respaldo está en '%3'.")
+                        .arg(d.Nombre, d.Original, d.Respaldo));
+    };
+    const auto terminada = [&] {
+        ACaller.Log(QStringLiteral("Se encontró una conversión interrumpida de la base de datos %1 y se terminó: la "
+                                   "base de datos convertida está en '%2' y la original quedó archivada en '%3'.")
+                        .arg(d.Nombre, d.Original, d.Archivada));
+    };
+    bool listo = false;
+    QString error;
+    if (d.Fase == TvnxDiarioMigracion::TFase::Preparacion || (enSuLugar && !archivada)) {
+        // Nothing was moved: undone. The new file, if any, is this
+        // conversion's own unproven restore.
+        if (enSuLugar && PonerEnLinea(ACaller, AAcceso, d.Original)) {
+            if (nueva)
+                QFile::remove(d.Nueva);
+            deshecha();
+            listo = true;
+        }
+    } else if (!enSuLugar && archivada && nueva) {
+        // Between the two renames: the new file was proven before the
+        // journal said "intercambio"; it is checked again before it is used.
+        if (EsNuevaBDValida(ACaller, d.Nueva, d.Nombre) && Renombrar(d.Nueva, d.Original, &error)) {
+            PonerEnLinea(ACaller, AAcceso, d.Archivada);
+            terminada();
+            listo = true;
+        } else if (Renombrar(d.Archivada, d.Original, &error)) {
+            QFile::remove(d.Nueva);
+            PonerEnLinea(ACaller, AAcceso, d.Original);
+            deshecha();
+            listo = true;
+        }
+    } else if (enSuLugar && archivada && !nueva) {
+        // Both renames happened.
+        PonerEnLinea(ACaller, AAcceso, d.Archivada);
+        terminada();
+        listo = true;
+    }
+    if (listo && TvnxDiarioMigracion::Eliminar(ARutaDiario))
+        return;
+    ACaller.Log(QStringLiteral("Se encontró una conversión interrumpida de la base de datos %1 que no se pudo terminar "
+                               "ni deshacer%2: base de datos original '%3' (%4), copia archivada '%5' (%6), base de "
+                               "datos nueva '%7' (%8), respaldo '%9' (%10). Se conserva el diario '%11'.")
+                    .arg(d.Nombre, error.isEmpty() ? QString() : QStringLiteral(" (") + error + QStringLiteral(")"),
+                         d.Original, TextoExiste(d.Original), d.Archivada, TextoExiste(d.Archivada), d.Nueva,
+                         TextoExiste(d.Nueva), d.Respaldo)
+                    .arg(TextoExiste(d.Respaldo), ARutaDiario));
+}
+
+// ---- The security database -------------------------------------------------------------
+
+bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACaller, const QString& aRutaConexion,
                                                   const QString& aRutaDb)
 {
-    const TvnxRutasDatos::Seguridad rutas = TvnxRutasDatos(aRutaConexion).RutasBdSeguridad();
+    const TvnxRutasDatos::Seguridad r = TvnxRutasDatos(aRutaConexion).RutasBdSeguridad();
 
     ACaller.Log(GetDelim());
     ACaller.Log(QStringLiteral("Convirtiendo base de datos de seguridad"));
@@ -121,19 +540,33 @@ void TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
     // Normally there since Config was migrated first; created here too so a
     // data folder whose Config was converted elsewhere still works.
-    AsegurarCarpeta(rutas.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpeta(r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
 
+    ConservarAnterior(ACaller, r.RutaRespaldo);
     ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
-    RespaldarBD(ACaller, aRutaDb, rutas.RutaRespaldo, QStringLiteral("security3.fdb"), PasswordBDSeguridad());
+    RespaldarBD(ACaller, aRutaDb, r.RutaRespaldo, QStringLiteral("security3.fdb"), PasswordBDSeguridad());
     ACaller.OcultarAnimacionAvance();
 
     if (ACaller.GetCancelar())
-        return;
+        return false;
 
     // Not checked: when the folder cannot be created the restore fails and says so.
-    QDir().mkdir(rutas.CarpetaSalida);
+    QDir().mkdir(r.CarpetaSalida);
+    AsegurarCarpetaPrivada(TvnxRutasDatos(aRutaConexion).CarpetaTrabajoConversion());
+    ConservarAnterior(ACaller, r.RutaRestaurada);
 
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
-    RestaurarBD(ACaller, rutas.RutaRespaldo, QStringLiteral("security5.fdb"), rutas.RutaNueva);
+    try {
+        RestaurarBD(ACaller, r.RutaRespaldo, QStringLiteral("security5.fdb"), r.RutaRestaurada);
+    } catch (...) {
+        QFile::remove(r.RutaRestaurada);
+        throw;
+    }
     ACaller.OcultarAnimacionAvance();
+    // An earlier security5.fdb is kept beside the new one.
+    ConservarAnterior(ACaller, r.RutaNueva);
+    if (!qm::platform::flushToDisk(r.RutaRestaurada.toStdString()) || !Renombrar(r.RutaRestaurada, r.RutaNueva))
+        throw TvnxExceptionOperacionesArchivo(
+            QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
+    return true;
 }

@@ -5,7 +5,17 @@
 // and the windows use this class as "the engine".
 #include "FirebirdProc.h"
 
+#include <cstdint>
+
 class TvnxMemTable;
+struct TvnxDiarioMigracion;
+
+// How the engine reaches the Firebird 3.0 server for one data folder.
+struct TvnxAccesoServidor {
+    QString Server; // empty: the local server
+    QString User;
+    QString Password;
+};
 
 class TvnxFirebirdProcMigracion : public TvnxFirebirdProc {
 public:
@@ -31,5 +41,28 @@ public:
 
     // Backs up the Firebird 3.0 security database aRutaDb and restores it as
     // BdSeguridad5/security5.fdb in the data folder; the source is not touched.
-    void MigrarBDSeguridad(IvnxFirebirdProcCaller& ACaller, const QString& aRutaConexion, const QString& aRutaDb);
+    // False when the caller cancelled after the backup (nothing restored).
+    bool MigrarBDSeguridad(IvnxFirebirdProcCaller& ACaller, const QString& aRutaConexion, const QString& aRutaDb);
+
+    // Finishes or undoes every conversion of the data folder that a run left
+    // in the middle (its journal is still there), with a log line for each
+    // that says which and where every file is, and brings the database back
+    // online. Only while no other run works on the data folder.
+    void RecuperarConversionesInterrumpidas(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion,
+                                            const TvnxAccesoServidor& AAcceso);
+
+    // Estimated bytes a conversion needs free on the data folder's file
+    // system for a database of ATamanoBD bytes: its backup plus the new file.
+    static std::uint64_t EspacioNecesarioConversion(std::int64_t ATamanoBD);
+
+private:
+    struct TEstadoBD;
+    void PrepararBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
+    void RestaurarYComprobar(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
+    void ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
+    void IntercambiarBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
+    void DeshacerBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
+    void RecuperarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaDiario, const TvnxDiarioMigracion& ADiario,
+                     const TvnxAccesoServidor& AAcceso);
+    bool EsNuevaBDValida(IvnxFirebirdProcCaller& ACaller, const QString& ARuta, const QString& ANombre);
 };

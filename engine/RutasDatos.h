@@ -1,16 +1,26 @@
 #pragma once
 // Where everything lies inside a data folder: Config, the companies, and the
-// folders the migration creates (Respaldos, ArchivarBDAnterior, BdSeguridad5).
-// The run, the company list and the migration all take their paths from here,
-// so they can never disagree about a file.
+// folders the migration creates (Respaldos, ArchivarBDAnterior, BdSeguridad5,
+// TrabajoConversion). The run, the company list, the migration and the
+// recovery of an interrupted conversion all take their paths from here, so
+// they can never disagree about a file.
+//
+// The restore never writes next to the live databases: it writes into the
+// staging folder "TrabajoConversion" of the data folder (same file system, so
+// the swap is a rename). No company can name a file there: a company's
+// database is D + name + ".fdb", never a folder. The staging folder also
+// holds the journal of each conversion in progress and the run's lock.
 #include <QString>
 
 class TvnxRutasDatos {
 public:
     // The paths of one database's migration.
     struct Migracion {
+        QString CarpetaBD;          // the data folder, or System for Config
         QString RutaBD;             // the database as it is
-        QString RutaNueva;          // the restored copy: <name>_ODSNuevo.fdb beside it
+        QString CarpetaTrabajo;     // TrabajoConversion, or TrabajoConversion/System for Config
+        QString RutaNueva;          // the restored copy: <name>.fdb in CarpetaTrabajo
+        QString RutaDiario;         // the journal of its conversion: <name>.diario in CarpetaTrabajo
         QString CarpetaRespaldos;   // Respaldos
         QString CarpetaRespaldosBD; // Respaldos, or Respaldos/System for Config
         QString RutaRespaldo;       // <name>_MIGRACION.fbk in CarpetaRespaldosBD
@@ -25,6 +35,7 @@ public:
         QString RutaRespaldo;       // Respaldos/security3_MIGRACION.fbk
         QString CarpetaSalida;      // BdSeguridad5
         QString RutaNueva;          // BdSeguridad5/security5.fdb
+        QString RutaRestaurada;     // TrabajoConversion/security5.fdb.nueva, moved to RutaNueva
     };
 
     // ARutaDirDatos is the data folder ending with the path separator.
@@ -45,6 +56,27 @@ public:
     Migracion RutasMigracion(const QString& ANombreBD, bool AEsConfig) const;
     Seguridad RutasBdSeguridad() const;
 
+    // TrabajoConversion: the staging folder.
+    QString CarpetaTrabajoConversion() const;
+    // The run's lock in the staging folder.
+    QString BloqueoConversion() const;
+    // Journals end with this inside the staging folder and its System folder.
+    static QString ExtensionDiario() { return QStringLiteral(".diario"); }
+    // The run's lock in the working folder, which guards tempVer.txt and the
+    // temporary folder of the structure validation that every run of a
+    // working folder shares.
+    static QString BloqueoCarpetaTrabajo(const QString& ACarpetaTrabajo);
+
+    // A name for keeping an earlier file of ARuta beside it instead of
+    // replacing it: the name + "_anterior_" + the log timestamp + its extension.
+    static QString CopiaAnterior(const QString& ARuta);
+
 private:
     QString FCarpeta;
 };
+
+// True when a company of this short name would use a file that the data
+// folder's layout gives to something else: "security3" (in any letter case,
+// as on Windows) would back up into the security database's backup file.
+bool NombreChocaConArchivosDeConversion(const QString& ANombreBD);
+QString MensajeNombreChocaConArchivosDeConversion(const QString& ANombreBD);

@@ -1,5 +1,9 @@
 #include "ToolCommand.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace qm::engine {
 
 platform::ProcessSpec ComandoHerramienta(const QString& APrograma, const QStringList& AArgumentos,
@@ -90,6 +94,29 @@ platform::ProcessSpec ComandoEjecutarScript(const QString& ARutaIsql, const QStr
     return ComandoHerramienta(ARutaIsql,
                               {QStringLiteral("-i"), AArchivoScript, QStringLiteral("-ch"), QStringLiteral("ISO8859_1")},
                               QString(), AArchivoLog, ACredenciales);
+}
+
+platform::ProcessSpec dataCountCommand(const QString& isqlPath, const QString& scriptFile, const QString& database,
+                                       const Credentials& credentials, const QString& logFile)
+{
+    return toolCommand(isqlPath, {QStringLiteral("-q"), QStringLiteral("-i"), scriptFile, QStringLiteral("-ch"),
+                                  QStringLiteral("UTF8"), database},
+                       QString(), logFile, credentials);
+}
+
+void faultPoint(const char* point)
+{
+    const char* wanted = std::getenv("QUILLMAST_FAULT_POINT");
+    if (wanted != nullptr && std::strcmp(wanted, point) == 0) {
+        std::fflush(nullptr);
+        std::_Exit(137);
+    }
+}
+
+bool faultPointFails(const char* point)
+{
+    const char* wanted = std::getenv("QUILLMAST_FAULT_POINT");
+    return wanted != nullptr && std::strncmp(wanted, "fail:", 5) == 0 && std::strcmp(wanted + 5, point) == 0;
 }
 
 } // namespace qm::engine

@@ -110,6 +110,64 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// ---- Files that must survive a crash -------------------------------------------
+
+// Bytes the calling user may still write on the file system that holds the
+// existing file or folder `path`. POSIX: statvfs, f_bavail * f_frsize (the
+// blocks reserved for root are not counted). Windows: GetDiskFreeSpaceExW,
+// the free bytes available to the caller (disk quotas included). Empty when
+// the file system cannot be asked.
+std::optional<std::uint64_t> freeSpace(const std::string& path);
+
+// Writes what the system still holds in memory for the file or folder `path`
+// to the disk and waits for it; for a folder that is its entries (a rename
+// inside it, a new or removed file). POSIX: fsync on the file or folder.
+// Windows: FlushFileBuffers on a handle opened for writing (a folder through
+// backup semantics; a failure on a folder counts as success there, because
+// NTFS journals its folder entries itself). False when it fails.
+bool flushToDisk(const std::string& path);
+
+// Renames `from` to `to` inside one file system, never replacing an existing
+// `to` and never copying. POSIX: renameat2 with RENAME_NOREPLACE on Linux
+// (link and unlink where that is not supported), link and unlink elsewhere.
+// Windows: MoveFileExW with MOVEFILE_WRITE_THROUGH and neither
+// MOVEFILE_REPLACE_EXISTING nor MOVEFILE_COPY_ALLOWED. False when the rename
+// did not happen; `error` then holds the system's reason.
+bool renameNoReplace(const std::string& from, const std::string& to, std::string* error = nullptr);
+
+// True when the existing paths `a` and `b` lie on one file system, so that a
+// rename between them needs no copy. POSIX: st_dev of both. Windows: the
+// volume GUID path of both (GetVolumePathNameW and
+// GetVolumeNameForVolumeMountPointW). False when either cannot be read.
+bool sameFileSystem(const std::string& a, const std::string& b);
+
+// An exclusive lock on a file held by one process at a time, taken without
+// waiting, released when the object goes or the process ends in any way.
+// The holder writes a text of its own into the file (who holds it), which a
+// refused process can read. POSIX: flock on the file (opened without
+// following a symbolic link, mode 0600). Windows: LockFileEx on a byte range
+// far beyond the text, so that the text stays readable.
+class FileLock {
+public:
+    explicit FileLock(std::string path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Tries once; on success replaces the file's text by `holderText`.
+    bool tryLock(const std::string& holderText);
+    void unlock();
+    bool held() const;
+    // The text the current (or last) holder wrote; empty when unreadable.
+    std::string holderText() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Identifier of the calling process.
+std::uint32_t currentProcessId();
+
 // ---- Text in the system's ANSI code page -------------------------------------
 
 // Windows: the active ANSI code page (CP_ACP). POSIX: UTF-8, whatever the locale.

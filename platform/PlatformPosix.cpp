@@ -15,6 +15,7 @@
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -381,6 +382,111 @@ void NamedLock::unlock()
         d->held = false;
     }
 }
+
+// ---- Files that must survive a crash -------------------------------------------
+
+std::optional<std::uint64_t> freeSpace(const std::string& path)
+{
+    struct statvfs info {};
+    if (::statvfs(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+}
+
+bool flushToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    ::close(fd);
+    return rc == 0;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to, std::string* error)
+{
+    int rc = -1;
+#if defined(__linux__) && defined(SYS_renameat2)
+    rc = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1 /* RENAME_NOREPLACE */));
+    if (rc != 0 && errno != EINVAL && errno != ENOSYS) {
+        if (error)
+            *error = std::strerror(errno);
+        return false;
+    }
+#endif
+    if (rc != 0) {
+        // A hard link never replaces an existing name; removing the old name
+        // afterwards completes the rename.
+        if (::link(from.c_str(), to.c_str()) != 0 || ::unlink(from.c_str()) != 0) {
+            if (error)
+                *error = std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameFileSystem(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
+}
+
+struct FileLock::Impl {
+    std::string path;
+    int fd = -1;
+};
+
+FileLock::FileLock(std::string path) : d(std::make_unique<Impl>()) { d->path = std::move(path); }
+
+FileLock::~FileLock() { unlock(); }
+
+bool FileLock::tryLock(const std::string& holderText)
+{
+    if (d->fd >= 0)
+        return true;
+    const int fd = ::open(d->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    d->fd = fd;
+    if (::ftruncate(fd, 0) == 0) {
+        const ssize_t written = ::pwrite(fd, holderText.data(), holderText.size(), 0);
+        (void)written; // the text only informs a refused process
+    }
+    return true;
+}
+
+void FileLock::unlock()
+{
+    if (d->fd >= 0) {
+        ::flock(d->fd, LOCK_UN);
+        ::close(d->fd);
+        d->fd = -1;
+    }
+}
+
+bool FileLock::held() const { return d->fd >= 0; }
+
+std::string FileLock::holderText() const
+{
+    const int fd = ::open(d->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    std::string text(4096, '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    ::close(fd);
+    text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return text;
+}
+
+std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 
 // ---- Text in the system's ANSI code page -------------------------------------
 

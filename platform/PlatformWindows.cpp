@@ -445,6 +445,143 @@ void NamedLock::unlock()
     }
 }
 
+// ---- Files that must survive a crash -------------------------------------------
+
+namespace {
+
+std::string lastErrorText()
+{
+    wchar_t* buffer = nullptr;
+    const DWORD code = ::GetLastError();
+    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = buffer ? fromWide(buffer) : "error " + std::to_string(code);
+    if (buffer)
+        ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The volume GUID path ("\\?\Volume{...}\") of the volume holding `path`.
+std::wstring volumeOf(const std::string& path)
+{
+    // The volume of a path that does not exist would be read from its prefix alone.
+    if (::GetFileAttributesW(toWide(path).c_str()) == INVALID_FILE_ATTRIBUTES)
+        return {};
+    wchar_t mountPoint[MAX_PATH + 1] = {};
+    if (!::GetVolumePathNameW(toWide(path).c_str(), mountPoint, MAX_PATH))
+        return {};
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (!::GetVolumeNameForVolumeMountPointW(mountPoint, volume, MAX_PATH))
+        return mountPoint; // a network share has no volume name: compare its root
+    return volume;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> freeSpace(const std::string& path)
+{
+    ULARGE_INTEGER available {};
+    if (!::GetDiskFreeSpaceExW(toWide(path).c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(available.QuadPart);
+}
+
+bool flushToDisk(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(toWide(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    Handle h(::CreateFileW(toWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, folder ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr));
+    if (!h)
+        return folder;
+    return ::FlushFileBuffers(h.get()) != 0 || folder;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to, std::string* error)
+{
+    if (::MoveFileExW(toWide(from).c_str(), toWide(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (error)
+        *error = lastErrorText();
+    return false;
+}
+
+bool sameFileSystem(const std::string& a, const std::string& b)
+{
+    const std::wstring va = volumeOf(a), vb = volumeOf(b);
+    return !va.empty() && _wcsicmp(va.c_str(), vb.c_str()) == 0;
+}
+
+struct FileLock::Impl {
+    std::string path;
+    HANDLE file = nullptr;
+};
+
+namespace {
+// The locked range lies far beyond any holder text, which stays readable.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
+} // namespace
+
+FileLock::FileLock(std::string path) : d(std::make_unique<Impl>()) { d->path = std::move(path); }
+
+FileLock::~FileLock() { unlock(); }
+
+bool FileLock::tryLock(const std::string& holderText)
+{
+    if (d->file)
+        return true;
+    HANDLE file = ::CreateFileW(toWide(d->path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    OVERLAPPED range {};
+    range.OffsetHigh = kLockOffsetHigh;
+    if (!::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range)) {
+        ::CloseHandle(file);
+        return false;
+    }
+    d->file = file;
+    DWORD written = 0;
+    ::SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    ::SetEndOfFile(file);
+    ::WriteFile(file, holderText.data(), static_cast<DWORD>(holderText.size()), &written, nullptr);
+    return true;
+}
+
+void FileLock::unlock()
+{
+    if (d->file) {
+        OVERLAPPED range {};
+        range.OffsetHigh = kLockOffsetHigh;
+        ::UnlockFileEx(d->file, 0, 1, 0, &range);
+        ::CloseHandle(d->file);
+        d->file = nullptr;
+    }
+}
+
+bool FileLock::held() const { return d->file != nullptr; }
+
+std::string FileLock::holderText() const
+{
+    Handle h(::CreateFileW(toWide(d->path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h)
+        return {};
+    std::string text(4096, '\0');
+    DWORD read = 0;
+    if (!::ReadFile(h.get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr))
+        return {};
+    text.resize(read);
+    return text;
+}
+
+std::uint32_t currentProcessId() { return ::GetCurrentProcessId(); }
+
 // ---- Text in the system's ANSI code page -------------------------------------
 
 std::string utf8ToAnsi(const std::string& utf8) { return fromWide(toWide(utf8), CP_ACP); }

@@ -199,6 +199,12 @@ TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
         EXPECT_FALSE(f.exists("Respaldos"));
     }
 
+    // A selected company without its file: the check says so in its exit code.
+    const Result missing = cli.run(cli.with({"--verificar"}));
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_NE(missing.output.find("  La empresa Ausente no existe en el sistema de archivos: \n"), std::string::npos)
+        << missing.output;
+
     // A company without its file costs only that company.
     const Result partly = cli.run(cli.base());
     EXPECT_EQ(partly.exitCode, 1) << partly.output;

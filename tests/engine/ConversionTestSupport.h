@@ -62,7 +62,29 @@ public:
     std::string readClients(const std::string& file) const
     {
         runIsql("SET HEADING OFF;\nSELECT ID, NOMBRE, SALDO FROM CLIENTES ORDER BY ID;\n", serverPath(file));
-        std::string text = readFile(root() + "/fixture-isql.txt"), out;
+        return collapsed(readFile(root() + "/fixture-isql.txt"));
+    }
+
+    // The same for a converted (ODS 13.1) file, which the Firebird 3.0 server
+    // refuses: read with the working folder's Firebird 5.0 isql (the stand-in
+    // reads a copy with its old header put back).
+    std::string readConvertedClients(const std::string& file) const
+    {
+        const std::string script = root() + "/converted-read.sql", out = root() + "/converted-read.txt";
+        std::ofstream(script) << "SET HEADING OFF;\nSELECT ID, NOMBRE, SALDO FROM CLIENTES ORDER BY ID;\n";
+        qm::platform::ProcessSpec spec;
+        spec.program = toolPath("Firebird5", "isql");
+        spec.args = {"-q", "-b", "-i", script, file};
+        spec.outputFile = out;
+        spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()}};
+        if (qm::platform::runHidden(spec) != 0)
+            throw std::runtime_error("Firebird 5.0 isql failed: " + readFile(out));
+        return collapsed(readFile(out));
+    }
+
+    static std::string collapsed(const std::string& text)
+    {
+        std::string out;
         for (char c : text) {
             const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
             if (!blank)
@@ -73,18 +95,6 @@ public:
         while (!out.empty() && out.back() == ' ')
             out.pop_back();
         return out;
-    }
-
-    // The same for a converted (ODS 13.1) file: the Firebird 3.0 server refuses
-    // it, so a copy is stamped back to its old header version and read.
-    std::string readConvertedClients(const std::string& file) const
-    {
-        const std::string copy = root() + "/converted-copy.fdb";
-        std::filesystem::copy_file(file, copy, std::filesystem::copy_options::overwrite_existing);
-        stampOds(copy, 12, 0);
-        const std::string rows = readClients(copy);
-        std::filesystem::remove(copy);
-        return rows;
     }
 
     static constexpr const char* kDefaultClients = "1 Ana 10.50 2 Bruno 20.25";

@@ -193,7 +193,7 @@ TEST(ConversionRun, MissingCompanyFilePassesThePreCheckAndFailsInTheRun)
     ConversionFolder f;
     f.createConfig({"Falta", "Hay"});
     f.createCompany("Hay");
-    // Left by an earlier conversion: the readme stays as it is, the archived copy is replaced.
+    // Left by an earlier conversion: the readme stays as it is, the archived copy is kept under another name.
     std::filesystem::create_directories(f.path("ArchivarBDAnterior"));
     std::ofstream(f.path("ArchivarBDAnterior/leame.txt")) << "nuestro propio texto";
     std::ofstream(f.path("ArchivarBDAnterior/Hay.fdb")) << "copia anterior";
@@ -210,9 +210,15 @@ TEST(ConversionRun, MissingCompanyFilePassesThePreCheckAndFailsInTheRun)
     expected << kDelim << "Convirtiendo empresa Falta" << kDelim << "La base de datos no existe."
              << "Se continúa con la siguiente empresa..." << " ";
     expected += Migrated("Hay");
+    expected.insert(expected.size() - 1, "KEPT");
     expected += Summary({"El proceso de conversión terminó con algunos errores.",
                          "Se convirtieron correctamente 2 bases de datos.", "No fue posible convertir 1 base de datos."});
+    const QStringList aside = filesIn(f.path("ArchivarBDAnterior"), "Hay_anterior_*.fdb");
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^Hay_anterior_\\d{4}(-\\d\\d){5}\\.fdb$").match(aside[0]).hasMatch()) << aside[0].toStdString();
+    expected.replace(expected.indexOf("KEPT"), "El archivo anterior 'Hay.fdb' se conservó como '" + aside[0] + "'.");
     EXPECT_EQ(r.lines(), expected);
+    EXPECT_EQ(ConversionFolder::readFile(f.path("ArchivarBDAnterior/" + aside[0].toStdString())), "copia anterior");
     EXPECT_FALSE(f.exists("Respaldos/Falta_MIGRACION.fbk"));
     EXPECT_EQ(ConversionFolder::readFile(f.path("ArchivarBDAnterior/leame.txt")), "nuestro propio texto");
     EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/Hay.fdb")), ConversionFolder::kDefaultClients);
@@ -287,8 +293,14 @@ TEST(ConversionRun, FailedRestoreKeepsTheOriginalWhetherOrNotTheStructureValidat
                                                     "No fue posible convertir 2 bases de datos."}).mid(2));
     for (const std::string& base : {std::string("Emp"), std::string("System/Config")}) {
         EXPECT_EQ(ConversionFolder::odsOf(f.path(base + ".fdb")), std::make_pair(12, 0)) << base;
-        EXPECT_EQ(ConversionFolder::readFile(f.path(base + "_ODSNuevo.fdb")), "broken") << base;
+        // The broken result is this run's own file: removed; backup and restore log stay.
+        EXPECT_FALSE(f.exists("TrabajoConversion/" + base + ".fdb")) << base;
     }
+    EXPECT_TRUE(f.exists("Respaldos/Emp_MIGRACION.fbk"));
+    EXPECT_EQ(filesIn(f.logFolder(), "*_Emp_RESTAURAR.txt").size(), 1);
+    EXPECT_EQ(lines.count("La base de datos original no se modificó; el resultado incompleto de la restauración se "
+                          "eliminó (el respaldo y el archivo de log se conservan)."),
+              2);
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/Emp.fdb"));
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/System/Config.fdb"));
     EXPECT_EQ(f.readClients(f.path("Emp.fdb")), ConversionFolder::kDefaultClients);

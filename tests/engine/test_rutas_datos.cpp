@@ -5,6 +5,8 @@
 
 #include "MemTable.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -30,6 +32,10 @@ TEST(RutasDatos, DataFolderLayout)
     EXPECT_EQ(seguridad.RutaRespaldo, Nativa("/d/Respaldos/security3_MIGRACION.fbk"));
     EXPECT_EQ(seguridad.CarpetaSalida, Nativa("/d/BdSeguridad5"));
     EXPECT_EQ(seguridad.RutaNueva, Nativa("/d/BdSeguridad5/security5.fdb"));
+    EXPECT_EQ(seguridad.RutaRestaurada, Nativa("/d/TrabajoConversion/security5.fdb.nueva"));
+    EXPECT_EQ(rutas.CarpetaTrabajoConversion(), Nativa("/d/TrabajoConversion"));
+    EXPECT_EQ(rutas.BloqueoConversion(), Nativa("/d/TrabajoConversion/conversion.lck"));
+    EXPECT_EQ(TvnxRutasDatos::BloqueoCarpetaTrabajo(Nativa("/w")), Nativa("/w/conversion.lck"));
 }
 
 TEST(RutasDatos, MigrationOfConfigAndOfACompany)
@@ -44,16 +50,19 @@ TEST(RutasDatos, MigrationOfConfigAndOfACompany)
         const char* archivo;
         const char* archivada;
     } casos[] = {
-        {"Config", true, "/d/System/Config.fdb", "/d/System/Config_ODSNuevo.fdb", "/d/Respaldos/System",
+        {"Config", true, "/d/System/Config.fdb", "/d/TrabajoConversion/System/Config.fdb", "/d/Respaldos/System",
          "/d/Respaldos/System/Config_MIGRACION.fbk", "/d/ArchivarBDAnterior/System",
          "/d/ArchivarBDAnterior/System/Config.fdb"},
-        {"Sur", false, "/d/Sur.fdb", "/d/Sur_ODSNuevo.fdb", "/d/Respaldos", "/d/Respaldos/Sur_MIGRACION.fbk",
+        {"Sur", false, "/d/Sur.fdb", "/d/TrabajoConversion/Sur.fdb", "/d/Respaldos", "/d/Respaldos/Sur_MIGRACION.fbk",
          "/d/ArchivarBDAnterior", "/d/ArchivarBDAnterior/Sur.fdb"},
     };
     for (const auto& c : casos) {
         const auto r = TvnxRutasDatos(Nativa("/d/")).RutasMigracion(c.nombre, c.esConfig);
         EXPECT_EQ(r.RutaBD, Nativa(c.bd)) << c.nombre;
         EXPECT_EQ(r.RutaNueva, Nativa(c.nueva)) << c.nombre;
+        EXPECT_EQ(r.CarpetaBD, QFileInfo(r.RutaBD).path().replace('/', QChar(qm::platform::pathSeparator()))) << c.nombre;
+        EXPECT_EQ(r.CarpetaTrabajo, QFileInfo(r.RutaNueva).path().replace('/', QChar(qm::platform::pathSeparator()))) << c.nombre;
+        EXPECT_EQ(r.RutaDiario, r.RutaNueva.chopped(4) + ".diario") << c.nombre;
         EXPECT_EQ(r.CarpetaRespaldos, Nativa("/d/Respaldos")) << c.nombre;
         EXPECT_EQ(r.CarpetaRespaldosBD, Nativa(c.respaldos)) << c.nombre;
         EXPECT_EQ(r.RutaRespaldo, Nativa(c.respaldo)) << c.nombre;
@@ -68,6 +77,25 @@ TEST(RutasDatos, DataFolderGetsNativeSeparatorsAndOneTrailingSeparator)
 {
     EXPECT_EQ(TvnxRutasDatos::CarpetaDatos("/d/datos"), Nativa("/d/datos/"));
     EXPECT_EQ(TvnxRutasDatos::CarpetaDatos("/d/datos/"), Nativa("/d/datos/"));
+}
+
+TEST(RutasDatos, EarlierFilesAreKeptUnderANameNoLiveFileHas)
+{
+    const QRegularExpression copia(QStringLiteral("^(.*)_anterior_\\d{4}(-\\d\\d){5}(\\.[a-z]+)?$"));
+    for (const char* ruta : {"/d/Respaldos/Sur_MIGRACION.fbk", "/d/ArchivarBDAnterior/Sur.fdb", "/d/x/sin extension"}) {
+        const QString anterior = TvnxRutasDatos::CopiaAnterior(Nativa(ruta));
+        const auto m = copia.match(anterior);
+        ASSERT_TRUE(m.hasMatch()) << anterior.toStdString();
+        EXPECT_EQ(m.captured(1) + m.captured(3), Nativa(ruta)) << anterior.toStdString();
+    }
+}
+
+TEST(RutasDatos, OnlySecurity3CollidesWithTheConversionsOwnFiles)
+{
+    for (const char* nombre : {"security3", "SECURITY3", "Security3"})
+        EXPECT_TRUE(NombreChocaConArchivosDeConversion(nombre)) << nombre;
+    for (const char* nombre : {"ACME_ODSNuevo", "security5", "security3x", "System", "TrabajoConversion", "Config"})
+        EXPECT_FALSE(NombreChocaConArchivosDeConversion(nombre)) << nombre;
 }
 
 TEST(SeleccionarEmpresas, SelectsExactlyTheNamedRowsAndReportsUnknownNames)

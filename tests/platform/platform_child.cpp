@@ -13,6 +13,7 @@
 //   cat FILE        prints the file's content, or "(missing)"
 //   await FILE      waits until FILE exists (exit code 97 after a minute)
 //   lock NAME       takes the named lock and keeps it until the program ends
+//   filelock FILE TEXT  takes the file lock on FILE writing TEXT (exit 97 when refused)
 //   exit N          ends with exit code N
 #include "Platform.h"
 
@@ -119,6 +120,7 @@ std::string utf8(const std::filesystem::path& path)
 int run(const std::vector<std::string>& args)
 {
     std::vector<std::unique_ptr<qm::platform::NamedLock>> locks;
+    std::vector<std::unique_ptr<qm::platform::FileLock>> fileLocks;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& action = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -175,6 +177,11 @@ int run(const std::vector<std::string>& args)
             locks.push_back(std::make_unique<qm::platform::NamedLock>(args[++i]));
             if (!locks.back()->lock())
                 return 98;
+        } else if (action == "filelock") {
+            fileLocks.push_back(std::make_unique<qm::platform::FileLock>(args[i + 1]));
+            if (!fileLocks.back()->tryLock(args[i + 2]))
+                return 97;
+            i += 2;
         } else if (action == "exit") {
             // Leaves without releasing any lock, as a program that crashes would.
             std::fflush(nullptr);

@@ -285,6 +285,70 @@ TEST(NamedLock, HeldByAnotherProcessIsAwaitedHereEvenWhenItEndsWithoutReleasing)
     EXPECT_TRUE(lock.lock()) << "the lock can be taken again";
 }
 
+TEST(FileLock, RefusedAtOnceWhileAnotherProcessHoldsItAndReadableByTheRefused)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "conversion.lck";
+    const fs::path out = dir.path / "holder.txt";
+    Process holder;
+    ASSERT_TRUE(holder.start(child({"filelock", utf8(file), "proceso 42 en equipo X", "out", "locked", "sleep", "30000"}, out)));
+    ASSERT_EQ(awaitContent(out), "locked\n");
+
+    FileLock lock(utf8(file));
+    const auto before = Clock::now();
+    EXPECT_FALSE(lock.tryLock("otro"));
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(1)) << "a refusal must not wait";
+    EXPECT_FALSE(lock.held());
+    EXPECT_EQ(lock.holderText(), "proceso 42 en equipo X");
+
+    // A holder that ends in any way lets go.
+    holder.terminate();
+    holder.wait();
+    ASSERT_TRUE(lock.tryLock("yo"));
+    EXPECT_TRUE(lock.held());
+    EXPECT_EQ(lock.holderText(), "yo");
+    Process refused;
+    ASSERT_TRUE(refused.start(child({"filelock", utf8(file), "tercero"})));
+    EXPECT_EQ(refused.wait(), 97);
+    EXPECT_EQ(lock.holderText(), "yo");
+    lock.unlock();
+    Process taker;
+    ASSERT_TRUE(taker.start(child({"filelock", utf8(file), "tercero", "exit", "0"})));
+    EXPECT_EQ(taker.wait(), 0);
+}
+
+TEST(DurableFiles, RenameNeverReplacesAndFlushFreeSpaceAndFileSystemAnswer)
+{
+    TempDir dir;
+    const fs::path a = dir.path / "a.fdb", b = dir.path / "b.fdb", c = dir.path / "sub" / "c.fdb";
+    fs::create_directories(dir.path / "sub");
+    std::ofstream(a) << "A";
+    std::ofstream(b) << "B";
+
+    std::string error;
+    EXPECT_FALSE(renameNoReplace(utf8(a), utf8(b), &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(readAll(a), "A");
+    EXPECT_EQ(readAll(b), "B");
+    EXPECT_TRUE(renameNoReplace(utf8(a), utf8(c), &error)) << error;
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(readAll(c), "A");
+    EXPECT_FALSE(renameNoReplace(utf8(a), utf8(dir.path / "d.fdb")));
+
+    EXPECT_TRUE(flushToDisk(utf8(c)));
+    EXPECT_TRUE(flushToDisk(utf8(dir.path / "sub")));
+    EXPECT_FALSE(flushToDisk(utf8(dir.path / "missing")));
+
+    const auto space = freeSpace(utf8(dir.path));
+    ASSERT_TRUE(space.has_value());
+    EXPECT_GT(*space, 0u);
+    EXPECT_FALSE(freeSpace(utf8(dir.path / "missing" / "deeper")).has_value());
+
+    EXPECT_TRUE(sameFileSystem(utf8(b), utf8(dir.path / "sub")));
+    EXPECT_FALSE(sameFileSystem(utf8(b), utf8(dir.path / "missing")));
+    EXPECT_NE(currentProcessId(), 0u);
+}
+
 TEST(Platform, AnsiTextRoundTrip)
 {
     const std::string text = "\xC2\xBF" "A\xC3\xB1o cr\xC3\xADtico? \xC3\xA1 \xC3\xB1 \xC3\x91 \xC3\xBC plain";

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <fstream>
 
 using namespace qm::platform;
 using namespace platformtest;
@@ -91,4 +92,31 @@ TEST(PosixPlatform, WaitLeavesNoDescriptorOpen)
                  std::runtime_error);
     p.terminate();
     EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(PosixPlatform, RenameAcrossFileSystemsIsRefusedWithoutCopying)
+{
+    TempDir dir;
+    // /dev/shm is a memory file system of its own on Linux.
+    const fs::path other = fs::path("/dev/shm") / uniqueName("qm-rename");
+    std::ofstream(other) << "X";
+    ASSERT_TRUE(fs::exists(other));
+    EXPECT_FALSE(sameFileSystem(utf8(other), utf8(dir.path)));
+    EXPECT_TRUE(sameFileSystem(utf8(dir.path), utf8(dir.path / ".")));
+    std::string error;
+    EXPECT_FALSE(renameNoReplace(utf8(other), utf8(dir.path / "x.fdb"), &error));
+    EXPECT_FALSE(fs::exists(dir.path / "x.fdb"));
+    EXPECT_EQ(readAll(other), "X");
+    fs::remove(other);
+}
+
+TEST(PosixPlatform, FileLockDoesNotFollowALinkPlantedInItsPlace)
+{
+    TempDir dir;
+    const fs::path target = dir.path / "victim.txt";
+    std::ofstream(target) << "intact";
+    fs::create_symlink(target, dir.path / "conversion.lck");
+    FileLock lock(utf8(dir.path / "conversion.lck"));
+    EXPECT_FALSE(lock.tryLock("holder"));
+    EXPECT_EQ(readAll(target), "intact");
 }

@@ -2,7 +2,10 @@
 // A working folder laid out the way the conversion engine expects it, for
 // tests: "Firebird3" holds Debian's Firebird 3.0 tools under the names gbak,
 // gstat, isql; "Firebird5" holds the test double of the Firebird 5.0 tools
-// (tests/fb5_standin). Every tool is reached through a small wrapper that
+// (tests/fb5_standin), or, when QUILLMAST_TEST_FB5_BIN names the bin folder of
+// a real Firebird 5.0, those tools (each with FIREBIRD, LD_LIBRARY_PATH and a
+// FIREBIRD_LOCK folder of its own, set in its wrapper only, so the Firebird
+// 3.0 tools never see them). Every tool is reached through a small wrapper that
 // records its arguments, its working directory and the credentials it found in
 // its environment, then hands over to the real program (same process, so exit
 // codes and termination are the tool's own).
@@ -61,13 +64,11 @@ public:
         fs::create_directories(temp_);
         record_ = root_ / "tool-calls.log";
 
-        const std::string fb5 = QUILLMAST_FB5_STANDIN_DIR;
         writeWrapper("Firebird3", "gbak", requiredTool("gbak"));
         writeWrapper("Firebird3", "gstat", requiredTool("fbstat"));
         writeWrapper("Firebird3", "isql", requiredTool("isql-fb"));
-        writeWrapper("Firebird5", "gbak", fb5 + "/gbak");
-        writeWrapper("Firebird5", "gstat", fb5 + "/gstat");
-        writeWrapper("Firebird5", "isql", fb5 + "/isql");
+        for (const char* tool : {"gbak", "gstat", "isql"})
+            writeWrapper("Firebird5", tool, firebird5Tool(tool), firebird5Environment());
 
         if (const char* t = std::getenv("TMPDIR"))
             oldTmpdir_ = t;
@@ -204,13 +205,51 @@ public:
             throw std::runtime_error("cannot stamp the header of " + file);
     }
 
-    // Replaces one tool of the working folder by a bash script (still recorded).
+    // Replaces one tool of the working folder by a bash script (still
+    // recorded; a Firebird 5.0 script runs with that tool's environment).
     void replaceTool(const std::string& folder, const std::string& name, const std::string& bashBody) const
     {
         const auto script = root_ / ("replaced-" + folder + "-" + name);
         std::ofstream(script) << "#!/usr/bin/env bash\n" << bashBody << "\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        writeWrapper(folder, name, script.string());
+        writeWrapper(folder, name, script.string(), folder == "Firebird5" ? firebird5Environment() : std::string());
+    }
+
+    // Puts the tool back as the fixture first laid it out.
+    void restoreTool(const std::string& folder, const std::string& name) const
+    {
+        if (folder == "Firebird5")
+            writeWrapper(folder, name, firebird5Tool(name), firebird5Environment());
+        else
+            writeWrapper(folder, name, requiredTool(name == "gstat" ? "fbstat" : name == "isql" ? "isql-fb" : name));
+    }
+
+    // The bin folder of the real Firebird 5.0 tools the tests run with, or empty (the stand-in).
+    static std::string realFirebird5Bin()
+    {
+        const char* bin = std::getenv("QUILLMAST_TEST_FB5_BIN");
+        return bin ? bin : "";
+    }
+    // The program behind the working folder's Firebird 5.0 tool `name`.
+    static std::string firebird5Tool(const std::string& name)
+    {
+        const std::string bin = realFirebird5Bin();
+        return bin.empty() ? std::string(QUILLMAST_FB5_STANDIN_DIR) + "/" + name : bin + "/" + name;
+    }
+
+    // Makes the Firebird 5.0 restore leave one row of `table` out of the new
+    // file and still succeed, as a faulty restore would.
+    void restoreLeavingOneRowOut(const std::string& table) const
+    {
+        if (realFirebird5Bin().empty()) {
+            replaceTool("Firebird5", "gbak", "export QM_STANDIN_LEAVE_OUT_ROWS=" + table + "\nexec " +
+                                                 shellQuoted(firebird5Tool("gbak")) + " \"$@\"");
+            return;
+        }
+        replaceTool("Firebird5", "gbak",
+                    shellQuoted(firebird5Tool("gbak")) + " \"$@\" || exit $?\n"
+                    "printf 'DELETE FROM " + table + " ROWS 1;\\nCOMMIT;\\n' | ISC_USER=SYSDBA " +
+                        shellQuoted(firebird5Tool("isql")) + " -q -b \"${!#}\"");
     }
 
     // Every tool run so far, in order.
@@ -282,7 +321,19 @@ private:
         }
     }
 
-    void writeWrapper(const std::string& folder, const std::string& name, const std::string& target) const
+    std::string firebird5Environment() const
+    {
+        const std::string bin = realFirebird5Bin();
+        if (bin.empty())
+            return {};
+        const std::string home = std::filesystem::path(bin).parent_path().string();
+        std::filesystem::create_directories(root_ / "fb5-lock");
+        return "export FIREBIRD=" + shellQuoted(home) + " LD_LIBRARY_PATH=" + shellQuoted(home + "/lib:" + home + "/lib/.tm") +
+               " FIREBIRD_LOCK=" + shellQuoted((root_ / "fb5-lock").string()) + "\n";
+    }
+
+    void writeWrapper(const std::string& folder, const std::string& name, const std::string& target,
+                      const std::string& environment = {}) const
     {
         const auto path = working_ / folder / (name + qm::platform::executableSuffix());
         std::ofstream out(path, std::ios::trunc);
@@ -294,7 +345,7 @@ private:
             << "{ printf '%s' \"$0\"; printf '\\x1f%s' \"$@\"; printf '\\x1e%s\\x1e%s' \"$PWD\" \"${ISC_USER-}\";\n"
             << "  if [[ -n ${ISC_PASSWORD+x} ]]; then printf '\\x1e=%s\\n' \"$ISC_PASSWORD\"; else printf '\\x1e\\x15\\n'; fi;\n"
             << "} >> " << shellQuoted(record_.string()) << "\n"
-            << "exec " << shellQuoted(target) << " \"$@\"\n";
+            << environment << "exec " << shellQuoted(target) << " \"$@\"\n";
         out.close();
         std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                                std::filesystem::perms::group_exec);

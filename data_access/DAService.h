@@ -1,0 +1,43 @@
+#pragma once
+// The server's services API for what an administrator does with gfix: shut a
+// database down for one administrator attachment and bring it back online.
+// The client library is loaded by name like the database's.
+#include <QString>
+#include <memory>
+
+namespace qm::da {
+struct FbApi;
+}
+
+class TvnxDAService {
+public:
+    TvnxDAService();
+    ~TvnxDAService(); // detaches
+    TvnxDAService(const TvnxDAService&) = delete;
+    TvnxDAService& operator=(const TvnxDAService&) = delete;
+
+    void SetLibraryName(const QString& ALibraryName) { FLibraryName = ALibraryName; }
+
+    // Attaches to the service manager AServiceManager ("host/port:service_mgr",
+    // "service_mgr" for the local server on Windows). Raises
+    // TvnxDAFirebirdError when the server refuses.
+    void Attach(const QString& AServiceManager, const QString& AUser, const QString& APassword);
+    void Detach();
+    bool Attached() const { return FHandle != 0; }
+
+    // Single-user shutdown of ADatabase (the path as the server sees it) that
+    // refuses new attachments and fails at once, changing nothing, when any
+    // other attachment exists. Afterwards only one attachment of the
+    // administrator or the owner is possible. Raises TvnxDAFirebirdError.
+    void ShutdownSingleUser(const QString& ADatabase);
+    // Back to normal operation from any shutdown state; an online database
+    // stays online. Raises TvnxDAFirebirdError.
+    void BringOnline(const QString& ADatabase);
+
+private:
+    void RunProperties(const QString& ADatabase, const QByteArray& AOptions);
+
+    QString FLibraryName = QStringLiteral("fbclient.dll");
+    std::shared_ptr<const qm::da::FbApi> FApi;
+    unsigned int FHandle = 0;
+};

@@ -1,0 +1,301 @@
+// Nothing is lost, whatever happens during a conversion: quillmast-cli run
+// as a process against the real server, killed or failing at each step, then
+// run again.
+#include "ConversionTestSupport.h"
+
+#include <QRegularExpression>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string output;
+};
+
+class Cli {
+public:
+    explicit Cli(const ConversionFolder& folder, std::string output = "cli-output.txt")
+        : folder_(folder), output_(folder.root() + "/" + output)
+    {
+    }
+    qm::platform::ProcessSpec spec(std::vector<std::string> extra, const std::string& faultPoint = {}) const
+    {
+        qm::platform::ProcessSpec s;
+        s.program = QUILLMAST_CLI_PATH;
+        s.args = {"--datos", folder_.dataFolder(), "--servidor", ConversionFolder::servidor().toStdString()};
+        s.args.insert(s.args.end(), extra.begin(), extra.end());
+        s.workingDirectory = folder_.working();
+        s.outputFile = output_;
+        s.extraEnvironment = {{"QUILLMAST_PASSWORD", testenv::fbPassword()}};
+        if (!faultPoint.empty())
+            s.extraEnvironment.emplace_back("QUILLMAST_FAULT_POINT", faultPoint);
+        return s;
+    }
+    Result run(std::vector<std::string> extra = {}, const std::string& faultPoint = {}) const
+    {
+        Result r;
+        r.exitCode = qm::platform::runHidden(spec(std::move(extra), faultPoint));
+        r.output = ConversionFolder::readFile(output_);
+        return r;
+    }
+    std::string output() const { return ConversionFolder::readFile(output_); }
+
+private:
+    const ConversionFolder& folder_;
+    std::string output_;
+};
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Waits for a file to appear (a tool wrapper's signal), with a deadline.
+bool AwaitFile(const std::string& path)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A data folder with Config only (its CLIENTES rows are the data that must
+// survive), and a file outside the data folder that nothing may touch.
+struct OneDatabase {
+    OneDatabase()
+    {
+        f.createDatabase("System/Config.fdb",
+                         "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY);\n" +
+                             FirebirdWorkingFolder::defaultSchema());
+        outside = f.root() + "/fuera.fdb";
+        std::ofstream(outside) << "no tocar";
+    }
+
+    // Config's rows are intact, at its path (still Firebird 3.0) or in the
+    // archive (converted); nothing outside the data folder changed; no
+    // journal, staging file or temporary file is left.
+    void ExpectIntact(bool converted, const std::string& context) const
+    {
+        if (converted) {
+            EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(13, 1)) << context;
+            EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/System/Config.fdb")), ConversionFolder::kDefaultClients)
+                << context;
+            EXPECT_EQ(f.readConvertedClients(f.path("System/Config.fdb")), ConversionFolder::kDefaultClients) << context;
+        } else {
+            EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0)) << context;
+            EXPECT_EQ(f.readClients(f.path("System/Config.fdb")), ConversionFolder::kDefaultClients) << context;
+        }
+        EXPECT_EQ(ConversionFolder::readFile(outside), "no tocar") << context;
+        EXPECT_TRUE(std::filesystem::is_empty(f.tempFolder())) << context;
+        EXPECT_EQ(filesIn(f.path("TrabajoConversion"), "*.diario").size() +
+                      filesIn(f.path("TrabajoConversion/System"), "*").size(),
+                  0)
+            << context;
+    }
+
+    ConversionFolder f;
+    std::string outside;
+};
+
+const std::string kUndone = "Se encontró una conversión interrumpida de la base de datos Config y se deshizo";
+const std::string kFinished = "Se encontró una conversión interrumpida de la base de datos Config y se terminó";
+
+} // namespace
+
+TEST(ConversionSegura, KilledOrFailingAtEachStepTheNextRunFinishesOrUndoesAndNothingIsLost)
+{
+    const struct Case {
+        const char* name;
+        std::string faultPoint;                                  // QUILLMAST_FAULT_POINT of the first run
+        std::function<void(const OneDatabase&)> arrange;         // tools replaced for the first run
+        int firstExit;                                           // exit code of the first run
+        std::string inFirstOutput;                               // what the first run says
+        bool convertedAfterFirst;
+        std::string recovery;                                    // what the second run says first
+    } cases[] = {
+        {"killed after the backup", "after-backup", {}, 137, "Se respaldó la base de datos Config correctamente.",
+         false, kUndone},
+        {"killed during the restore", "",
+         [](const OneDatabase& d) {
+             // The restore goes on while the program is killed; the wrapper
+             // says when the restore is over.
+             d.f.replaceTool("Firebird5", "gbak",
+                             FirebirdWorkingFolder::firebird5Tool("gbak") + " \"$@\" &\nrestore=$!\nkill -9 $PPID\n"
+                             "wait $restore\ntouch " + d.f.root() + "/restore-ended");
+         },
+         137, "Restaurando respaldo de base de datos Config", false, kUndone},
+        {"killed between the two renames", "between-renames", {}, 137, "Conversión de base de datos Config exitosa.",
+         false, kFinished},
+        {"killed before the journal is removed", "before-journal-removed", {}, 137,
+         "Conversión de base de datos Config exitosa.", true, kFinished},
+        {"the archiving rename fails", "fail:archive-rename", {}, 2,
+         "Ocurrió un error al archivar la base de datos actual.", false, ""},
+        {"the final rename fails", "fail:final-rename", {}, 2,
+         "Ocurrió un error al renombrar el la base de datos con formato ODS 13.1.", false, ""},
+        {"gbak exits 0 without writing the new file", "",
+         [](const OneDatabase& d) { d.f.replaceTool("Firebird5", "gbak", "exit 0"); }, 1,
+         "La restauración no generó la base de datos 'Config.fdb'; la base de datos original no se modificó.", false,
+         ""},
+        {"the restore leaves a row out", "", [](const OneDatabase& d) { d.f.restoreLeavingOneRowOut("CLIENTES"); }, 1,
+         "Los datos de la base de datos nueva de Config no coinciden con los de la original: la tabla CLIENTES tiene "
+         "2 registros en la base de datos original y 1 en la nueva.",
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OneDatabase d;
+        if (c.arrange)
+            c.arrange(d);
+        Cli cli(d.f);
+        const Result first = cli.run({}, c.faultPoint);
+        EXPECT_EQ(first.exitCode, c.firstExit) << first.output;
+        EXPECT_TRUE(Contains(first.output, c.inFirstOutput)) << first.output;
+        if (std::string(c.name) == "killed during the restore")
+            ASSERT_TRUE(AwaitFile(d.f.root() + "/restore-ended"));
+        // Whatever the first run left, the rows are at the path or in the archive.
+        if (c.convertedAfterFirst)
+            EXPECT_EQ(d.f.readClients(d.f.path("ArchivarBDAnterior/System/Config.fdb")) != "", true);
+
+        d.f.restoreTool("Firebird5", "gbak");
+        const Result second = cli.run();
+        EXPECT_EQ(second.exitCode, 0) << second.output;
+        if (!c.recovery.empty()) {
+            EXPECT_EQ(second.output.rfind(c.recovery, 0), 0u) << second.output;
+        } else {
+            EXPECT_FALSE(Contains(second.output, "conversión interrumpida")) << second.output;
+        }
+        const bool convertedBySecond = !Contains(second.output, kFinished);
+        if (convertedBySecond)
+            EXPECT_TRUE(Contains(second.output, "Se convirtió correctamente 1 base de datos.")) << second.output;
+        d.ExpectIntact(true, c.name);
+
+        // The next start finds a clean state.
+        const Result third = cli.run({"--listar"});
+        EXPECT_EQ(third.exitCode, 0) << third.output;
+        EXPECT_FALSE(Contains(third.output, "interrumpida")) << third.output;
+        d.ExpectIntact(true, c.name);
+    }
+}
+
+TEST(ConversionSegura, CompaniesWhoseNamesLookLikeConversionFilesAreConvertedOrRefusedNeverOverwritten)
+{
+    ConversionFolder f;
+    f.createConfig({"ACME", "ACME_ODSNuevo", "security3"});
+    f.createCompany("ACME");
+    f.createDatabase("ACME_ODSNuevo.fdb", FirebirdWorkingFolder::defaultSchema() +
+                                              "INSERT INTO CLIENTES VALUES (3, 'Solo de ODSNuevo', 1.00);\n");
+    f.createCompany("security3");
+    const std::string security = f.root() + "/security3.fdb";
+    std::filesystem::copy_file("/var/lib/firebird/3.0/system/security3.fdb", security);
+
+    Cli cli(f);
+    const Result r = cli.run({"--seguridad", security});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(Contains(r.output, "La empresa security3 no se puede convertir: su respaldo se llamaría igual que el de "
+                                   "la base de datos de seguridad ('Respaldos/security3_MIGRACION.fbk') y lo "
+                                   "reemplazaría."))
+        << r.output;
+    EXPECT_TRUE(Contains(r.output, "Se convirtieron correctamente 4 bases de datos.")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "No fue posible convertir 1 base de datos.")) << r.output;
+
+    EXPECT_EQ(f.readConvertedClients(f.path("ACME.fdb")), ConversionFolder::kDefaultClients);
+    EXPECT_EQ(f.readConvertedClients(f.path("ACME_ODSNuevo.fdb")),
+              std::string(ConversionFolder::kDefaultClients) + " 3 Solo de ODSNuevo 1.00");
+    EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/ACME_ODSNuevo.fdb")),
+              std::string(ConversionFolder::kDefaultClients) + " 3 Solo de ODSNuevo 1.00");
+    EXPECT_EQ(f.readClients(f.path("security3.fdb")), ConversionFolder::kDefaultClients);
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("BdSeguridad5/security5.fdb")), std::make_pair(13, 1));
+    EXPECT_TRUE(f.exists("Respaldos/security3_MIGRACION.fbk"));
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/security3.fdb"));
+}
+
+TEST(ConversionSegura, ASecondRunIsRefusedAtOnceNamingTheFirst)
+{
+    OneDatabase d;
+    // The first run's backup waits for the test's signal.
+    const std::string go = d.f.root() + "/go", started = d.f.root() + "/backup-started";
+    d.f.replaceTool("Firebird3", "gbak",
+                    "touch " + started + "\nwhile [[ ! -e " + go + " ]]; do sleep 0.05; done\nexec " +
+                        qm::platform::findInPath("gbak") + " \"$@\"");
+    Cli firstCli(d.f, "first.txt");
+    qm::platform::Process first;
+    ASSERT_TRUE(first.start(firstCli.spec({})));
+    ASSERT_TRUE(AwaitFile(started)) << firstCli.output();
+
+    Cli secondCli(d.f, "second.txt");
+    const auto before = std::chrono::steady_clock::now();
+    const Result second = secondCli.run();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_EQ(second.exitCode, 2) << second.output;
+    const std::string refusal = "Ya hay una conversión en curso que usa la carpeta '" + d.f.dataFolder() +
+                                "/' (proceso " + std::to_string(first.id()) + " en el equipo " +
+                                qm::platform::computerName() + "). Espere a que termine antes de iniciar otra.";
+    EXPECT_TRUE(Contains(second.output, refusal)) << second.output;
+    EXPECT_FALSE(Contains(second.output, "Respaldando")) << second.output;
+
+    std::ofstream(go) << "";
+    EXPECT_EQ(first.wait(), 0) << firstCli.output();
+    d.ExpectIntact(true, "after both runs");
+}
+
+TEST(ConversionSegura, AUserWhoTriesToWriteDuringTheBackupIsRefusedAndNothingIsLost)
+{
+    OneDatabase d;
+    // Another user of the server (not the administrator) tries to add a row
+    // while the backup runs.
+    const std::string user = "QM_USUARIO_" + std::to_string(qm::platform::currentProcessId());
+    d.f.runIsql("CREATE USER " + user + " PASSWORD 'clave';\nCOMMIT;\n",
+                FirebirdWorkingFolder::serverPath(d.f.path("System/Config.fdb")));
+    d.f.runIsql("GRANT ALL ON CLIENTES TO " + user + ";\nCOMMIT;\n",
+                FirebirdWorkingFolder::serverPath(d.f.path("System/Config.fdb")));
+    const std::string attempt = d.f.root() + "/attempt.txt";
+    d.f.replaceTool("Firebird3", "gbak",
+                    "printf \"INSERT INTO CLIENTES VALUES (9, 'Durante', 1);\\nCOMMIT;\\n\" | ISC_USER=" + user +
+                        " ISC_PASSWORD=clave " + qm::platform::findInPath("isql-fb") + " -q -b " +
+                        FirebirdWorkingFolder::serverPath(d.f.path("System/Config.fdb")) + " > " + attempt +
+                        " 2>&1\necho \"exit=$?\" >> " + attempt + "\nexec " + qm::platform::findInPath("gbak") +
+                        " \"$@\"");
+    Cli cli(d.f);
+    const Result r = cli.run();
+    d.f.runIsql("DROP USER " + user + ";\nCOMMIT;\n", FirebirdWorkingFolder::serverPath(d.f.path("ArchivarBDAnterior/System/Config.fdb")));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string tried = ConversionFolder::readFile(attempt);
+    EXPECT_TRUE(Contains(tried, "shutdown")) << tried;
+    EXPECT_FALSE(Contains(tried, "exit=0")) << tried;
+    d.ExpectIntact(true, "converted");
+}
+
+TEST(ConversionSegura, TooLittleFreeSpaceRefusesTheDatabaseBeforeAnythingIsWritten)
+{
+    ConversionFolder f;
+    // The data folder on a small file system of its own.
+    const std::string data = f.dataFolder();
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=6m tmpfs '" + data + "'").c_str()), 0) << "mounting needs root";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
+    } unmount{data};
+    std::filesystem::create_directories(f.path("System"));
+    f.createConfig({});
+    const auto size = std::filesystem::file_size(f.path("System/Config.fdb"));
+
+    Cli cli(f);
+    const Result r = cli.run();
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const QRegularExpression line(QStringLiteral(
+        "No hay espacio libre suficiente para convertir la base de datos Config: se necesitan unos (\\d+) MB en la "
+        "unidad de la carpeta de datos \\(el respaldo y la base de datos nueva, estimados a partir de su tamaño de "
+        "(\\d+) MB\\) y hay (\\d+) MB libres. No se modificó nada."));
+    const auto m = line.match(q(r.output));
+    ASSERT_TRUE(m.hasMatch()) << r.output;
+    EXPECT_EQ(m.captured(2).toULongLong(), (size + 1048575) / 1048576);
+    EXPECT_LT(m.captured(3).toULongLong(), m.captured(1).toULongLong());
+    EXPECT_EQ(filesIn(f.path("Respaldos/System"), "*").size(), 0);
+    EXPECT_EQ(filesIn(f.path("TrabajoConversion/System"), "*").size(), 0);
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+}
