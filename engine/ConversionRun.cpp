@@ -178,6 +178,7 @@ TvnxResultadoConversion TvnxConversionRun::EjecutarConversion()
         ConvertirConfig();
         RevisarCancelacion();
         ConvertirBdSeguridad();
+        RevisarCancelacion();
         ConvertirEmpresas();
         EscribirResumen();
     });

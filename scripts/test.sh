@@ -27,5 +27,19 @@ mkdir -p "$QUILLMAST_COMMON_APPDATA" "$QUILLMAST_LOCAL_APPDATA"
 (cd "$build" && QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
   ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
 
+# The engine's and the command line's conversion tests once more against the
+# real Firebird 5.0 tools, when QUILLMAST_FB5_DIR names the bin folder of a
+# Firebird 5.0 installation (.ci/run extracts one). The test fixture gives
+# those tools alone their FIREBIRD, LD_LIBRARY_PATH and FIREBIRD_LOCK.
+if [[ -n ${QUILLMAST_FB5_DIR:-} ]]; then
+  for tool in gbak gstat isql; do
+    [[ -x $QUILLMAST_FB5_DIR/$tool ]] ||
+      { echo "test: $QUILLMAST_FB5_DIR/$tool is missing: QUILLMAST_FB5_DIR must name a Firebird 5.0 bin folder" >&2; exit 1; }
+  done
+  (cd "$build" && QUILLMAST_TEST_FB5_BIN="$(cd "$QUILLMAST_FB5_DIR" && pwd)" \
+    QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+    ctest --output-on-failure --timeout 600 -j "$jobs" -R '^(ConversionRun|MigrarBD|QuillmastCli|ConversionSegura)[./]')
+fi
+
 # The platform layer again, built for Windows and run under Wine.
 bash "$here/test-windows.sh" "$build-windows"

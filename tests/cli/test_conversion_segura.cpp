@@ -4,6 +4,7 @@
 #include "ConversionTestSupport.h"
 
 #include <QRegularExpression>
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -107,9 +108,7 @@ const std::string kFinished = "Se encontró una conversión interrumpida de la b
 
 } // namespace
 
-TEST(ConversionSegura, KilledOrFailingAtEachStepTheNextRunFinishesOrUndoesAndNothingIsLost)
-{
-    const struct Case {
+struct FaultCase {
         const char* name;
         std::string faultPoint;                                  // QUILLMAST_FAULT_POINT of the first run
         std::function<void(const OneDatabase&)> arrange;         // tools replaced for the first run
@@ -117,7 +116,11 @@ TEST(ConversionSegura, KilledOrFailingAtEachStepTheNextRunFinishesOrUndoesAndNot
         std::string inFirstOutput;                               // what the first run says
         bool convertedAfterFirst;
         std::string recovery;                                    // what the second run says first
-    } cases[] = {
+};
+
+const std::vector<FaultCase>& FaultCases()
+{
+    static const std::vector<FaultCase> cases = {
         {"killed after the backup", "after-backup", {}, 137, "Se respaldó la base de datos Config correctamente.",
          false, kUndone},
         {"killed during the restore", "",
@@ -146,8 +149,15 @@ TEST(ConversionSegura, KilledOrFailingAtEachStepTheNextRunFinishesOrUndoesAndNot
          "2 registros en la base de datos original y 1 en la nueva.",
          false, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    return cases;
+}
+
+class FaultAtEachStep : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(FaultAtEachStep, TheNextRunFinishesOrUndoesItAndNothingIsLost)
+{
+    const FaultCase& c = FaultCases()[GetParam()];
+    {
         OneDatabase d;
         if (c.arrange)
             c.arrange(d);
@@ -181,6 +191,14 @@ TEST(ConversionSegura, KilledOrFailingAtEachStepTheNextRunFinishesOrUndoesAndNot
         d.ExpectIntact(true, c.name);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ConversionSegura, FaultAtEachStep, testing::Range<std::size_t>(0, FaultCases().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             std::string name;
+                             for (char ch : std::string(FaultCases()[info.param].name))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 TEST(ConversionSegura, CompaniesWhoseNamesLookLikeConversionFilesAreConvertedOrRefusedNeverOverwritten)
 {

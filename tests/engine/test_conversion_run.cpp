@@ -124,6 +124,9 @@ TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/Config.fdb"));
     EXPECT_TRUE(f.exists("ArchivarBDAnterior/leame.txt"));
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/System/leame.txt"));
+    // The staging folder keeps only the run's lock: no journal, no new file.
+    EXPECT_EQ(filesIn(f.path("TrabajoConversion"), "*"), QStringList{"conversion.lck"});
+    EXPECT_EQ(filesIn(f.path("TrabajoConversion/System"), "*"), QStringList{});
     EXPECT_TRUE(f.exists("Respaldos/security3_MIGRACION.fbk"));
     EXPECT_EQ(ConversionFolder::odsOf(f.path("BdSeguridad5/security5.fdb")), std::make_pair(13, 1));
     EXPECT_EQ(ConversionFolder::odsOf(security), std::make_pair(12, 0)); // the source stays where it is
@@ -268,6 +271,42 @@ TEST(ConversionRun, CancelDuringACompanyBackupLeavesOnlyItsBackupFile)
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Tercera.fdb")), std::make_pair(12, 0));
     // Idle again: Cancel now means "close".
     EXPECT_FALSE(r.run->Cancelar());
+}
+
+TEST(ConversionRun, CancelDuringTheSecurityBackupIsNotCountedAsAConversion)
+{
+    ConversionFolder f;
+    f.createConfig({});
+    const std::string security = f.root() + "/security3.fdb";
+    std::filesystem::copy_file("/var/lib/firebird/3.0/system/security3.fdb", security);
+    // The security database's backup waits until the host has asked to cancel.
+    const std::string go = f.root() + "/cancel-asked";
+    f.replaceTool("Firebird3", "gbak",
+                  "if [[ \"$*\" == *security3.fdb* ]]; then while [[ ! -e " + go +
+                      " ]]; do sleep 0.05; done; fi\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
+    TvnxDatosConversion datos;
+    datos.ConvertirBdSeguridad = true;
+    datos.RutaBdSeguridad = q(security);
+    Harness r(f, datos);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    r.host.onProcessMessages = [&] {
+        if (!r.host.logs.isEmpty() && r.host.logs.last().startsWith("Respaldando la base de datos security3.fdb")) {
+            EXPECT_TRUE(r.run->Cancelar());
+            std::ofstream(go) << "";
+        }
+    };
+
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
+    const QStringList lines = r.lines();
+    const QStringList tail{"Respaldando la base de datos security3.fdb con la versión actual de Firebird...",
+                           "Cancelando el proceso de conversión, espere por favor...",
+                           "Se respaldó la base de datos security3.fdb correctamente.",
+                           "El usuario canceló el proceso de conversión."};
+    EXPECT_EQ(lines.mid(lines.size() - tail.size()), tail) << lines.join('\n').toStdString();
+    EXPECT_EQ(r.run->Convertidas(), 1); // Config only
+    EXPECT_TRUE(f.exists("Respaldos/security3_MIGRACION.fbk"));
+    EXPECT_FALSE(f.exists("BdSeguridad5/security5.fdb"));
+    EXPECT_EQ(filesIn(f.path("TrabajoConversion"), "security5*").size(), 0);
 }
 
 TEST(ConversionRun, FailedRestoreKeepsTheOriginalWhetherOrNotTheStructureValidates)
