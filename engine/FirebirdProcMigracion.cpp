@@ -27,7 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-using qm::engine::joinPath;
+using qm::engine::UnirRuta;
 
 struct TvnxFirebirdProcMigracion::TEstadoBD {
     QString Nombre;             // "Config" or the company's short name
@@ -100,7 +100,7 @@ QString Megas(std::uint64_t ABytes) { return QString::number((ABytes + 1048575) 
 void CambiarEstadoBD(const TvnxAccesoServidor& AAcceso, const QString& ARutaBD, bool AApagar)
 {
     TvnxDAService servicio;
-    servicio.Attach(qm::engine::serviceManager(AAcceso.Server), AAcceso.User, AAcceso.Password);
+    servicio.Attach(qm::engine::AdministradorServicios(AAcceso.Server), AAcceso.User, AAcceso.Password);
     if (AApagar)
         servicio.ShutdownSingleUser(ARutaBD);
     else
@@ -208,7 +208,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
         RespaldarBD(ACaller, r.RutaBD, r.RutaRespaldo, ANombreBD, ADBPass, AServer);
         ACaller.OcultarAnimacionAvance();
-        qm::engine::faultPoint("after-backup");
+        qm::engine::PuntoDeFalla("after-backup");
 
         // 7. Cancelled while the backup ran: only the backup file stays.
         if (ACaller.GetCancelar()) {
@@ -330,7 +330,7 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
     // Firebird 5.0 isql.
     const TvnxConteosBD original =
         LeerConteosServidor(NombreConexion(e.Acceso.Server, r.RutaBD), e.Acceso.User, e.Acceso.Password);
-    const QString base = joinPath(LogPath, NombreArchivoLog(e.Nombre, QStringLiteral("COMPARAR")));
+    const QString base = UnirRuta(LogPath, NombreArchivoLog(e.Nombre, QStringLiteral("COMPARAR")));
     const QString rutaScript = base.chopped(4) + QStringLiteral(".sql");
     QFile script(rutaScript);
     const QByteArray texto = ScriptConteos(original).toUtf8();
@@ -338,7 +338,7 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
         throw qm::Exception(("No se pudo escribir el archivo '" + rutaScript + "'.").toStdString());
     script.close();
     const auto comando =
-        qm::engine::dataCountCommand(qm::engine::toolPath(CarpetaFirebird5(), QStringLiteral("isql")), rutaScript,
+        qm::engine::ComandoConteos(qm::engine::RutaHerramienta(CarpetaFirebird5(), QStringLiteral("isql")), rutaScript,
                                      r.RutaNueva, {e.Acceso.User, e.Acceso.Password}, base);
     EjecutarOculto(comando, ACaller, false);
     QFile salida(base);
@@ -399,11 +399,11 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
     diario.Escribir(r.RutaDiario);
 
     // 14-15.
-    if (qm::engine::faultPointFails("archive-rename") || !Renombrar(r.RutaBD, r.RutaArchivada))
+    if (qm::engine::FallaEnPunto("archive-rename") || !Renombrar(r.RutaBD, r.RutaArchivada))
         throw TvnxExceptionOperacionesArchivo(QStringLiteral("Ocurrió un error al archivar la base de datos actual."));
     e.Archivada = true;
-    qm::engine::faultPoint("between-renames");
-    if (qm::engine::faultPointFails("final-rename") || !Renombrar(r.RutaNueva, r.RutaBD))
+    qm::engine::PuntoDeFalla("between-renames");
+    if (qm::engine::FallaEnPunto("final-rename") || !Renombrar(r.RutaNueva, r.RutaBD))
         throw TvnxExceptionOperacionesArchivo(
             QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
     e.Intercambiada = true;
@@ -411,7 +411,7 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
     // The archived original is ready to be opened again.
     if (PonerEnLinea(ACaller, e.Acceso, r.RutaArchivada))
         e.Apagada = false;
-    qm::engine::faultPoint("before-journal-removed");
+    qm::engine::PuntoDeFalla("before-journal-removed");
     if (TvnxDiarioMigracion::Eliminar(r.RutaDiario))
         e.DiarioEscrito = false;
 }
@@ -454,11 +454,11 @@ void TvnxFirebirdProcMigracion::RecuperarConversionesInterrumpidas(IvnxFirebirdP
                                                                    const TvnxAccesoServidor& AAcceso)
 {
     const QString trabajo = TvnxRutasDatos(ARutaConexion).CarpetaTrabajoConversion();
-    for (const QString& carpeta : {trabajo, joinPath(trabajo, QStringLiteral("System"))}) {
+    for (const QString& carpeta : {trabajo, UnirRuta(trabajo, QStringLiteral("System"))}) {
         const QStringList diarios = QDir(carpeta).entryList({QStringLiteral("*") + TvnxRutasDatos::ExtensionDiario()},
                                                             QDir::Files, QDir::Name);
         for (const QString& nombre : diarios) {
-            const QString ruta = joinPath(carpeta, nombre);
+            const QString ruta = UnirRuta(carpeta, nombre);
             const auto diario = TvnxDiarioMigracion::Leer(ruta);
             if (!diario) {
                 ACaller.Log(QStringLiteral("El archivo '%1' no es un diario de conversión válido; se deja como está.").arg(ruta));

@@ -96,27 +96,28 @@ platform::ProcessSpec ComandoEjecutarScript(const QString& ARutaIsql, const QStr
                               QString(), AArchivoLog, ACredenciales);
 }
 
-platform::ProcessSpec dataCountCommand(const QString& isqlPath, const QString& scriptFile, const QString& database,
-                                       const Credentials& credentials, const QString& logFile)
+platform::ProcessSpec ComandoConteos(const QString& ARutaIsql, const QString& AArchivoScript,
+                                     const QString& ABaseDatos, const Credenciales& ACredenciales,
+                                     const QString& AArchivoLog)
 {
-    return toolCommand(isqlPath, {QStringLiteral("-q"), QStringLiteral("-i"), scriptFile, QStringLiteral("-ch"),
-                                  QStringLiteral("UTF8"), database},
-                       QString(), logFile, credentials);
+    return ComandoHerramienta(ARutaIsql, {QStringLiteral("-q"), QStringLiteral("-i"), AArchivoScript, QStringLiteral("-ch"),
+                                          QStringLiteral("UTF8"), ABaseDatos},
+                              QString(), AArchivoLog, ACredenciales);
 }
 
-void faultPoint(const char* point)
+void PuntoDeFalla(const char* APunto)
 {
-    const char* wanted = std::getenv("QUILLMAST_FAULT_POINT");
-    if (wanted != nullptr && std::strcmp(wanted, point) == 0) {
+    const char* pedido = std::getenv("QUILLMAST_FAULT_POINT");
+    if (pedido != nullptr && std::strcmp(pedido, APunto) == 0) {
         std::fflush(nullptr);
         std::_Exit(137);
     }
 }
 
-bool faultPointFails(const char* point)
+bool FallaEnPunto(const char* APunto)
 {
-    const char* wanted = std::getenv("QUILLMAST_FAULT_POINT");
-    return wanted != nullptr && std::strncmp(wanted, "fail:", 5) == 0 && std::strcmp(wanted + 5, point) == 0;
+    const char* pedido = std::getenv("QUILLMAST_FAULT_POINT");
+    return pedido != nullptr && std::strncmp(pedido, "fail:", 5) == 0 && std::strcmp(pedido + 5, APunto) == 0;
 }
 
 } // namespace qm::engine

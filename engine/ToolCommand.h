@@ -64,16 +64,17 @@ platform::ProcessSpec ComandoExtraccionMetadatos(const QString& ARutaIsql, const
 platform::ProcessSpec ComandoEjecutarScript(const QString& ARutaIsql, const QString& AArchivoScript,
                                             const Credenciales& ACredenciales, const QString& AArchivoLog);
 
-// Runs the script `scriptFile` against `database` with the Firebird 5.0 isql
-// (the counts that prove a restore complete), names in UTF-8.
-platform::ProcessSpec dataCountCommand(const QString& isqlPath, const QString& scriptFile, const QString& database,
-                                       const Credentials& credentials, const QString& logFile);
+// Runs AArchivoScript against ABaseDatos with the Firebird 5.0 isql (the
+// counts that prove a restore complete), names in UTF-8.
+platform::ProcessSpec ComandoConteos(const QString& ARutaIsql, const QString& AArchivoScript,
+                                     const QString& ABaseDatos, const Credenciales& ACredenciales,
+                                     const QString& AArchivoLog);
 
 // A test hook for the crash-safety tests: when the variable
-// QUILLMAST_FAULT_POINT names `point`, the process ends at once, as a crash
-// or a killed process would (no clean-up, no flush of its own).
-void faultPoint(const char* point);
-// The same variable set to "fail:" + `point` makes the step at `point` fail.
-bool faultPointFails(const char* point);
+// QUILLMAST_FAULT_POINT names APunto, the process ends at once, as a crash
+// or a killed process would (no clean-up of its own).
+void PuntoDeFalla(const char* APunto);
+// The same variable set to "fail:" + APunto makes the step at APunto fail.
+bool FallaEnPunto(const char* APunto);
 
 } // namespace qm::engine
