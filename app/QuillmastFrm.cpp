@@ -2,6 +2,7 @@
 
 #include "FirebirdProcMigracion.h"
 #include "LineasLog.h"
+#include "PasswordSeguridad.h"
 #include "MemTable.h"
 #include "vnxButton.h"
 #include "vnxDBGrid.h"
@@ -252,6 +253,7 @@ void TQuillmastFrm::FormCreate()
     FCancelar = false;
     chkbxUsuariosClick();
     FFirebirdProc = std::make_unique<TvnxFirebirdProcMigracion>();
+    FFirebirdProc->SetPasswordBDSeguridad(PasswordBDSeguridadConfigurado(FFirebirdProc->PasswordBDSeguridad()));
     const QString instalacion = TvnxFirebirdProc::GetRutaInstalacionActualFirebird();
     if (!instalacion.isEmpty()) {
         const QString sep(QChar(qm::platform::pathSeparator()));

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The main job on a fresh Debian 12 machine, as root: installs what is missing,
 # starts the local Firebird 3.0 server (and stops it at the end only if it
-# started it), builds quillmast-cli, lays out a small demo data folder
-# (System/Config.fdb with EMPRESAS, three company databases with data and
-# indices, a copy of the server's security3.fdb) through that server and
-# converts it with quillmast-cli.
+# started it), lays out a small demo data folder (System/Config.fdb with
+# EMPRESAS, three company databases with data and indices, a copy of the
+# server's security3.fdb) through that server, then
+#  - with a display (DISPLAY or WAYLAND_DISPLAY set): builds the desktop program
+#    quillmast and opens it on the demo folder, with a demo connection in
+#    settings folders of the demo's own (never the user's real settings);
+#  - without one: builds quillmast-cli and converts the folder with it.
 #
 #   bash scripts/demo.sh [FIREBIRD5_TOOLS_FOLDER]
 #
@@ -29,7 +32,12 @@ trap release_test_server EXIT
 
 build="${QUILLMAST_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" ${QUILLMAST_CMAKE_ARGS:-} >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quillmast-cli
+if [[ -n ${DISPLAY:-}${WAYLAND_DISPLAY:-} ]]; then con_ventana=1; else con_ventana=0; fi
+if ((con_ventana)); then
+  cmake --build "$build" -j "$(nproc)" --target quillmast
+else
+  cmake --build "$build" -j "$(nproc)" --target quillmast-cli
+fi
 cli="$build/cli/quillmast-cli"
 
 echo "demo: laying out $demo"
@@ -93,6 +101,52 @@ done
 cp /var/lib/firebird/3.0/system/security3.fdb "$demo/security3.fdb"
 
 cd "$work"
+
+if ((con_ventana)); then
+  # The demo connection "Demo" in a machine-wide settings file of the demo's
+  # own: the data folder through the local server (a connection to this
+  # machine, as the login requires).
+  ajustes="$demo/ajustes"
+  mkdir -p "$ajustes/comun/Velantix" "$ajustes/usuario/Velantix"
+  xml_texto() { sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' <<<"$1"; }
+  {
+    printf '\xEF\xBB\xBF'
+    cat <<XML
+<?xml version="1.0" encoding="utf-8" standalone="no"?>
+<ProgramData>
+  <LocalMachine>
+    <Software>
+      <Velantix>
+        <Conexiones>
+          <Demo>
+            <Tipo_de_acceso>0</Tipo_de_acceso>
+            <Nombre_del_servidor>$(xml_texto "$server")</Nombre_del_servidor>
+            <Protocolo>0</Protocolo>
+            <Directorio_de_datos>$(xml_texto "$data/")</Directorio_de_datos>
+          </Demo>
+        </Conexiones>
+      </Velantix>
+    </Software>
+  </LocalMachine>
+</ProgramData>
+XML
+  } >"$ajustes/comun/Velantix/ProgramData.xml"
+  echo
+  echo "demo: opening quillmast on $data"
+  echo "demo: log in with the connection 'Demo' and the SYSDBA password: $QUILLMAST_TEST_FB_PASSWORD"
+  echo "demo: to convert the security database too, tick it and choose $demo/security3.fdb"
+  echo "demo: (settings of this demo only: $ajustes)"
+  rc=0
+  QUILLMAST_COMMON_APPDATA="$ajustes/comun" QUILLMAST_LOCAL_APPDATA="$ajustes/usuario" \
+    "$build/app/quillmast" || rc=$?
+  echo
+  echo "demo: quillmast ended with exit code $rc"
+  echo "demo: data folder now:"
+  (cd "$data" && find . -type f | sort | sed 's/^/demo:   /')
+  echo "demo: tool logs in $work/log"
+  exit "$rc"
+fi
+
 export QUILLMAST_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD"
 echo
 echo "demo: quillmast-cli --datos $data --servidor $server --listar"
