@@ -44,7 +44,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
         }
         const bool conValor = nombre == "--datos" || nombre == "--servidor" || nombre == "--empresas" ||
                               nombre == "--seguridad";
-        const bool sinValor = nombre == "--listar" || nombre == "--verificar" || nombre == "--ayuda";
+        const bool sinValor = nombre == "--listar" || nombre == "--verificar" || nombre == "--ayuda" ||
+                              nombre == "--solo-seguridad";
         if (!conValor && !sinValor)
             throw ErrorUso("Opción desconocida: " + argumentos[i]);
         if (!vistas.insert(nombre).second)
@@ -65,6 +66,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
             listar = true;
         else if (nombre == "--verificar")
             verificar = true;
+        else if (nombre == "--solo-seguridad")
+            opciones.soloSeguridad = true;
         else if (valor.empty())
             throw ErrorUso("La opción " + nombre + " necesita un valor.");
         else if (nombre == "--datos") {
@@ -85,6 +88,11 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
         throw ErrorUso("Las opciones --listar y --verificar no se pueden usar juntas.");
     if (listar && (opciones.empresasIndicadas || !opciones.rutaSeguridad.empty()))
         throw ErrorUso("La opción --listar no admite --empresas ni --seguridad.");
+    if (opciones.soloSeguridad && opciones.rutaSeguridad.empty())
+        throw ErrorUso("La opción --solo-seguridad necesita --seguridad con la ruta de la base de datos de "
+                       "seguridad.");
+    if (opciones.soloSeguridad && (listar || opciones.empresasIndicadas))
+        throw ErrorUso("La opción --solo-seguridad no admite --empresas ni --listar.");
     if (listar)
         opciones.modo = Modo::Listar;
     else if (verificar)
@@ -96,6 +104,7 @@ std::string TextoUso()
 {
     return "Uso: quillmast-cli --datos CARPETA [--servidor NOMBRE] [--empresas A,B,...] [--seguridad RUTA]\n"
            "                  [--listar | --verificar]\n"
+           "       quillmast-cli --datos CARPETA --seguridad RUTA --solo-seguridad [--verificar]\n"
            "       quillmast-cli --ayuda\n"
            "\n"
            "Convierte las bases de datos de Firebird 3.0 de la carpeta de datos al formato de Firebird 5.0\n"
@@ -108,8 +117,11 @@ std::string TextoUso()
            "  --servidor NOMBRE   servidor con el que se conecta a las bases de datos (vacío: ruta local)\n"
            "  --empresas A,B,...  convierte solo estas empresas (por omisión, todas las pendientes)\n"
            "  --seguridad RUTA    convierte también la base de datos de seguridad security3.fdb indicada\n"
+           "  --solo-seguridad    convierte solo la base de datos de --seguridad: no toca Config ni las empresas\n"
+           "                      y no necesita el servidor de Firebird 3.0\n"
            "  --listar            muestra las bases de datos ya convertidas y las empresas pendientes; no cambia nada\n"
-           "  --verificar         solo revisa que no haya usuarios conectados; no cambia nada\n"
+           "  --verificar         solo revisa que no haya usuarios conectados y que la base de datos de\n"
+           "                      seguridad se pueda abrir; no cambia nada\n"
            "  --ayuda             muestra este texto\n"
            "\n"
            "El usuario es SYSDBA. La contraseña se toma de la variable de entorno QUILLMAST_PASSWORD o, en una\n"
@@ -117,6 +129,13 @@ std::string TextoUso()
            "seguridad se toma de QUILLMAST_PASSWORD_SEGURIDAD o, si no está definida, del valor\n"
            "PasswordBDSeguridad de la clave \\Software\\Velantix\\ConversionFirebird5 de la configuración del\n"
            "equipo (por omisión, la predeterminada).\n"
+           "\n"
+           "La base de datos de seguridad se respalda abriendo el archivo directamente. El servidor de\n"
+           "Firebird 3.0 en ejecución tiene abierta su propia security3.fdb y no permite respaldarla; la\n"
+           "revisión previa lo detecta y no se escribe nada. Para convertirla: primero convierta Config y las\n"
+           "empresas con el servidor en ejecución (sin --seguridad); luego detenga el servidor y ejecute\n"
+           "quillmast-cli --datos CARPETA --seguridad RUTA --solo-seguridad. También puede indicar con\n"
+           "--seguridad una copia de security3.fdb hecha con el servidor detenido.\n"
            "\n"
            "Ctrl+C pide cancelar: la conversión se detiene en la siguiente revisión. Un segundo Ctrl+C termina\n"
            "el gbak en curso y el programa. Las señales SIGHUP (se cerró la sesión remota) y SIGTERM también\n"

@@ -16,6 +16,7 @@ struct OpcionesCli {
     std::vector<std::string> empresas;   // --empresas, empty: every listed company
     bool empresasIndicadas = false;
     std::string rutaSeguridad;           // --seguridad, empty: not converted
+    bool soloSeguridad = false;          // --solo-seguridad: only the security database, no server needed
 };
 
 // A mistake on the command line; the program prints it with the usage and ends with 64.

@@ -62,11 +62,16 @@ int main(int argc, char** argv)
         datos.RutaBdSeguridad = QDir::toNativeSeparators(QFileInfo(Desde(opciones.rutaSeguridad)).absoluteFilePath());
     }
 
-    const auto contrasena = ObtenerContrasena("QUILLMAST_PASSWORD", "Contraseña de SYSDBA: ");
-    if (!contrasena)
-        return ErrorDeUso("Falta la contraseña de SYSDBA: defina la variable de entorno QUILLMAST_PASSWORD o "
-                          "ejecute el programa en una terminal.");
-    datos.PassFBActual = Desde(*contrasena);
+    // Only the security database: nothing attaches through the server, so the
+    // login password is not needed (its backup uses PasswordBDSeguridad).
+    datos.SoloBdSeguridad = opciones.soloSeguridad;
+    if (!datos.SoloBdSeguridad) {
+        const auto contrasena = ObtenerContrasena("QUILLMAST_PASSWORD", "Contraseña de SYSDBA: ");
+        if (!contrasena)
+            return ErrorDeUso("Falta la contraseña de SYSDBA: defina la variable de entorno QUILLMAST_PASSWORD o "
+                              "ejecute el programa en una terminal.");
+        datos.PassFBActual = Desde(*contrasena);
+    }
 
     Interrupcion::Instalar();
 
@@ -92,7 +97,9 @@ int main(int argc, char** argv)
     // A conversion an earlier run left in the middle is finished or undone
     // first: until then the list could miss a database.
     corrida.RecuperarConversionesInterrumpidas();
-    if (!corrida.CargarEmpresas())
+    // The company list reads Config through the server; a run of only the
+    // security database neither needs it nor may depend on the server.
+    if (!datos.SoloBdSeguridad && !corrida.CargarEmpresas())
         return kInterrumpida;
 
     if (opciones.modo == Modo::Listar) {

@@ -1,5 +1,6 @@
 #include "ConversionRun.h"
 
+#include "BDSeguridad.h"
 #include "BloqueoConversion.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
@@ -194,7 +195,32 @@ void TvnxConversionRun::ValidarSesiones()
     Log(FProc.GetDelim());
     Log(QStringLiteral("Verificando que no haya usuarios conectados"));
     Log(FProc.GetDelim());
+    if (SoloBdSeguridad())
+        Log(MensajeRevisionesOmitidasSoloBDSeguridad());
+    else
+        ValidarSesionesBDsDatos();
+    // Last: the attachments above have just logged in to the server, which
+    // then certainly holds its security database if it is the one chosen.
+    ValidarBdSeguridad();
+    Log(QStringLiteral(" "));
+}
 
+bool TvnxConversionRun::SoloBdSeguridad() const { return FDatos.ConvertirBdSeguridad && FDatos.SoloBdSeguridad; }
+
+void TvnxConversionRun::ValidarBdSeguridad()
+{
+    if (!FDatos.ConvertirBdSeguridad)
+        return;
+    Log(QStringLiteral("+ Base de datos de seguridad"));
+    FProc.VerificarBDSeguridad(*this, FDatos.RutaBdSeguridad);
+    Log(MensajeBDSeguridadAccesible());
+    RevisarCancelacion();
+}
+
+// Config and the selected companies: nobody else may be attached.
+void TvnxConversionRun::ValidarSesionesBDsDatos()
+{
+    const QString D = FDatos.RutaDirDatos;
     if (!FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true)) {
         Log(QStringLiteral("+ Config"));
         try {
@@ -242,12 +268,11 @@ void TvnxConversionRun::ValidarSesiones()
         Log(QStringLiteral(" "));
         throw TvnxExceptionValidaInicialSesiones(QString());
     }
-    Log(QStringLiteral(" "));
 }
 
 void TvnxConversionRun::ConvertirConfig()
 {
-    if (FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true))
+    if (SoloBdSeguridad() || FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true))
         return;
     try {
         FProc.MigrarBD(*this, FDatos.RutaDirDatos, QStringLiteral("Config"), FDatos.UserFBActual,
@@ -286,6 +311,8 @@ void TvnxConversionRun::ConvertirBdSeguridad()
 
 void TvnxConversionRun::ConvertirEmpresas()
 {
+    if (SoloBdSeguridad())
+        return;
     for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
         if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S")) {
             const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();

@@ -18,6 +18,11 @@ struct TvnxDatosConversion {
     QString PassFBActual;
     bool ConvertirBdSeguridad = false;
     QString RutaBdSeguridad;     // the Firebird 3.0 security database
+    // A run of only the security database (with ConvertirBdSeguridad): Config
+    // and the company table are left alone, so nothing is attached through the
+    // server and the run works with the Firebird 3.0 server stopped, which is
+    // how the server's own security3.fdb can be backed up.
+    bool SoloBdSeguridad = false;
 };
 
 // Defines and opens the company table as the run and the company list use it:
@@ -56,7 +61,8 @@ public:
     // The whole run ("Convertir"). Only one run at a time works on a data
     // folder and on a working folder; a second one is refused at once.
     TvnxResultadoConversion EjecutarConversion();
-    // Only the pre-check over Config and the selected companies; changes nothing.
+    // Only the pre-check over Config, the selected companies and the security
+    // database; changes nothing.
     TvnxResultadoConversion EjecutarVerificacion();
 
     // "Cancelar" during a run: logs that the run is being cancelled and sets the
@@ -81,6 +87,8 @@ private:
     template <typename Pasos>
     TvnxResultadoConversion Ejecutar(Pasos APasos);
     void ValidarSesiones();
+    void ValidarSesionesBDsDatos();
+    void ValidarBdSeguridad();
     void ConvertirConfig();
     void ConvertirBdSeguridad();
     void ConvertirEmpresas();
@@ -88,6 +96,7 @@ private:
     void RevisarCancelacion();
     QString RutaConfig() const;
     TvnxAccesoServidor Acceso() const;
+    bool SoloBdSeguridad() const;
 
     TvnxFirebirdProcMigracion& FProc;
     IvnxFirebirdProcCaller& FHost;

@@ -39,6 +39,16 @@ public:
     void MigrarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion, const QString& ANombreBD,
                   const QString& ADBUser, const QString& ADBPass, const QString& AServer, bool AEsConfig);
 
+    // The pre-check of the security database: opens aRutaDb the way its backup
+    // will (the Firebird 3.0 tools on the plain path, SYSDBA with
+    // PasswordBDSeguridad), in a tool run of its own that reads nothing and
+    // ends at once, so this process never holds the file. Raises
+    // TvnxExceptionBDNoExiste (MensajeRutaBDSeguridadIncorrecta) when no file
+    // is there, and TvnxExceptionValidaInicialSesiones with
+    // MensajeBDSeguridadNoAccesible when it cannot be opened (a running server
+    // holds it, among others). Its log file: timestamp_security3.fdb_VERIFICAR.txt.
+    void VerificarBDSeguridad(IvnxFirebirdProcCaller& ACaller, const QString& aRutaDb);
+
     // Backs up the Firebird 3.0 security database aRutaDb and restores it as
     // BdSeguridad5/security5.fdb in the data folder; the source is not touched.
     // False when the caller cancelled after the backup (nothing restored).

@@ -88,6 +88,13 @@ platform::ProcessSpec ComandoExtraccionMetadatos(const QString& ARutaIsql, const
                               QString(), AArchivoLog, ACredenciales);
 }
 
+platform::ProcessSpec ComandoVerificarConexion(const QString& ARutaIsql, const Credenciales& ACredenciales,
+                                                const QString& ABaseDatos, const QString& AArchivoLog)
+{
+    return ComandoHerramienta(ARutaIsql, {QStringLiteral("-b"), QStringLiteral("-q"), ABaseDatos}, QString(),
+                              AArchivoLog, ACredenciales);
+}
+
 platform::ProcessSpec ComandoEjecutarScript(const QString& ARutaIsql, const QString& AArchivoScript,
                                             const Credenciales& ACredenciales, const QString& AArchivoLog)
 {

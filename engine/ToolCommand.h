@@ -60,6 +60,12 @@ platform::ProcessSpec ComandoExtraccionMetadatos(const QString& ARutaIsql, const
                                                  const QString& AArchivoScript, const QString& ABaseDatos,
                                                  const QString& AArchivoLog);
 
+// Attaches to ABaseDatos with isql and ends at once (no input, stop at the
+// first error): exit code 0 when the attachment succeeded, otherwise the
+// client's error is in AArchivoLog.
+platform::ProcessSpec ComandoVerificarConexion(const QString& ARutaIsql, const Credenciales& ACredenciales,
+                                               const QString& ABaseDatos, const QString& AArchivoLog);
+
 // Runs AArchivoScript with the Firebird 5.0 isql.
 platform::ProcessSpec ComandoEjecutarScript(const QString& ARutaIsql, const QString& AArchivoScript,
                                             const Credenciales& ACredenciales, const QString& AArchivoLog);

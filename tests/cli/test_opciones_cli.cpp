@@ -25,6 +25,11 @@ TEST(OpcionesCli, ReadsEveryOptionInBothForms)
     EXPECT_FALSE(simple.empresasIndicadas);
     EXPECT_TRUE(simple.servidor.empty());
     EXPECT_TRUE(simple.rutaSeguridad.empty());
+    EXPECT_FALSE(simple.soloSeguridad);
+
+    const auto solo = Analizar({"--datos", "/d", "--solo-seguridad", "--seguridad", "/s/security3.fdb", "--verificar"});
+    EXPECT_TRUE(solo.soloSeguridad);
+    EXPECT_EQ(solo.modo, Modo::Verificar);
 }
 
 TEST(OpcionesCli, HelpWinsOverEverythingElse)
@@ -53,6 +58,10 @@ TEST(OpcionesCli, UsageErrorsNameTheProblem)
         {{"--datos", "/d", "--empresas", ""}, "necesita un valor"},
         {{"--datos", "/d", "--listar=1"}, "no lleva valor"},
         {{"--datos", "/d", "--password", "secreto"}, "Opción desconocida: --password"},
+        {{"--datos", "/d", "--solo-seguridad"}, "--solo-seguridad necesita --seguridad"},
+        {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad", "--empresas", "A"}, "--solo-seguridad no admite"},
+        {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad", "--listar"}, "no admite"},
+        {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad=S"}, "no lleva valor"},
     };
     for (const auto& caso : casos) {
         try {

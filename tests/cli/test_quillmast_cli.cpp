@@ -1,6 +1,9 @@
 // quillmast-cli as an administrator runs it: real Firebird 3.0 server and
 // tools, the Firebird 5.0 test double, the program started as a process.
+#include "BDSeguridad.h"
+#include "ClosedPort.h"
 #include "ConversionTestSupport.h"
+#include "LineasLog.h"
 #include "DADatabase.h"
 #include "DATransaction.h"
 #include "OpcionesCli.h"
@@ -252,6 +255,61 @@ TEST(QuillmastCli, AFileOperationThatFailsEndsTheRun)
     EXPECT_EQ(r.output.find("Convirtiendo empresa Alfa"), std::string::npos) << r.output;
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(12, 0));
+}
+
+TEST(QuillmastCli, LiveSecurityDatabaseStopsThePreCheckAndASecurityOnlyRunNeedsNoServer)
+{
+    ConversionFolder f;
+    const std::string fb5 = f.useFirebird5FromEnvironment();
+    f.createConfig({"Norte"});
+    f.createCompany("Norte");
+    Cli cli(f);
+    const QStringList before = treeOf(f.dataFolder());
+
+    // The running server holds its own security database (the pre-check of
+    // Config and Norte has just logged in): stopped before anything is written.
+    const std::string live = "/var/lib/firebird/3.0/system/security3.fdb";
+    for (const char* mode : {"--verificar", ""}) {
+        auto args = cli.with({"--seguridad", live});
+        if (*mode)
+            args.push_back(mode);
+        const Result stopped = cli.run(args);
+        EXPECT_EQ(stopped.exitCode, 2) << stopped.output;
+        const QStringList text =
+            DividirLineasLog(MensajeBDSeguridadNoAccesible(q(live), "Database already opened with engine instance"));
+        const std::string expectedStart = "+ Base de datos de seguridad\n" + text[0].toStdString() +
+                                          "\nCausa: el servidor de Firebird 3.0 está en ejecución";
+        EXPECT_NE(stopped.output.find(expectedStart), std::string::npos) << stopped.output;
+        EXPECT_TRUE(stopped.output.ends_with(text.mid(2).join('\n').toStdString() + "\n")) << stopped.output;
+    }
+    EXPECT_EQ(treeOf(f.dataFolder()), before);
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+
+    // The server stopped (nothing listens where the run would attach) and no
+    // login password: only the security database, a copy of the server's.
+    const std::string copy = f.root() + "/security3.fdb";
+    std::filesystem::copy_file(live, copy);
+    const std::string stopped = testenv::fbHost() + "/" + testenv::closedPort();
+    auto spec = cli.spec({"--datos", f.dataFolder(), "--servidor", stopped, "--seguridad", copy, "--solo-seguridad"});
+    spec.extraEnvironment.clear();
+    EXPECT_EQ(qm::platform::runHidden(spec), 0) << ConversionFolder::readFile(cli.outputFile());
+    const std::string output = ConversionFolder::readFile(cli.outputFile());
+    EXPECT_EQ(output, Lines({kDelim, "Verificando que no haya usuarios conectados", kDelim,
+                             MensajeRevisionesOmitidasSoloBDSeguridad().toStdString(), "+ Base de datos de seguridad",
+                             MensajeBDSeguridadAccesible().toStdString(), " ", kDelim,
+                             "Convirtiendo base de datos de seguridad", kDelim,
+                             "Respaldando la base de datos security3.fdb con la versión actual de Firebird...",
+                             "Se respaldó la base de datos security3.fdb correctamente.",
+                             "Restaurando respaldo de base de datos security5.fdb a una base de datos con formato de "
+                             "Firebird 5.0...",
+                             "Conversión de base de datos security5.fdb exitosa.", kDelim,
+                             "Resultados del proceso de conversión", kDelim,
+                             "El proceso de conversión terminó correctamente.",
+                             "Se convirtió correctamente 1 base de datos."}));
+    const std::string header = firebird5Header(f, f.path("BdSeguridad5/security5.fdb"));
+    EXPECT_NE(header.find("ODS version\t\t13.1"), std::string::npos) << "tools of " << fb5 << ":\n" << header;
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Norte.fdb")), std::make_pair(12, 0));
 }
 
 TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)

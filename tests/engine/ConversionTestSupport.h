@@ -116,6 +116,31 @@ struct ForeignAttachment {
     TvnxDATransaction tr;
 };
 
+// Every file and folder below `folder`, relative, sorted.
+inline QStringList treeOf(const std::string& folder)
+{
+    QStringList entries;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        entries << q(std::filesystem::relative(e.path(), folder).string());
+    entries.sort();
+    return entries;
+}
+
+// The header of `file` as the working folder's Firebird 5.0 gstat reports it;
+// throws with the tool's output when it cannot read the file.
+inline std::string firebird5Header(const FirebirdWorkingFolder& f, const std::string& file)
+{
+    qm::platform::ProcessSpec spec;
+    spec.program = f.toolPath("Firebird5", "gstat");
+    spec.args = {"-h", file};
+    spec.outputFile = f.root() + "/fb5-gstat.txt";
+    const auto rc = qm::platform::runHidden(spec);
+    const std::string out = FirebirdWorkingFolder::readFile(spec.outputFile);
+    if (rc != 0)
+        throw std::runtime_error("Firebird 5.0 gstat failed on " + file + ": " + out);
+    return out;
+}
+
 inline QStringList companyRows(TvnxMemTable& table)
 {
     QStringList rows;

@@ -1,5 +1,6 @@
 // The conversion run end to end: real Firebird 3.0 server and tools, the
 // Firebird 5.0 test double.
+#include "BDSeguridad.h"
 #include "ConversionRun.h"
 #include "ConversionTestSupport.h"
 #include "DADatabase.h"
@@ -95,7 +96,11 @@ TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
     EXPECT_TRUE(r.host.logs.isEmpty()); // nothing converted yet
 
     EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
-    QStringList expected = PreCheckOk({"Centro", "Norte", "Sur"}) + Migrated("Config", true);
+    // The copy is no server's file: the pre-check opens it as the backup will.
+    QStringList expected = PreCheckOk({"Centro", "Norte", "Sur"});
+    expected.insert(expected.size() - 1, "+ Base de datos de seguridad");
+    expected.insert(expected.size() - 1, MensajeBDSeguridadAccesible());
+    expected += Migrated("Config", true);
     expected << kDelim << "Convirtiendo base de datos de seguridad" << kDelim
              << "Respaldando la base de datos security3.fdb con la versión actual de Firebird..."
              << "Se respaldó la base de datos security3.fdb correctamente."
@@ -393,22 +398,6 @@ TEST(ConversionRun, CompanyNamesThatAreNotPlainFileNamesTouchNothingOutside)
     for (const ToolCall& call : f.toolCalls())
         for (const std::string& arg : call.args)
             EXPECT_EQ(arg.find("Fuera"), std::string::npos) << arg;
-}
-
-TEST(ConversionRun, MissingSecurityDatabaseEndsTheRunAfterConfig)
-{
-    ConversionFolder f;
-    f.createConfig({});
-    TvnxDatosConversion datos;
-    datos.ConvertirBdSeguridad = true;
-    datos.RutaBdSeguridad = q(f.root() + "/no/security3.fdb");
-    Harness r(f, datos);
-    ASSERT_TRUE(r.run->CargarEmpresas());
-    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
-    const QStringList ending{"No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: ",
-                             "La ruta de la Base de datos de usuarios/seguridad no es correcta"};
-    EXPECT_EQ(r.lines(), PreCheckOk({}) + Migrated("Config", true) + ending);
-    EXPECT_EQ(r.host.events.last(), "Ocultar");
 }
 
 TEST(MigrarBD, SizeWarningOnlyAboveTwoBillionBytes)

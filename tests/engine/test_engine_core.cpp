@@ -145,6 +145,8 @@ TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
         {"extraction",
          ComandoExtraccionMetadatos("/w/Firebird3/isql", {"SYSDBA", pw}, "/w/log/a_metadata.sql", "/d/a.fdb", "/l"),
          args({"-x", "-a", "-ch", "ISO8859_1", "-o", "/w/log/a_metadata.sql", "/d/a.fdb"}), true},
+        {"attachment check", ComandoVerificarConexion("/w/Firebird3/isql", {"SYSDBA", pw}, "/s/security3.fdb", "/l"),
+         args({"-b", "-q", "/s/security3.fdb"}), true},
         {"script run", ComandoEjecutarScript("/w/Firebird5/isql", "/w/log/a_metadata.sql", {"SYSDBA", pw}, "/l"),
          args({"-i", "/w/log/a_metadata.sql", "-ch", "ISO8859_1"}), true},
     };

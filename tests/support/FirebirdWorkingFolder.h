@@ -252,6 +252,29 @@ public:
                         shellQuoted(firebird5Tool("isql")) + " -q -b \"${!#}\"");
     }
 
+    // With QUILLMAST_FB5_DIR set (the bin folder of a Firebird 5.0
+    // installation) the working folder's Firebird 5.0 tools become the real
+    // ones, each run with its own installation (FIREBIRD, its libraries) and a
+    // lock folder of its own, away from the Firebird 3.0 server's; otherwise
+    // the stand-in stays. Returns the folder of the tools in use.
+    std::string useFirebird5FromEnvironment() const
+    {
+        const char* dir = std::getenv("QUILLMAST_FB5_DIR");
+        if (dir == nullptr || *dir == '\0')
+            return QUILLMAST_FB5_STANDIN_DIR;
+        const std::filesystem::path bin = std::filesystem::absolute(dir);
+        const std::filesystem::path home = bin.parent_path();
+        std::filesystem::create_directories(root_ / "fb5-lock");
+        for (const char* tool : {"gbak", "gstat", "isql"})
+            replaceTool("Firebird5", tool,
+                        "export FIREBIRD=" + shellQuoted(home.string()) + "\n" +
+                            "export LD_LIBRARY_PATH=" + shellQuoted((home / "lib").string() + ":" +
+                                                                    (home / "lib" / ".tm").string()) + "\n" +
+                            "export FIREBIRD_LOCK=" + shellQuoted((root_ / "fb5-lock").string()) + "\n" +
+                            "exec " + shellQuoted((bin / tool).string()) + " \"$@\"");
+        return bin.string();
+    }
+
     // Every tool run so far, in order.
     std::vector<ToolCall> toolCalls() const
     {
