@@ -1,8 +1,8 @@
 // The pre-check of the server's security database.
 #include "FirebirdProcMigracion.h"
 
-#include "BDSeguridad.h"
 #include "ArchivosTexto.h"
+#include "BDSeguridad.h"
 #include "ToolCommand.h"
 
 #include <QDir>

@@ -137,14 +137,17 @@ TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
     EXPECT_EQ(ConversionFolder::odsOf(security), std::make_pair(12, 0)); // the source stays where it is
     EXPECT_EQ(filesIn(f.logFolder(), "*_security3.fdb_RESPALDAR.txt").size(), 1);
     EXPECT_EQ(filesIn(f.logFolder(), "*_security5.fdb_RESTAURAR.txt").size(), 1);
-    // The security database is backed up with its own password setting, not the administrator's.
-    int securityBackups = 0;
+    // The security database is opened by the pre-check and backed up with its
+    // own password setting, not the administrator's.
+    int securityBackups = 0, securityChecks = 0;
     for (const ToolCall& call : f.toolCalls())
-        if (!call.args.empty() && call.args[0] == "-b" && call.args[2] == security) {
-            ++securityBackups;
+        if (std::find(call.args.begin(), call.args.end(), security) != call.args.end()) {
+            ++(call.tool.ends_with("/gbak") ? securityBackups : securityChecks);
+            EXPECT_EQ(call.iscUser, "SYSDBA");
             EXPECT_EQ(call.iscPassword, std::optional<std::string>("clave-de-seguridad"));
         }
     EXPECT_EQ(securityBackups, 1);
+    EXPECT_EQ(securityChecks, 1);
 
     // The same data on both sides.
     EXPECT_EQ(f.readConvertedClients(f.path("Norte.fdb")), ConversionFolder::kDefaultClients);
