@@ -116,12 +116,16 @@ struct ForeignAttachment {
     TvnxDATransaction tr;
 };
 
-// Every file and folder below `folder`, relative, sorted.
+// Every file and folder below `folder`, relative, sorted; the run's own
+// working folder (its lock) is not the user's and is left out.
 inline QStringList treeOf(const std::string& folder)
 {
     QStringList entries;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
-        entries << q(std::filesystem::relative(e.path(), folder).string());
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const QString entry = q(std::filesystem::relative(e.path(), folder).string());
+        if (!entry.startsWith(QStringLiteral("TrabajoConversion")))
+            entries << entry;
+    }
     entries.sort();
     return entries;
 }
