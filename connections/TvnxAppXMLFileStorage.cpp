@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "Platform.h"
+#include "SettingsLocations.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,35 +14,81 @@ namespace {
 
 const QString kLockPrefix = QStringLiteral("TJvCustomAppStorage.Synchronize:");
 
-// Holds the settings file's system-wide lock for one flush or load.
+std::function<bool(TvnxAppXMLFileStorage::FlushStep)>& flushStepHook()
+{
+    static std::function<bool(TvnxAppXMLFileStorage::FlushStep)> hook;
+    return hook;
+}
+
+bool stepAllowed(TvnxAppXMLFileStorage::FlushStep step)
+{
+    const auto& hook = flushStepHook();
+    return !hook || hook(step);
+}
+
+std::string native(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+// Holds the settings file's lock for one flush or load. Gives up after the
+// store's wait with an error that names the file, so that a program holding
+// the lock forever cannot hang every other program of the suite. A load may
+// go on without a lock it cannot open at all (a user who may read the
+// machine-wide folder but not create files there): the file is only ever
+// replaced in one step, so a reader sees a whole file either way.
 class FileLock {
 public:
-    explicit FileLock(const QString& fullPath) : m_lock(TvnxAppXMLFileStorage::lockName(fullPath))
+    enum Purpose { Reading, Writing };
+    FileLock(const QString& fullPath, std::chrono::milliseconds wait, Purpose purpose)
+        : m_lock(TvnxAppXMLFileStorage::isMachineWide(fullPath)
+                     ? platform::NamedLock(TvnxAppXMLFileStorage::lockName(fullPath),
+                                           native(TvnxAppXMLFileStorage::sharedLockFile(fullPath)))
+                     : platform::NamedLock(TvnxAppXMLFileStorage::lockName(fullPath)))
     {
-        if (!m_lock.lock())
-            throw Exception((kLockPrefix + fullPath + QStringLiteral(": Mutex Timeout")).toStdString());
+        if (m_lock.lock(wait) || (purpose == Reading && !m_lock.timedOut()))
+            return;
+        if (m_lock.timedOut())
+            throw Exception((kLockPrefix + fullPath + QStringLiteral(": Mutex Timeout\r\n") +
+                             QStringLiteral("Otro programa tiene ocupado el archivo de configuración '%1' desde hace "
+                                            "más de %2 segundos. Inténtelo de nuevo más tarde.")
+                                 .arg(fullPath)
+                                 .arg(std::max<qint64>(wait.count() / 1000, 1)))
+                                .toStdString());
+        throw Exception(QStringLiteral("No se pudo bloquear el archivo de configuración '%1': %2")
+                            .arg(fullPath, QString::fromStdString(m_lock.problem()))
+                            .toStdString());
     }
 
 private:
     platform::NamedLock m_lock;
 };
 
-std::optional<QByteArray> readFile(const QString& name)
+// The file's bytes; nothing when it cannot be read (missing included).
+// `tooLarge` reports a file over the size limit, which is not read at all.
+std::optional<QByteArray> readFile(const QString& name, bool* tooLarge = nullptr)
 {
     QFile f(name);
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return f.readAll();
+    QByteArray bytes = f.read(TvnxAppXMLFileStorage::kMaxFileSize + 1);
+    const bool over = bytes.size() > TvnxAppXMLFileStorage::kMaxFileSize;
+    if (tooLarge)
+        *tooLarge = over;
+    if (over)
+        bytes.clear();
+    return bytes;
 }
 
-bool writeFile(const QString& name, const QByteArray& bytes)
+// A new file written to "<name>.tmp" and put in place of `name` in one step.
+bool replaceWith(const QString& name, const QByteArray& bytes, bool ownerOnly)
 {
-    QFile f(name);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    const std::string temporary = native(name + QStringLiteral(".tmp"));
+    platform::removeTree(temporary); // a leftover, or a link someone planted
+    if (!platform::writeNewFile(temporary, bytes.toStdString(), ownerOnly))
         return false;
-    const bool written = f.write(bytes) == bytes.size();
-    f.close();
-    return written && f.error() == QFileDevice::NoError;
+    if (!platform::replaceFile(temporary, native(name))) {
+        platform::removeTree(temporary);
+        return false;
+    }
+    return true;
 }
 
 QByteArray utf8WithMark(const QString& text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
@@ -53,7 +100,19 @@ QString utf8Text(QByteArray bytes)
     return QString::fromUtf8(bytes);
 }
 
+bool blank(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return bytes.trimmed().isEmpty();
+}
+
 } // namespace
+
+void TvnxAppXMLFileStorage::setFlushStepHook(std::function<bool(FlushStep)> hook)
+{
+    flushStepHook() = std::move(hook);
+}
 
 TvnxAppXMLFileStorage::TvnxAppXMLFileStorage(const QString& rootNodeName)
     : m_rootNodeName(rootNodeName), m_document(rootNodeName)
@@ -81,13 +140,13 @@ std::string TvnxAppXMLFileStorage::lockName(const QString& fullPath)
     return QByteArray::fromStdString(ansi).toBase64().toStdString();
 }
 
-QString TvnxAppXMLFileStorage::movedAsideName(const QString& fileName)
+QString TvnxAppXMLFileStorage::sharedLockFile(const QString& fullPath) { return fullPath + QStringLiteral(".lock"); }
+
+bool TvnxAppXMLFileStorage::isMachineWide(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    const QString suffix = info.suffix();
-    if (suffix.isEmpty())
-        return fileName + QLatin1Char('~');
-    return fileName.left(fileName.size() - suffix.size()) + QLatin1Char('~') + suffix;
+    const QString folder = QFileInfo(fileName).absolutePath();
+    const QString machineWide = QFileInfo(settingsFilePath(commonAppDataFolder(), QStringLiteral("x"))).absolutePath();
+    return QDir::cleanPath(folder) == QDir::cleanPath(machineWide);
 }
 
 QString TvnxAppXMLFileStorage::historyName(const QString& fileName, int n)
@@ -176,47 +235,74 @@ void TvnxAppXMLFileStorage::reload()
         m_document.clear();
         return;
     }
-    const FileLock lock(fullPath());
+    const FileLock lock(fullPath(), m_lockWait, FileLock::Reading);
     loadLocked();
 }
 
 void TvnxAppXMLFileStorage::loadLocked()
 {
-    const std::optional<QByteArray> bytes = readFile(m_fileName);
-    if (!bytes) {  // a missing file is an empty document
-        m_document.clear();
+    bool tooLarge = false;
+    const std::optional<QByteArray> bytes = readFile(m_fileName, &tooLarge);
+    m_document.clear();
+    if (!bytes) {
+        // Missing: a crash or a deletion may have cost the file, and its
+        // newest history copy is what was last written. A name that exists
+        // but cannot be read (a folder, no rights) is left to its owner.
+        if (!QFileInfo::exists(m_fileName))
+            recoverLocked();
         return;
     }
-    if (m_document.parse(*bytes) != XmlSettingsDocument::ParseResult::DamagedProlog)
-        return;  // a broken body keeps what was read
+    if (!tooLarge && blank(*bytes)) {
+        recoverLocked(); // emptied by a crash or a full disk
+        return;
+    }
+    if (!tooLarge && m_document.parse(*bytes) != XmlSettingsDocument::ParseResult::DamagedProlog)
+        return; // a broken body keeps what was read
+    // Not XML at all (typically cut short or overwritten), nested too deep or
+    // too large: put back the history copy, or empty the file without one.
+    if (!recoverLocked())
+        replaceWith(m_fileName, utf8WithMark(QString()), !isMachineWide(m_fileName));
+}
 
-    // The file is not XML at all (typically cut short or overwritten): put back
-    // the history copy, or empty the file when there is none.
-    // The copy is looked up under the very name the flush gives it, whatever
-    // the folder names or the extension's letter case.
-    QString recovered;
-    if (const std::optional<QByteArray> copy = readFile(historyName(m_fileName, 1)))
-        recovered = utf8Text(*copy);
-    writeFile(m_fileName, utf8WithMark(recovered));
-    if (m_document.parse(utf8WithMark(recovered)) != XmlSettingsDocument::ParseResult::Ok)
-        writeFile(m_fileName, utf8WithMark(QString()));
+bool TvnxAppXMLFileStorage::recoverLocked()
+{
+    // The newest history copy that is usable XML replaces the file. The copy
+    // is looked up under the very name the flush gives it, whatever the
+    // folder names or the extension's letter case.
+    for (int n = 1; n <= 2; ++n) {
+        bool tooLarge = false;
+        const std::optional<QByteArray> copy = readFile(historyName(m_fileName, n), &tooLarge);
+        if (!copy || tooLarge || blank(*copy))
+            continue;
+        const QByteArray recovered = utf8WithMark(utf8Text(*copy));
+        if (m_document.parse(recovered) != XmlSettingsDocument::ParseResult::Ok)
+            continue;
+        replaceWith(m_fileName, recovered, !isMachineWide(m_fileName));
+        return true;
+    }
+    m_document.clear();
+    return false;
 }
 
 void TvnxAppXMLFileStorage::flush()
 {
     if (m_readOnly || m_fileName.isEmpty())
         return;
-    const FileLock lock(fullPath());
+    // The folder first: the machine-wide file's lock lives in it.
+    if (!QDir().mkpath(QFileInfo(m_fileName).absolutePath()))
+        return;
+    const FileLock lock(fullPath(), m_lockWait, FileLock::Writing);
 
     // Start from the file as it is now, so that what another program flushed
     // since this document was loaded is not overwritten. A file that exists
     // but cannot be read now (held open by another program) is not replaced.
     if (QFileInfo::exists(m_fileName)) {
-        const std::optional<QByteArray> onDisk = readFile(m_fileName);
+        bool tooLarge = false;
+        const std::optional<QByteArray> onDisk = readFile(m_fileName, &tooLarge);
         if (!onDisk)
             return;
         XmlSettingsDocument current(m_rootNodeName);
-        if (current.parse(*onDisk) == XmlSettingsDocument::ParseResult::Ok) {
+        if (!tooLarge && current.parse(*onDisk) == XmlSettingsDocument::ParseResult::Ok) {
             for (const Change& change : m_pending)
                 apply(current, change);
             m_document = current;
@@ -228,40 +314,37 @@ void TvnxAppXMLFileStorage::flush()
 
 bool TvnxAppXMLFileStorage::writeFileLocked(const QByteArray& bytes) const
 {
-    const QFileInfo info(m_fileName);
-    if (!QDir().mkpath(info.absolutePath()))
+    // The new content goes to disk under another name and then takes the
+    // file's name in one step: a crash at any point leaves either the old or
+    // the new file, never none and never half of one.
+    const bool ownerOnly = !isMachineWide(m_fileName);
+    const std::string temporary = native(m_fileName + QStringLiteral(".tmp"));
+    platform::removeTree(temporary); // a leftover, or a link someone planted
+    if (!stepAllowed(FlushStep::WriteTemporary) || !platform::writeNewFile(temporary, bytes.toStdString(), ownerOnly))
         return false;
-    const QString temporary = m_fileName + QStringLiteral(".tmp");
-    if (!writeFile(temporary, bytes)) {
-        QFile::remove(temporary);
-        return false;
-    }
-    const QString aside = movedAsideName(m_fileName);
-    const bool hadFile = QFileInfo::exists(m_fileName);
-    if (hadFile) {
-        QFile::remove(aside);
-        if (!QFile::rename(m_fileName, aside)) {
-            QFile::remove(temporary);
-            return false;
-        }
-    }
-    if (!QFile::rename(temporary, m_fileName)) {
-        // Never leave the settings without their file.
-        if (hadFile)
-            QFile::rename(aside, m_fileName);
-        QFile::remove(temporary);
+    if (!stepAllowed(FlushStep::ReplaceFile) || !platform::replaceFile(temporary, native(m_fileName))) {
+        platform::removeTree(temporary);
         return false;
     }
-    if (hadFile)
-        QFile::remove(aside);
-
-    const QString newest = historyName(m_fileName, 1);
-    const QString older = historyName(m_fileName, 2);
-    QFile::remove(older);
-    QFile::rename(newest, older);
-    QFile::remove(newest);
-    QFile::copy(m_fileName, newest);
+    writeHistoryLocked(bytes);
     return true;
+}
+
+void TvnxAppXMLFileStorage::writeHistoryLocked(const QByteArray& bytes) const
+{
+    // Refreshed only once the file itself is in place; a failure here is not
+    // reported (the file is already safe).
+    const std::string newest = native(historyName(m_fileName, 1));
+    const std::string older = native(historyName(m_fileName, 2));
+    if (!stepAllowed(FlushStep::RemoveOlderHistory) || !platform::removeTree(older))
+        return;
+    if (!stepAllowed(FlushStep::RotateHistory))
+        return;
+    QFile::rename(QString::fromStdString(newest), QString::fromStdString(older));
+    platform::removeTree(newest);
+    if (!stepAllowed(FlushStep::WriteHistory))
+        return;
+    platform::writeNewFile(newest, bytes.toStdString(), !isMachineWide(m_fileName));
 }
 
 } // namespace qm

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -14,12 +16,35 @@ namespace qm {
 
 class TvnxAppXMLFileStorage {
 public:
+    // A settings file larger than this is refused as damaged (the suite's
+    // files hold a few kilobytes).
+    static constexpr qint64 kMaxFileSize = 8 * 1024 * 1024;
+    // How long a flush or a load waits for another program that holds the
+    // file's lock before it gives up with an error.
+    static constexpr std::chrono::milliseconds kLockWait{10000};
+
+    // The steps of a flush, in order. The file's own name holds either the
+    // previous or the new content at every moment.
+    enum class FlushStep {
+        WriteTemporary,      // the new content into "<file>.tmp", flushed to disk
+        ReplaceFile,         // "<file>.tmp" renamed over the file in one step
+        RemoveOlderHistory,  // ".~002~" deleted
+        RotateHistory,       // ".~001~" renamed to ".~002~"
+        WriteHistory,        // the new content written as ".~001~"
+    };
+    // For tests: called before each step; returning false makes that step
+    // fail as if the system had refused it. Empty: no hook.
+    static void setFlushStepHook(std::function<bool(FlushStep)> hook);
+
     explicit TvnxAppXMLFileStorage(const QString& rootNodeName);
 
     QString fileName() const { return m_fileName; }
     // Binding to another file loads it, dropping changes not yet flushed;
     // binding to the same name does nothing.
     void setFileName(const QString& fileName);
+
+    // Tests shorten it; kLockWait otherwise.
+    void setLockWait(std::chrono::milliseconds wait) { m_lockWait = wait; }
 
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
@@ -39,7 +64,11 @@ public:
     // Writes the document to the file; silent on failure (the changes stay in
     // memory for a later flush). Nothing is written when read-only or unbound.
     void flush();
-    // Loads the file again, replacing the document.
+    // Loads the file again, replacing the document. A file that is missing
+    // or empty while a history copy exists, one that is not XML at all, one
+    // nested deeper than XmlSettingsDocument::kMaxDepth and one larger than
+    // kMaxFileSize are replaced by the newest usable history copy (or emptied
+    // when there is none).
     void reload();
     bool fileExists() const;
 
@@ -51,9 +80,16 @@ public:
     // Name of the system-wide lock of a settings file: Base64 of the ANSI text
     // "TJvCustomAppStorage.Synchronize:" + the file's full path.
     static std::string lockName(const QString& fullPath);
-    // The file name with "~" after the dot of its extension (".xml" -> ".~xml"),
-    // and the history copy number n (".~001~").
-    static QString movedAsideName(const QString& fileName);
+    // Where the lock of a file of the machine-wide settings folder lives on
+    // POSIX, so that every user's programs meet there: "<file>.lock" beside
+    // it. The files of other folders (the per-user one) are locked in the
+    // user's private lock folder. Windows: the named mutex in both cases.
+    static QString sharedLockFile(const QString& fullPath);
+    // True for a file of the machine-wide settings folder: it stays readable
+    // by every user and is locked beside itself; any other settings file is
+    // the user's own (mode 0600 on POSIX).
+    static bool isMachineWide(const QString& fileName);
+    // The history copy number n of a file (".xml" -> ".~001~").
     static QString historyName(const QString& fileName, int n);
 
 private:
@@ -70,12 +106,15 @@ private:
     void apply(XmlSettingsDocument& document, const Change& change) const;
     void record(Change change);
     void loadLocked();
+    bool recoverLocked();
     bool writeFileLocked(const QByteArray& bytes) const;
+    void writeHistoryLocked(const QByteArray& bytes) const;
     QString fullPath() const;
 
     QString m_rootNodeName;
     QString m_fileName;
     bool m_readOnly = false;
+    std::chrono::milliseconds m_lockWait = kLockWait;
     XmlSettingsDocument m_document;
     std::vector<Change> m_pending;
 };

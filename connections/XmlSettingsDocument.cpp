@@ -176,6 +176,7 @@ XmlSettingsDocument::ParseResult XmlSettingsDocument::parse(const QByteArray& by
     reader.setNamespaceProcessing(false);
     QDomElement current;  // null outside the document element
     bool rootStarted = false;
+    int depth = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument:
@@ -185,6 +186,10 @@ XmlSettingsDocument::ParseResult XmlSettingsDocument::parse(const QByteArray& by
                 m_encoding = reader.documentEncoding().toString();
             break;
         case QXmlStreamReader::StartElement: {
+            if (++depth > kMaxDepth) {
+                clear();
+                return ParseResult::DamagedProlog;
+            }
             QDomElement e = m_dom.createElement(elementNameRead(reader.qualifiedName()));
             for (const QXmlStreamAttribute& a : reader.attributes())
                 e.setAttribute(a.qualifiedName().toString(), a.value().toString());
@@ -197,6 +202,7 @@ XmlSettingsDocument::ParseResult XmlSettingsDocument::parse(const QByteArray& by
             break;
         }
         case QXmlStreamReader::EndElement:
+            --depth;
             dropSpacing(current);
             current = current.parentNode().toElement();
             break;

@@ -14,9 +14,16 @@ namespace qm {
 
 class XmlSettingsDocument {
 public:
+    // Deepest element nesting accepted, the document element being level 1
+    // (the suite's files have fewer than 10 levels).
+    static constexpr int kMaxDepth = 64;
+
     enum class ParseResult {
         Ok,
-        DamagedProlog,  // nothing usable before the document element: the file is not XML
+        // Nothing usable: the file is not XML, or it nests elements deeper
+        // than kMaxDepth (refused whole, so that a hostile file costs no more
+        // than its first levels).
+        DamagedProlog,
         DamagedBody,    // broken after the document element started; what was read is kept
     };
 

@@ -22,6 +22,10 @@ struct ProcessSpec {
     std::string workingDirectory;     // empty: the current directory
     std::string outputFile;           // standard output and error together, truncated first; empty: discarded
     std::vector<std::pair<std::string, std::string>> extraEnvironment; // added to (or replacing in) the inherited environment
+    // Names dropped from the inherited environment before extraEnvironment is
+    // added; a name ending in "*" drops every name that begins with the rest.
+    // Windows compares names without regard to case, POSIX exactly.
+    std::vector<std::string> removedEnvironment;
 };
 
 // A program started hidden, with standard input from the null device.
@@ -91,19 +95,37 @@ char pathSeparator();                 // '\\' on Windows, '/' elsewhere
 
 // ---- Cross-process lock ----------------------------------------------------
 
-// A system-wide lock known by name to every process (Windows: a named mutex
-// of exactly that name; POSIX: an exclusive lock on a file derived from it).
-// Lock and unlock from the same thread: a Windows mutex belongs to the thread
-// that took it. A holder that ends without unlocking releases it.
+// How long lock() waits unless told otherwise.
+inline constexpr std::chrono::milliseconds kLockWait{10000};
+
+// A lock known by name to the processes that share something.
+// Windows: a named mutex of exactly that name (system-wide), with either
+// constructor. POSIX: an exclusive flock() on a lock file:
+//  - NamedLock(name): a file named after `name` in privateLockFolder(); it
+//    serialises the processes of this user only.
+//  - NamedLock(name, lockFile): the file `lockFile`, for something several
+//    users share (it lives beside the shared file, in a folder the
+//    installation owns); created 0644 when missing, opened read-only.
+// Lock files are opened without following a link at their last component
+// and must be regular files; nothing is ever chmod'ed through a path.
+// Lock and unlock from the same thread: a Windows mutex belongs to the
+// thread that took it. A holder that ends without unlocking releases it.
 class NamedLock {
 public:
     explicit NamedLock(const std::string& name);
+    NamedLock(const std::string& name, const std::string& lockFile);
     ~NamedLock();                     // releases if held
     NamedLock(const NamedLock&) = delete;
     NamedLock& operator=(const NamedLock&) = delete;
-    // Waits without limit; false only when the lock cannot be created at all.
-    bool lock();
+    // Waits at most `limit`. False when it is still held by another after
+    // that (timedOut() then says so) or when the lock cannot be created or
+    // opened at all (problem() says why).
+    bool lock(std::chrono::milliseconds limit = kLockWait);
     void unlock();
+    bool timedOut() const;
+    std::string problem() const;
+    // POSIX: the lock file's path; Windows: empty.
+    std::string lockFile() const;
 
 private:
     struct Impl;
@@ -167,6 +189,55 @@ private:
 
 // Identifier of the calling process.
 std::uint32_t currentProcessId();
+// POSIX: the folder of this user's lock files: $XDG_RUNTIME_DIR/quillmast-locks
+// when XDG_RUNTIME_DIR names a real folder this user owns, else
+// /tmp/quillmast-locks-<uid>. It is created 0700 and used only while it is a
+// real folder (not a link) owned by this user that no one else may enter;
+// otherwise every NamedLock(name) fails with a problem() naming it.
+// Windows: empty (named mutexes need no folder).
+std::string privateLockFolder();
+
+// ---- Files and folders that must stay private ------------------------------
+
+// A new folder under the system's temporary folder, named prefix + a random
+// part, that did not exist before (so nothing planted there is used).
+// POSIX: mkdtemp in $TMPDIR (else /tmp), mode 0700. Windows: created new in
+// GetTempPath (the user's own temporary folder), inheriting its rights.
+// Empty on failure.
+std::string createPrivateTempFolder(const std::string& prefix);
+
+// Removes a file, a link or a folder with everything in it, never following
+// a link: a link is removed itself, not what it points to. True when nothing
+// is left (also when there was nothing).
+bool removeTree(const std::string& path);
+
+// Creates one folder level that only its owner may enter. POSIX: mode 0700;
+// a real folder already there that this user owns is narrowed to 0700
+// through a descriptor. Windows: created with the rights it inherits from
+// its parent; an existing folder is kept as it is. False when the name is
+// taken by a link or a file, or the folder cannot be created.
+bool createPrivateFolder(const std::string& path);
+
+// Makes an existing regular file readable and writable by its owner only.
+// POSIX: fchmod 0600 on a descriptor opened without following a link.
+// Windows: nothing to do (the file keeps the rights it inherited from its
+// folder). False when the path is a link or not a regular file, or the mode
+// cannot be changed.
+bool makeFilePrivate(const std::string& path);
+
+// Writes `bytes` into a new file that must not exist yet (a planted link or
+// file makes it fail) and flushes it to disk before returning. POSIX: mode
+// 0600 when ownerOnly, else 0644 (less the umask). Windows: the folder's
+// inherited rights either way. A file that could not be written completely
+// is removed.
+bool writeNewFile(const std::string& path, const std::string& bytes, bool ownerOnly);
+
+// Puts `source` in the place of `target` in one step, so that `target`
+// names either the old or the new file at every moment, and makes that
+// durable. POSIX: rename(), then the folder is flushed. Windows: ReplaceFileW
+// when target exists (it keeps target's rights), MoveFileExW with write-
+// through otherwise.
+bool replaceFile(const std::string& source, const std::string& target);
 
 // ---- Text in the system's ANSI code page -------------------------------------
 

@@ -26,14 +26,24 @@ namespace qm::platform {
 
 namespace {
 
-std::vector<std::string> mergedEnvironment(const std::vector<std::pair<std::string, std::string>>& extra)
+bool removedName(const std::string& key, const std::vector<std::string>& removed)
+{
+    for (const std::string& r : removed) {
+        if (!r.empty() && r.back() == '*' ? key.compare(0, r.size() - 1, r, 0, r.size() - 1) == 0 : key == r)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> mergedEnvironment(const std::vector<std::pair<std::string, std::string>>& extra,
+                                           const std::vector<std::string>& removed)
 {
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         std::string entry(*e);
         const auto eq = entry.find('=');
         const std::string key = entry.substr(0, eq);
-        bool replaced = false;
+        bool replaced = removedName(key, removed);
         for (const auto& [k, v] : extra)
             replaced = replaced || k == key;
         if (!replaced)
@@ -114,7 +124,7 @@ bool Process::start(const ProcessSpec& spec)
     for (auto& a : argStore)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    auto envStore = mergedEnvironment(spec.extraEnvironment);
+    auto envStore = mergedEnvironment(spec.extraEnvironment, spec.removedEnvironment);
     std::vector<char*> envp;
     for (auto& e : envStore)
         envp.push_back(e.data());
@@ -320,20 +330,62 @@ char pathSeparator() { return '/'; }
 
 // ---- Cross-process lock ----------------------------------------------------
 
-struct NamedLock::Impl {
-    std::string path;
-    int fd = -1;
-    bool held = false;
-};
+namespace {
 
-NamedLock::NamedLock(const std::string& name) : d(std::make_unique<Impl>())
+std::string systemError(int error) { return std::strerror(error); }
+
+// A descriptor of `folder` when it is a real folder owned by this user that
+// nobody else may enter; -1 otherwise, with the reason in `problem`.
+int openPrivateFolder(const std::string& folder, std::string& problem)
 {
-    // Lock files live in one sticky, world-writable folder so that every user's
-    // programs meet on the same file. A name may hold '/' (Base64) and be long:
-    // long names are replaced by a hash of the whole name.
-    const std::string folder = "/tmp/quillmast-locks";
-    ::mkdir(folder.c_str(), 01777);
-    ::chmod(folder.c_str(), 01777);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = folder + ": " + systemError(errno);
+        return -1;
+    }
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        problem = folder + ": " + systemError(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        problem = folder + ": no es una carpeta privada del usuario";
+        return -1;
+    }
+    return fd;
+}
+
+// Opens (creating when missing) a lock file without following a link and
+// checks that it is a regular file; -1 with the reason in `problem`.
+int openLockFile(int folderFd, const std::string& name, const std::string& shownPath, bool shared,
+                 std::string& problem)
+{
+    // O_NONBLOCK: a FIFO planted under the name must not block the open.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(folderFd, name.c_str(), (shared ? O_RDONLY : O_RDWR) | O_CREAT | O_EXCL | flags,
+                      shared ? 0644 : 0600);
+    if (fd >= 0 && shared)
+        ::fchmod(fd, 0644); // readable by every user who shares it, whatever the umask
+    if (fd < 0 && errno == EEXIST)
+        fd = ::openat(folderFd, name.c_str(), (shared ? O_RDONLY : O_RDWR) | flags);
+    if (fd < 0) {
+        problem = shownPath + ": " + systemError(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        problem = shownPath + ": no es un archivo normal";
+        return -1;
+    }
+    return fd;
+}
+
+std::string lockFileName(const std::string& name)
+{
+    // A name may hold '/' (Base64) and be long: long names are replaced by a
+    // hash of the whole name.
     std::string file;
     for (char c : name)
         file += (c == '/') ? '_' : c;
@@ -347,7 +399,63 @@ NamedLock::NamedLock(const std::string& name) : d(std::make_unique<Impl>())
         std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
         file = file.substr(0, 180) + "-" + hex;
     }
-    d->path = folder + "/" + file;
+    return file;
+}
+
+bool ownedRealFolder(const char* path)
+{
+    struct stat st {};
+    return path && *path == '/' && ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+} // namespace
+
+std::string privateLockFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (ownedRealFolder(runtime))
+        return std::string(runtime) + "/quillmast-locks";
+    return "/tmp/quillmast-locks-" + std::to_string(::geteuid());
+}
+
+struct NamedLock::Impl {
+    std::string folder;   // the folder the lock file lives in
+    std::string fileName; // its name there
+    bool shared = false;
+    int fd = -1;
+    bool held = false;
+    bool timedOut = false;
+    std::string problem;
+
+    bool open()
+    {
+        if (fd >= 0)
+            return true;
+        const int folderFd = shared ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                    : openPrivateFolder(folder, problem);
+        if (folderFd < 0) {
+            if (shared)
+                problem = folder + ": " + systemError(errno);
+            return false;
+        }
+        fd = openLockFile(folderFd, fileName, folder + "/" + fileName, shared, problem);
+        ::close(folderFd);
+        return fd >= 0;
+    }
+};
+
+NamedLock::NamedLock(const std::string& name) : d(std::make_unique<Impl>())
+{
+    d->folder = privateLockFolder();
+    d->fileName = lockFileName(name);
+}
+
+NamedLock::NamedLock(const std::string&, const std::string& lockFile) : d(std::make_unique<Impl>())
+{
+    const auto slash = lockFile.rfind('/');
+    d->folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : lockFile.substr(0, slash));
+    d->fileName = slash == std::string::npos ? lockFile : lockFile.substr(slash + 1);
+    d->shared = true;
 }
 
 NamedLock::~NamedLock()
@@ -357,22 +465,35 @@ NamedLock::~NamedLock()
         ::close(d->fd);
 }
 
-bool NamedLock::lock()
+bool NamedLock::lock(std::chrono::milliseconds limit)
 {
+    d->timedOut = false;
     if (d->held)
         return true;
-    if (d->fd < 0) {
-        d->fd = ::open(d->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (d->fd < 0)
+    if (!d->open())
+        return false;
+    d->problem.clear();
+    // flock() has no timed wait: try, then sleep a little longer each time,
+    // never past the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(d->fd, LOCK_EX | LOCK_NB) == 0) {
+            d->held = true;
+            return true;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            d->problem = d->folder + "/" + d->fileName + ": " + systemError(errno);
             return false;
-        ::fchmod(d->fd, 0666);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            d->timedOut = true;
+            return false;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(25));
     }
-    int rc;
-    do {
-        rc = ::flock(d->fd, LOCK_EX);
-    } while (rc != 0 && errno == EINTR);
-    d->held = rc == 0;
-    return d->held;
 }
 
 void NamedLock::unlock()
@@ -487,6 +608,89 @@ std::string FileLock::holderText() const
 }
 
 std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+bool NamedLock::timedOut() const { return d->timedOut; }
+
+std::string NamedLock::problem() const { return d->problem; }
+
+std::string NamedLock::lockFile() const { return d->folder + "/" + d->fileName; }
+
+// ---- Files and folders that must stay private ------------------------------
+
+std::string createPrivateTempFolder(const std::string& prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + "XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+bool createPrivateFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0700) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    // A folder of this user left by an earlier run is narrowed; one of another
+    // user (the installation's) is used as it is.
+    if (ok && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool makeFilePrivate(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool writeNewFile(const std::string& path, const std::string& bytes, bool ownerOnly)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ownerOnly ? 0600 : 0644);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !ok) {
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool replaceFile(const std::string& source, const std::string& target)
+{
+    if (::rename(source.c_str(), target.c_str()) != 0)
+        return false;
+    // The rename itself is durable only once the folder is.
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
 
 // ---- Text in the system's ANSI code page -------------------------------------
 

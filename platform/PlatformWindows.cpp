@@ -105,9 +105,27 @@ bool sameName(const std::wstring& a, const std::wstring& b)
                                   TRUE) == CSTR_EQUAL;
 }
 
-// The inherited environment with `extra` added or replacing (names compare
-// without regard to case), sorted by name as Windows expects, as one block.
-std::vector<wchar_t> environmentBlock(const std::vector<std::pair<std::string, std::string>>& extra)
+bool removedName(const std::wstring& name, const std::vector<std::string>& removed)
+{
+    for (const std::string& r : removed) {
+        const std::wstring w = toWide(r);
+        if (!w.empty() && w.back() == L'*') {
+            const std::size_t n = w.size() - 1;
+            if (name.size() >= n && ::CompareStringOrdinal(name.c_str(), static_cast<int>(n), w.c_str(),
+                                                           static_cast<int>(n), TRUE) == CSTR_EQUAL)
+                return true;
+        } else if (sameName(name, w)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The inherited environment less `removed`, with `extra` added or replacing
+// (names compare without regard to case), sorted by name as Windows expects,
+// as one block.
+std::vector<wchar_t> environmentBlock(const std::vector<std::pair<std::string, std::string>>& extra,
+                                      const std::vector<std::string>& removed)
 {
     std::vector<std::pair<std::wstring, std::wstring>> entries; // name, whole "name=value"
     if (wchar_t* inherited = ::GetEnvironmentStringsW()) {
@@ -115,7 +133,8 @@ std::vector<wchar_t> environmentBlock(const std::vector<std::pair<std::string, s
             const std::wstring entry(e);
             // Names may begin with '=' (the per-drive current folders).
             const std::wstring name = entry.substr(0, entry.find(L'=', 1));
-            const bool replaced = std::any_of(extra.begin(), extra.end(),
+            const bool replaced = removedName(name, removed) ||
+                                  std::any_of(extra.begin(), extra.end(),
                                               [&](const auto& kv) { return sameName(toWide(kv.first), name); });
             if (!replaced)
                 entries.emplace_back(name, entry);
@@ -244,8 +263,8 @@ bool Process::start(const ProcessSpec& spec)
     const std::wstring application = toWide(spec.program);
     std::wstring line = commandLine(spec.program, spec.args);
     std::vector<wchar_t> environment;
-    if (!spec.extraEnvironment.empty())
-        environment = environmentBlock(spec.extraEnvironment);
+    if (!spec.extraEnvironment.empty() || !spec.removedEnvironment.empty())
+        environment = environmentBlock(spec.extraEnvironment, spec.removedEnvironment);
     const std::wstring folder = toWide(spec.workingDirectory);
 
     PROCESS_INFORMATION info{};
@@ -411,9 +430,14 @@ struct NamedLock::Impl {
     std::wstring name;
     HANDLE mutex = nullptr;
     bool held = false;
+    bool timedOut = false;
+    std::string problem;
 };
 
 NamedLock::NamedLock(const std::string& name) : d(std::make_unique<Impl>()) { d->name = toWide(name); }
+
+// The suite's other programs know the settings files' locks by the mutex name alone.
+NamedLock::NamedLock(const std::string& name, const std::string&) : NamedLock(name) {}
 
 NamedLock::~NamedLock()
 {
@@ -422,18 +446,24 @@ NamedLock::~NamedLock()
         ::CloseHandle(d->mutex);
 }
 
-bool NamedLock::lock()
+bool NamedLock::lock(std::chrono::milliseconds limit)
 {
+    d->timedOut = false;
     if (d->held)
         return true;
     if (d->mutex == nullptr) {
         d->mutex = ::CreateMutexW(nullptr, FALSE, d->name.c_str());
-        if (d->mutex == nullptr)
+        if (d->mutex == nullptr) {
+            d->problem = "CreateMutexW: error " + std::to_string(::GetLastError());
             return false;
+        }
     }
     // A holder that ended without releasing leaves the mutex abandoned: it is ours then.
-    const DWORD result = ::WaitForSingleObject(d->mutex, INFINITE);
+    const DWORD result = ::WaitForSingleObject(d->mutex, static_cast<DWORD>(std::max<std::int64_t>(limit.count(), 0)));
     d->held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    d->timedOut = result == WAIT_TIMEOUT;
+    if (!d->held && !d->timedOut)
+        d->problem = "WaitForSingleObject: error " + std::to_string(::GetLastError());
     return d->held;
 }
 
@@ -581,6 +611,84 @@ std::string FileLock::holderText() const
 }
 
 std::uint32_t currentProcessId() { return ::GetCurrentProcessId(); }
+
+bool NamedLock::timedOut() const { return d->timedOut; }
+
+std::string NamedLock::problem() const { return d->problem; }
+
+std::string NamedLock::lockFile() const { return {}; }
+
+std::string privateLockFolder() { return {}; }
+
+// ---- Files and folders that must stay private ------------------------------
+
+std::string createPrivateTempFolder(const std::string& prefix)
+{
+    wchar_t temp[MAX_PATH + 1] = {};
+    const DWORD size = ::GetTempPathW(MAX_PATH + 1, temp);
+    if (size == 0 || size > MAX_PATH)
+        return {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        LARGE_INTEGER counter{};
+        ::QueryPerformanceCounter(&counter);
+        const unsigned long long mix = static_cast<unsigned long long>(counter.QuadPart) * 6364136223846793005ull +
+                                       ::GetCurrentProcessId() * 1442695040888963407ull + attempt;
+        wchar_t suffix[17];
+        std::swprintf(suffix, 17, L"%016llx", mix);
+        const std::wstring folder = std::wstring(temp) + toWide(prefix) + suffix;
+        // Fails when the name exists: nothing planted there is ever used.
+        if (::CreateDirectoryW(folder.c_str(), nullptr))
+            return fromWide(folder);
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            return {};
+    }
+    return {};
+}
+
+bool createPrivateFolder(const std::string& path)
+{
+    const std::wstring folder = toWide(path);
+    if (::CreateDirectoryW(folder.c_str(), nullptr))
+        return true;
+    // An existing real folder is used as it is; a junction or a file is not.
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool makeFilePrivate(const std::string& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(toWide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool writeNewFile(const std::string& path, const std::string& bytes, bool)
+{
+    const std::wstring name = toWide(path);
+    bool ok = false;
+    {
+        const Handle file(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                        nullptr));
+        if (!file)
+            return false;
+        DWORD written = 0;
+        ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+             written == bytes.size() && ::FlushFileBuffers(file.get());
+    }
+    if (!ok)
+        ::DeleteFileW(name.c_str());
+    return ok;
+}
+
+bool replaceFile(const std::string& source, const std::string& target)
+{
+    const std::wstring from = toWide(source);
+    const std::wstring to = toWide(target);
+    if (isFile(to))
+        return ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+}
 
 // ---- Text in the system's ANSI code page -------------------------------------
 

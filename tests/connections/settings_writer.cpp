@@ -1,11 +1,18 @@
-// settings_writer FILE PREFIX COUNT [fresh|shared]
+// settings_writer FILE PREFIX COUNT [fresh|shared] [STEP]
 // Writes COUNT integer values "<PREFIX>_<i>" under \Software\Test into FILE,
 // flushing after each one: either with a fresh store per value (as the
 // suite's programs do) or with one store that flushes again and again.
+// Prints "writing" on standard output before it opens the file.
+// With STEP (a number of TvnxAppXMLFileStorage::FlushStep) the program kills
+// itself with SIGKILL right before that step of its first flush, as a
+// crash or a power cut would stop it.
+#include "TvnxAppXMLFileStorage.h"
 #include "TxmlRegistry.h"
 
 #include <QString>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char** argv)
@@ -18,6 +25,21 @@ int main(int argc, char** argv)
     const QString prefix = QString::fromLocal8Bit(argv[2]);
     const int count = QString::fromLocal8Bit(argv[3]).toInt();
     const bool shared = argc > 4 && QString::fromLocal8Bit(argv[4]) == QLatin1String("shared");
+    // Tells a waiting test that the work, and so the wait for the file's lock, begins.
+    std::printf("writing\n");
+    std::fflush(stdout);
+    if (argc > 5) {
+        const int killBefore = QString::fromLocal8Bit(argv[5]).toInt();
+        qm::TvnxAppXMLFileStorage::setFlushStepHook([killBefore](qm::TvnxAppXMLFileStorage::FlushStep step) {
+            if (static_cast<int>(step) == killBefore) {
+#ifdef SIGKILL
+                std::raise(SIGKILL);
+#endif
+                std::_Exit(137);
+            }
+            return true;
+        });
+    }
     try {
         std::unique_ptr<qm::TxmlRegistry> store;
         for (int i = 0; i < count; ++i) {

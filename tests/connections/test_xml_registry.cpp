@@ -343,30 +343,7 @@ TEST(XmlRegistryFlush, TwoFlushesLeaveBothHistoryCopiesAndNoTemporaryFiles)
     EXPECT_EQ(readAll(base + QStringLiteral(".~002~")), first);
     QDir dir(QFileInfo(folders.machineFile()).absolutePath());
     EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name),
-              (QStringList{"ProgramData.xml", "ProgramData.~001~", "ProgramData.~002~"}));
-}
-
-TEST(XmlRegistryFlush, FailureIsSilentAndLeavesThePreviousFileUntouched)
-{
-    SettingsFolders folders;
-    writeOne(kSoftware, QStringLiteral("A"), QStringLiteral("1"));
-    const QByteArray before = readAll(folders.machineFile());
-    // A folder where the temporary file should go makes the write fail.
-    ASSERT_TRUE(QDir().mkpath(folders.machineFile() + QStringLiteral(".tmp")));
-    {
-        TxmlRegistry store;
-        ASSERT_TRUE(store.OpenKey(kSoftware, true));
-        store.WriteString(QStringLiteral("A"), QStringLiteral("2"));
-        EXPECT_NO_THROW(store.CloseKey());
-        EXPECT_EQ(store.ReadString(QStringLiteral("A")), QStringLiteral("2"));
-        EXPECT_EQ(readAll(folders.machineFile()), before);
-        // Once the obstacle is gone, a later flush of the same instance writes the change.
-        ASSERT_TRUE(QDir(folders.machineFile() + QStringLiteral(".tmp")).removeRecursively());
-        EXPECT_TRUE(store.DeleteValue(QStringLiteral("Nada")));
-    }
-    TxmlRegistry store;
-    ASSERT_TRUE(store.OpenKey(kSoftware, false));
-    EXPECT_EQ(store.ReadString(QStringLiteral("A")), QStringLiteral("2"));
+              (QStringList{"ProgramData.xml", "ProgramData.xml.lock", "ProgramData.~001~", "ProgramData.~002~"}));
 }
 
 TEST(XmlRegistryFlush, FolderThatCannotBeCreatedIsNotReported)
@@ -567,7 +544,7 @@ TEST_P(XmlRegistryTwoProcesses, WritingTheSameFileUnderTheLockLoseNoWrite)
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " lost, first " << qPrintable(lost.mid(0, 5).join(' '));
     QDir dir(QFileInfo(file).absolutePath());
     EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name),
-              (QStringList{"ProgramData.xml", "ProgramData.~001~", "ProgramData.~002~"}));
+              (QStringList{"ProgramData.xml", "ProgramData.xml.lock", "ProgramData.~001~", "ProgramData.~002~"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, XmlRegistryTwoProcesses, ::testing::Values("fresh", "shared"),
@@ -581,7 +558,9 @@ TEST(XmlRegistrySharedFile, FlushWaitsForTheLockNamedAsTheOtherProgramsNameIt)
     // The name every program sharing the file computes: Base64 of the prefix and the full path.
     const QByteArray name = QByteArray("TJvCustomAppStorage.Synchronize:").append(file.toUtf8()).toBase64();
     EXPECT_EQ(TvnxAppXMLFileStorage::lockName(file), name.toStdString());
-    platform::NamedLock held(name.toStdString());
+    // On POSIX the machine-wide file's lock is a file beside it, so that every user's programs meet there.
+    EXPECT_EQ(TvnxAppXMLFileStorage::sharedLockFile(file), file + QStringLiteral(".lock"));
+    platform::NamedLock held(name.toStdString(), TvnxAppXMLFileStorage::sharedLockFile(file).toStdString());
     ASSERT_TRUE(held.lock());
 
     QProcess writer;

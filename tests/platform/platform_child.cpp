@@ -14,6 +14,7 @@
 //   await FILE      waits until FILE exists (exit code 97 after a minute)
 //   lock NAME       takes the named lock and keeps it until the program ends
 //   filelock FILE TEXT  takes the file lock on FILE writing TEXT (exit 97 when refused)
+//   lock-beside NAME FILE  takes the lock NAME kept in the file FILE likewise
 //   exit N          ends with exit code N
 #include "Platform.h"
 
@@ -182,6 +183,12 @@ int run(const std::vector<std::string>& args)
             if (!fileLocks.back()->tryLock(args[i + 2]))
                 return 97;
             i += 2;
+        } else if (action == "lock-beside" && i + 2 < args.size()) {
+            const std::string& name = args[++i];
+            const std::string& file = args[++i];
+            locks.push_back(std::make_unique<qm::platform::NamedLock>(name, file));
+            if (!locks.back()->lock())
+                return 98;
         } else if (action == "exit") {
             // Leaves without releasing any lock, as a program that crashes would.
             std::fflush(nullptr);

@@ -8,8 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qm::platform;
 using namespace platformtest;
@@ -56,9 +60,10 @@ TEST(PosixPlatform, NamedLockIsAFileLockOtherToolsSee)
     TempDir dir;
     const std::string token = uniqueName("qm-test-lock");
     NamedLock lock("qm/" + token);
-    ASSERT_TRUE(lock.lock());
+    ASSERT_TRUE(lock.lock()) << lock.problem();
     // flock(1) tries the same file without waiting: it must find it taken.
-    const std::string file = "/tmp/quillmast-locks/qm_" + token;
+    const std::string file = privateLockFolder() + "/qm_" + token;
+    EXPECT_EQ(lock.lockFile(), file);
     const std::string out = utf8(dir.path / "probe.txt");
     EXPECT_EQ(runHidden(command("/usr/bin/flock", {"-n", file, "true"}, out)), 1);
     lock.unlock();
@@ -119,4 +124,159 @@ TEST(PosixPlatform, FileLockDoesNotFollowALinkPlantedInItsPlace)
     FileLock lock(utf8(dir.path / "conversion.lck"));
     EXPECT_FALSE(lock.tryLock("holder"));
     EXPECT_EQ(readAll(target), "intact");
+namespace {
+
+mode_t modeOf(const fs::path& p)
+{
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + p.string());
+    return st.st_mode & 07777;
+}
+
+// Points XDG_RUNTIME_DIR at a folder of the test while it lives.
+class RuntimeFolder {
+public:
+    explicit RuntimeFolder(const fs::path& folder)
+    {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            old_ = old;
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+    ~RuntimeFolder()
+    {
+        if (old_.empty())
+            ::unsetenv("XDG_RUNTIME_DIR");
+        else
+            ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
+    }
+
+private:
+    std::string old_;
+};
+
+} // namespace
+
+TEST(PosixPlatform, PrivateLockFolderIsTheUsersRuntimeFolder)
+{
+    TempDir dir;
+    {
+        const RuntimeFolder runtime(dir.path / "run");
+        EXPECT_EQ(privateLockFolder(), utf8(dir.path / "run" / "quillmast-locks"));
+        NamedLock lock(uniqueName("qm"));
+        ASSERT_TRUE(lock.lock()) << lock.problem();
+        EXPECT_EQ(modeOf(dir.path / "run" / "quillmast-locks"), 0700u);
+        EXPECT_EQ(modeOf(lock.lockFile()), 0600u);
+    }
+    // A runtime folder that is a link (or someone else's) is not used.
+    fs::create_directory_symlink(dir.path / "run", dir.path / "run-link");
+    ::setenv("XDG_RUNTIME_DIR", (dir.path / "run-link").c_str(), 1);
+    EXPECT_EQ(privateLockFolder(), "/tmp/quillmast-locks-" + std::to_string(::geteuid()));
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// What a local user can plant before an administrator runs the program: a
+// link, a FIFO, or a folder others may enter. The program refuses or works
+// around it; the administrator's own file and folder keep mode and content,
+// and nothing outside the program's own files appears.
+TEST(PosixPlatform, PlantedLinksNeverReachTheAdministratorsFiles)
+{
+    TempDir dir;
+    const RuntimeFolder runtime(dir.path / "run");
+    const fs::path lockFolder = dir.path / "run" / "quillmast-locks";
+    const fs::path secretFolder = dir.path / "secret";
+    const fs::path secretFile = secretFolder / "security3_MIGRACION.fbk";
+    const std::string lockName = uniqueName("qm/attack");
+    const fs::path lockFile = lockFolder / ("qm_" + lockName.substr(3));
+    const fs::path shared = dir.path / "shared";
+    fs::create_directories(shared);
+
+    struct Attack {
+        const char* what;
+        std::function<void()> plant;
+        std::function<bool()> act; // true when the program went ahead
+        bool goesAhead;
+    } attacks[] = {
+        {"lock folder is a link to a private folder",
+         [&] { fs::create_directory_symlink(secretFolder, lockFolder); },
+         [&] { return NamedLock(lockName).lock(); }, false},
+        {"lock folder open to every user",
+         [&] {
+             fs::create_directory(lockFolder);
+             fs::permissions(lockFolder, fs::perms::all);
+         },
+         [&] { return NamedLock(lockName).lock(); }, false},
+        {"lock folder owned by another user",
+         [&] {
+             fs::create_directory(lockFolder);
+             fs::permissions(lockFolder, fs::perms::owner_all);
+             if (::chown(lockFolder.c_str(), 65534, 65534) != 0)
+                 throw std::runtime_error("this test runs as root (scripts/test.sh): cannot chown");
+         },
+         [&] { return NamedLock(lockName).lock(); }, false},
+        {"lock file is a link to a private file",
+         [&] {
+             fs::create_directory(lockFolder);
+             fs::permissions(lockFolder, fs::perms::owner_all);
+             fs::create_symlink(secretFile, lockFile);
+         },
+         [&] { return NamedLock(lockName).lock(); }, false},
+        {"lock file is a FIFO", 
+         [&] {
+             fs::create_directory(lockFolder);
+             fs::permissions(lockFolder, fs::perms::owner_all);
+             ::mkfifo(lockFile.c_str(), 0666);
+         },
+         [&] { return NamedLock(lockName).lock(std::chrono::milliseconds(200)); }, false},
+        {"shared lock file is a link to a private file",
+         [&] { fs::create_symlink(secretFile, shared / "ProgramData.xml.lock"); },
+         [&] { return NamedLock("x", utf8(shared / "ProgramData.xml.lock")).lock(); }, false},
+        {"new file's name is a link to a private file",
+         [&] { fs::create_symlink(secretFile, shared / "ProgramData.xml.tmp"); },
+         [&] { return writeNewFile(utf8(shared / "ProgramData.xml.tmp"), "planted?", false); }, false},
+        {"private folder's name is a link to a private folder",
+         [&] { fs::create_directory_symlink(secretFolder, shared / "Respaldos"); },
+         [&] { return createPrivateFolder(utf8(shared / "Respaldos")); }, false},
+        {"file made private is a link to a private file",
+         [&] { fs::create_symlink(secretFile, shared / "a.fbk"); },
+         [&] { return makeFilePrivate(utf8(shared / "a.fbk")); }, false},
+        {"removed folder holds a link to a private folder",
+         [&] {
+             fs::create_directory(shared / "VnxTemporal");
+             fs::create_directory_symlink(secretFolder, shared / "VnxTemporal" / "link");
+         },
+         [&] { return removeTree(utf8(shared / "VnxTemporal")); }, true},
+        {"removed folder is itself a link to a private folder",
+         [&] { fs::create_directory_symlink(secretFolder, shared / "VnxTemporal"); },
+         [&] { return removeTree(utf8(shared / "VnxTemporal")); }, true},
+    };
+    for (const Attack& attack : attacks) {
+        SCOPED_TRACE(attack.what);
+        fs::remove_all(dir.path / "run");
+        fs::create_directories(dir.path / "run");
+        fs::permissions(dir.path / "run", fs::perms::owner_all);
+        fs::remove_all(shared);
+        fs::create_directories(shared);
+        fs::remove_all(secretFolder);
+        fs::create_directories(secretFolder);
+        fs::permissions(secretFolder, fs::perms::owner_all);
+        std::ofstream(secretFile) << "password verifiers";
+        fs::permissions(secretFile, fs::perms::owner_read | fs::perms::owner_write);
+        // Another mode than the program would give its own files, so any change shows.
+        ASSERT_EQ(::chmod(secretFile.c_str(), 0640), 0);
+        ASSERT_EQ(::chmod(secretFolder.c_str(), 0750), 0);
+
+        attack.plant();
+        EXPECT_EQ(attack.act(), attack.goesAhead);
+
+        EXPECT_EQ(modeOf(secretFolder), 0750u);
+        EXPECT_EQ(modeOf(secretFile), 0640u);
+        EXPECT_EQ(readAll(secretFile), "password verifiers");
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(secretFolder))
+            ++entries;
+        EXPECT_EQ(entries, 1u) << "something appeared in the administrator's folder";
+    }
 }

@@ -1,0 +1,283 @@
+// The settings files against crashes, failures, hostile content and planted
+// links: the file always holds every value written before, what cannot be
+// used is refused quickly and recovered, and nothing outside the store's own
+// files is touched.
+#include "SettingsTestSupport.h"
+#include "TvnxAppXMLFileStorage.h"
+#include "TxmlRegistry.h"
+
+#include "Exception.h"
+#include "Platform.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+using namespace qm;
+using testsupport::readAll;
+using testsupport::SettingsFolders;
+using testsupport::writeAll;
+using Step = TvnxAppXMLFileStorage::FlushStep;
+
+namespace {
+
+const QString kKey = QStringLiteral("\\Software\\Test");
+
+void writeValue(const QString& name, int value, HKEY root = HKEY_LOCAL_MACHINE)
+{
+    TxmlRegistry store;
+    store.SetRootKey(root);
+    ASSERT_TRUE(store.OpenKey(kKey, true));
+    store.WriteInteger(name, value);
+    store.CloseKey();
+}
+
+// Names of the values under kKey of the machine-wide file, as loaded now.
+QStringList storedValues()
+{
+    TxmlRegistry store;
+    if (!store.OpenKey(kKey, false))
+        return {};
+    QStringList names;
+    store.GetValueNames(names);
+    return names;
+}
+
+unsigned modeOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
+    return st.st_mode & 07777;
+}
+
+// Removes the flush hook whatever the test's outcome.
+struct HookGuard {
+    explicit HookGuard(std::function<bool(Step)> hook) { TvnxAppXMLFileStorage::setFlushStepHook(std::move(hook)); }
+    ~HookGuard() { TvnxAppXMLFileStorage::setFlushStepHook({}); }
+};
+
+QByteArray nested(int levels)
+{
+    QByteArray open, close;
+    open.reserve(levels * 4);
+    close.reserve(levels * 5);
+    for (int i = 0; i < levels; ++i) {
+        open += "<a>";
+        close += "</a>";
+    }
+    return "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<ProgramData>" + open + "x" + close + "</ProgramData>\r\n";
+}
+
+} // namespace
+
+// A writer killed right before each step of a flush: whatever the step, the
+// next program finds a whole file holding every value written before, and
+// the new value once the step that puts the file in place has run.
+TEST(SettingsCrash, WriterKilledBetweenAnyTwoFlushStepsLosesNoValue)
+{
+    SettingsFolders folders;
+    const QString file = folders.machineFile();
+    for (int i = 0; i < 3; ++i)
+        writeValue(QStringLiteral("Antes%1").arg(i), i);
+    QStringList expected = storedValues();
+    ASSERT_EQ(expected.size(), 3);
+
+    const Step steps[] = {Step::WriteTemporary, Step::ReplaceFile, Step::RemoveOlderHistory, Step::RotateHistory,
+                          Step::WriteHistory};
+    for (const Step step : steps) {
+        const int k = static_cast<int>(step);
+        SCOPED_TRACE(k);
+        QProcess writer;
+        writer.start(QStringLiteral(QUILLMAST_SETTINGS_WRITER),
+                     {file, QStringLiteral("Paso%1").arg(k), QStringLiteral("1"), QStringLiteral("fresh"),
+                      QString::number(k)});
+        ASSERT_TRUE(writer.waitForFinished(30000));
+        EXPECT_EQ(writer.exitStatus(), QProcess::CrashExit) << "the writer was not killed";
+
+        if (step > Step::ReplaceFile)
+            expected << QStringLiteral("Paso%1 0").arg(k); // listed with "_" as a blank
+        EXPECT_EQ(storedValues(), expected);
+        // And the next ordinary write keeps them all.
+        writeValue(QStringLiteral("Despues%1").arg(k), k);
+        expected << QStringLiteral("Despues%1").arg(k);
+        EXPECT_EQ(storedValues(), expected);
+    }
+}
+
+// A flush step the system refuses: the file keeps its previous content, no
+// temporary file stays behind, and the change is written by the next flush.
+TEST(SettingsFlushFailure, RefusedStepLeavesThePreviousFileAndTheChangeForLater)
+{
+    for (const Step failing : {Step::WriteTemporary, Step::ReplaceFile}) {
+        SCOPED_TRACE(static_cast<int>(failing));
+        SettingsFolders folders;
+        writeValue(QStringLiteral("A"), 1);
+        const QByteArray before = readAll(folders.machineFile());
+        {
+            TxmlRegistry store;
+            ASSERT_TRUE(store.OpenKey(kKey, true));
+            store.WriteInteger(QStringLiteral("A"), 2);
+            {
+                const HookGuard refuse([failing](Step step) { return step != failing; });
+                EXPECT_NO_THROW(store.CloseKey());
+            }
+            EXPECT_EQ(readAll(folders.machineFile()), before);
+            EXPECT_FALSE(QFileInfo::exists(folders.machineFile() + QStringLiteral(".tmp")));
+            EXPECT_EQ(store.ReadInteger(QStringLiteral("A")), 2);
+            EXPECT_TRUE(store.DeleteValue(QStringLiteral("Nada"))); // flushes again
+        }
+        TxmlRegistry store;
+        ASSERT_TRUE(store.OpenKey(kKey, false));
+        EXPECT_EQ(store.ReadInteger(QStringLiteral("A")), 2);
+    }
+}
+
+TEST(SettingsFlushFailure, FileThatExistsButCannotBeReadIsNotReplaced)
+{
+    SettingsFolders folders;
+    // A folder under the file's name: it exists, and it cannot be read as a file.
+    ASSERT_TRUE(QDir().mkpath(folders.machineFile()));
+    writeAll(folders.machineFile() + QStringLiteral("/dentro.txt"), "ajeno");
+    TxmlRegistry store;
+    ASSERT_TRUE(store.OpenKey(kKey, true));
+    store.WriteInteger(QStringLiteral("A"), 1);
+    EXPECT_NO_THROW(store.CloseKey());
+    EXPECT_TRUE(QFileInfo(folders.machineFile()).isDir());
+    EXPECT_EQ(readAll(folders.machineFile() + QStringLiteral("/dentro.txt")), "ajeno");
+    EXPECT_FALSE(QFileInfo::exists(folders.machineFile() + QStringLiteral(".tmp")));
+}
+
+struct LostFileCase {
+    const char* name;
+    std::function<void(const QString&)> damage;
+    int copyUsed = 1; // the history copy the file is recovered from
+};
+
+void PrintTo(const LostFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsLostFile : public ::testing::TestWithParam<LostFileCase> {};
+
+// A file that a crash or a full disk left missing, empty or unusable is put
+// back from the newest usable history copy on the next load.
+TEST_P(SettingsLostFile, IsRecoveredFromTheNewestHistoryCopy)
+{
+    SettingsFolders folders;
+    const QString file = folders.machineFile();
+    writeValue(QStringLiteral("A"), 1);
+    writeValue(QStringLiteral("B"), 2);
+    GetParam().damage(file);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(storedValues(), (QStringList{"A", "B"}));
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(readAll(file), readAll(TvnxAppXMLFileStorage::historyName(file, GetParam().copyUsed)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsLostFile,
+    ::testing::Values(
+        LostFileCase{"Missing", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }},
+        LostFileCase{"Empty", [](const QString& f) { writeAll(f, ""); }},
+        LostFileCase{"OnlyByteOrderMark", [](const QString& f) { writeAll(f, "\xEF\xBB\xBF\r\n"); }},
+        LostFileCase{"NestedTwoHundredThousandLevels", [](const QString& f) { writeAll(f, nested(200000)); }},
+        LostFileCase{"NestedOneLevelTooDeep",
+                     [](const QString& f) { writeAll(f, nested(XmlSettingsDocument::kMaxDepth)); }},
+        LostFileCase{"LargerThanTheLimit",
+                     [](const QString& f) {
+                         QByteArray big = nested(1);
+                         big.insert(big.indexOf("x"), QByteArray(TvnxAppXMLFileStorage::kMaxFileSize, 'x'));
+                         writeAll(f, big);
+                     }},
+        LostFileCase{"NewestCopyDamagedToo",
+                     [](const QString& f) {
+                         // The older copy lacks B: write B again so both copies hold it, then damage the newest.
+                         writeValue(QStringLiteral("B"), 2);
+                         writeAll(TvnxAppXMLFileStorage::historyName(f, 1), "basura");
+                         writeAll(f, "");
+                     },
+                     2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsLimits, DeepestAcceptedNestingStillLoads)
+{
+    SettingsFolders folders;
+    // The document element is level 1, so this file's deepest element is at the limit.
+    writeAll(folders.machineFile(), nested(XmlSettingsDocument::kMaxDepth - 1));
+    TxmlRegistry store;
+    QString path;
+    for (int i = 0; i < XmlSettingsDocument::kMaxDepth - 1; ++i)
+        path += QStringLiteral("\\a");
+    EXPECT_EQ(store.XmlStorage().readValue(path), QStringLiteral("x"));
+}
+
+TEST(SettingsFileModes, UserFileIsPrivateAndTheMachineWideFileStaysReadable)
+{
+    SettingsFolders folders;
+    writeValue(QStringLiteral("A"), 1);
+    writeValue(QStringLiteral("A"), 2);
+    writeValue(QStringLiteral("B"), 1, HKEY_CURRENT_USER);
+    writeValue(QStringLiteral("B"), 2, HKEY_CURRENT_USER);
+    for (const QString& f : {folders.machineFile(), TvnxAppXMLFileStorage::historyName(folders.machineFile(), 1),
+                             TvnxAppXMLFileStorage::historyName(folders.machineFile(), 2)})
+        EXPECT_EQ(modeOf(f) & 0644u, 0644u) << qPrintable(f);
+    for (const QString& f : {folders.userFile(), TvnxAppXMLFileStorage::historyName(folders.userFile(), 1),
+                             TvnxAppXMLFileStorage::historyName(folders.userFile(), 2)})
+        EXPECT_EQ(modeOf(f), 0600u) << qPrintable(f);
+    EXPECT_EQ(modeOf(TvnxAppXMLFileStorage::sharedLockFile(folders.machineFile())), 0644u);
+}
+
+// Links planted where the store writes its own files: the store writes its
+// file and leaves the administrator's file as it was.
+TEST(SettingsPlantedLinks, FlushNeverWritesThroughALink)
+{
+    const QString planted[] = {QStringLiteral(".tmp"), QStringLiteral("~001~"), QStringLiteral("~002~")};
+    for (const QString& suffix : planted) {
+        SCOPED_TRACE(qPrintable(suffix));
+        SettingsFolders folders;
+        const QString secret = folders.root() + QStringLiteral("/secreto.txt");
+        writeAll(secret, "solo del administrador");
+        ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0640), 0);
+        writeValue(QStringLiteral("A"), 1);
+        const QString file = folders.machineFile();
+        const QString target = suffix == QLatin1String(".tmp")
+                                   ? file + suffix
+                                   : TvnxAppXMLFileStorage::historyName(file, suffix == QLatin1String("~001~") ? 1 : 2);
+        QFile::remove(target);
+        ASSERT_TRUE(QFile::link(secret, target));
+        writeValue(QStringLiteral("B"), 2);
+        writeValue(QStringLiteral("C"), 3);
+        EXPECT_EQ(readAll(secret), "solo del administrador");
+        EXPECT_EQ(modeOf(secret), 0640u);
+        EXPECT_EQ(storedValues(), (QStringList{"A", "B", "C"}));
+    }
+}
+
+TEST(SettingsLock, WaitGivesUpWithAnErrorThatNamesTheFile)
+{
+    SettingsFolders folders;
+    writeValue(QStringLiteral("A"), 1);
+    const QString file = folders.machineFile();
+    platform::NamedLock held(TvnxAppXMLFileStorage::lockName(file),
+                             TvnxAppXMLFileStorage::sharedLockFile(file).toStdString());
+    ASSERT_TRUE(held.lock());
+    TvnxAppXMLFileStorage storage(QStringLiteral("ProgramData"));
+    storage.setLockWait(std::chrono::milliseconds(300));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        storage.setFileName(file);
+        ADD_FAILURE() << "the load did not give up";
+    } catch (const Exception& e) {
+        const QString message = QString::fromStdString(e.message());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("TJvCustomAppStorage.Synchronize:") + file +
+                                       QStringLiteral(": Mutex Timeout")))
+            << e.what();
+        EXPECT_TRUE(message.contains(QStringLiteral("Otro programa tiene ocupado el archivo de configuración '") +
+                                     file + QLatin1Char('\'')))
+            << e.what();
+    }
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_LT(timer.elapsed(), 3000);
+}
