@@ -12,6 +12,7 @@ namespace qm::cli {
 namespace {
 
 std::atomic<int> gPulsaciones{0};
+std::atomic<bool> gEnConversion{false};
 
 void Vigilar(sigset_t senales)
 {
@@ -19,6 +20,11 @@ void Vigilar(sigset_t senales)
         int senal = 0;
         if (sigwait(&senales, &senal) != 0)
             continue;
+        if (senal != SIGINT && !gEnConversion.load()) {
+            static const char aviso[] = "\nSe terminó el programa.\n";
+            [[maybe_unused]] auto escrito = ::write(STDERR_FILENO, aviso, sizeof aviso - 1);
+            ::_exit(2);
+        }
         if (senal != SIGINT) {
             // A closed remote shell (SIGHUP) or a polite stop (SIGTERM) must
             // not cut a conversion in the middle of moving files: ask to cancel.
@@ -54,5 +60,7 @@ void Interrupcion::Instalar()
 }
 
 int Interrupcion::Pulsaciones() { return gPulsaciones.load(); }
+
+void Interrupcion::EnConversion(bool AEnConversion) { gEnConversion.store(AEnConversion); }
 
 } // namespace qm::cli

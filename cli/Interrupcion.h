@@ -4,9 +4,12 @@
 // SIGINT is blocked in every thread and taken by a watcher thread, so the
 // tools started meanwhile (which inherit the blocked signal) are not killed by
 // the terminal's Ctrl+C: the backup running at the first press completes and
-// the run stops at its next check. SIGHUP (the remote shell closed) and
-// SIGTERM ask to cancel the same way, and a vanished output does not end the
-// program, so no signal leaves a database half moved.
+// the run stops at its next check. During a conversion SIGHUP (the remote
+// shell closed) and SIGTERM ask to cancel the same way, and a vanished output
+// does not end the program, so no signal leaves a database half moved.
+// Outside a conversion (loading settings, listing, checking) they end the
+// program at once: there is nothing to protect, and the program may be
+// waiting for something that does not come.
 namespace qm::cli {
 
 class Interrupcion {
@@ -15,6 +18,9 @@ public:
     static void Instalar();
     // Presses seen so far.
     static int Pulsaciones();
+    // Marks the time a conversion runs, during which SIGTERM and SIGHUP only
+    // ask to cancel.
+    static void EnConversion(bool AEnConversion);
 };
 
 } // namespace qm::cli

@@ -71,6 +71,14 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
         else if (valor.empty())
             throw ErrorUso("La opción " + nombre + " necesita un valor.");
         else if (nombre == "--datos") {
+#ifndef _WIN32
+            // Firebird reads what stands before a ':' as a server (or a
+            // drive): such a path would never name this folder here.
+            if (valor.find(':') != std::string::npos)
+                throw ErrorUso("La carpeta de datos '" + valor +
+                               "' contiene ':'; en este sistema se leería como un nombre de servidor. Indique una "
+                               "ruta local sin ':'.");
+#endif
             opciones.carpetaDatos = valor;
             datos = true;
         } else if (nombre == "--servidor")
@@ -139,7 +147,7 @@ std::string TextoUso()
            "\n"
            "Ctrl+C pide cancelar: la conversión se detiene en la siguiente revisión. Un segundo Ctrl+C termina\n"
            "el gbak en curso y el programa. Las señales SIGHUP (se cerró la sesión remota) y SIGTERM también\n"
-           "piden cancelar.\n"
+           "piden cancelar durante una conversión; fuera de ella terminan el programa de inmediato.\n"
            "\n"
            "Códigos de salida: 0 terminó sin errores; 1 terminó con bases de datos que no se pudieron convertir;\n"
            "2 terminó antes de tiempo (usuarios conectados, cancelación, error de archivos o error inesperado);\n"

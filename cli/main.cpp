@@ -125,7 +125,10 @@ int main(int argc, char** argv)
         return corrida.Faltantes() == 0 ? kTerminadaSinErrores : kTerminadaConErrores;
     }
 
-    if (corrida.EjecutarConversion() != TvnxResultadoConversion::Terminada)
+    Interrupcion::EnConversion(true);
+    const TvnxResultadoConversion resultado = corrida.EjecutarConversion();
+    Interrupcion::EnConversion(false);
+    if (resultado != TvnxResultadoConversion::Terminada)
         return kInterrumpida;
     return corrida.Fallidas() == 0 ? kTerminadaSinErrores : kTerminadaConErrores;
 }

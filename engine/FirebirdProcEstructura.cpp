@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
 using qm::engine::UnirRuta;
 using qm::engine::RutaHerramienta;
@@ -28,6 +29,29 @@ QString sentenciaCrearBD(const QString& rutaBD)
     return QStringLiteral("CREATE DATABASE '%1' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;").arg(literal);
 #endif
 }
+
+// The validation's own temporary folder: new for every run (no other user
+// can have planted anything under its name) and removed on every way out,
+// without following links.
+class CarpetaTemporal {
+public:
+    CarpetaTemporal()
+        : FRuta(QString::fromStdString(qm::platform::createPrivateTempFolder("VnxTemporalConversion-")))
+    {
+        if (FRuta.isEmpty())
+            throw qm::Exception(QStringLiteral("No se pudo crear la carpeta temporal para validar la estructura en "
+                                               "'%1'.")
+                                    .arg(QDir::toNativeSeparators(QDir::tempPath()))
+                                    .toStdString());
+    }
+    ~CarpetaTemporal() { qm::platform::removeTree(FRuta.toStdString()); }
+    CarpetaTemporal(const CarpetaTemporal&) = delete;
+    CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
+    const QString& Ruta() const { return FRuta; }
+
+private:
+    QString FRuta;
+};
 
 } // namespace
 
@@ -54,17 +78,13 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
     QString nombreArchivo = QFileInfo(aRutaBD).fileName();
     nombreArchivo.remove(QStringLiteral(".fdb"), Qt::CaseInsensitive);
     const QString rutaScript = UnirRuta(LogPath, nombreArchivo + QStringLiteral("_metadata.sql"));
-    const QString carpetaTemporal =
-        UnirRuta(QDir::toNativeSeparators(QDir::tempPath()), QStringLiteral("VnxTemporalConversion"));
-    const QString bdTemporal = UnirRuta(carpetaTemporal, QStringLiteral("vnx_val_%1").arg(nombreArchivo.toLower()));
     const qm::engine::Credenciales credenciales{AUser, APassword};
 
     ACaller.Log(inicio);
 
-    // A folder left by an earlier failed extraction goes first. When the folder
-    // cannot be created, the CREATE DATABASE fails and so does the validation.
-    QDir(carpetaTemporal).removeRecursively();
-    QDir().mkdir(carpetaTemporal);
+    const CarpetaTemporal carpetaTemporal;
+    const QString bdTemporal =
+        UnirRuta(carpetaTemporal.Ruta(), QStringLiteral("vnx_val_%1").arg(nombreArchivo.toLower()));
 
     const auto extraccion = qm::engine::ComandoExtraccionMetadatos(
         RutaHerramienta(CarpetaFirebird3(), QStringLiteral("isql")), credenciales, rutaScript, aRutaBD, rutaLog);
@@ -87,14 +107,6 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
 
     const auto validacion = qm::engine::ComandoEjecutarScript(RutaHerramienta(CarpetaFirebird5(), QStringLiteral("isql")),
                                                          rutaScript, credenciales, rutaLog);
-    std::uint32_t codigo = 0;
-    try {
-        codigo = EjecutarOculto(validacion, ACaller, false);
-    } catch (...) {
-        QDir(carpetaTemporal).removeRecursively();
-        throw;
-    }
-    QDir(carpetaTemporal).removeRecursively();
-    if (codigo != 0)
+    if (EjecutarOculto(validacion, ACaller, false) != 0)
         throw qm::Exception(falloValidacion.toStdString());
 }

@@ -66,6 +66,19 @@ bool AsegurarCarpetaPrivada(const QString& ARuta)
 
 QString Carpeta(const QString& ARuta) { return QFileInfo(ARuta).absolutePath(); }
 
+// Like AsegurarCarpeta for a folder that holds backups or password
+// verifiers: POSIX mode 0700; on Windows it inherits the data folder's rights.
+void AsegurarCarpetaSoloDueno(const QString& ARuta, const char* AMensaje)
+{
+    if (!qm::platform::createPrivateFolder(ARuta.toStdString()))
+        throw TvnxExceptionOperacionesArchivo(QString::fromUtf8(AMensaje));
+}
+
+// A backup or the new security database: readable by its owner only (POSIX
+// 0600; Windows keeps what it inherited). Done right after the tool wrote it,
+// inside a folder nobody else may enter.
+void HacerPrivado(const QString& ARuta) { qm::platform::makeFilePrivate(ARuta.toStdString()); }
+
 // A rename that never replaces and never copies, flushed to disk with both folders.
 bool Renombrar(const QString& ADe, const QString& AA, QString* AError = nullptr)
 {
@@ -176,7 +189,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     AsegurarCarpeta(r.CarpetaArchivo,
                     "Ocurrió un error al crear la carpeta en donde se van a respaldar las bases de datos anteriores.");
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
-    AsegurarCarpeta(r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpetaSoloDueno(r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
 
     // 2. Section title.
     ACaller.Log(GetDelim());
@@ -186,7 +199,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 
     // 3.
     if (AEsConfig)
-        AsegurarCarpeta(r.CarpetaRespaldosBD,
+        AsegurarCarpetaSoloDueno(r.CarpetaRespaldosBD,
                         "Ocurrió un error al crear la carpeta en donde se va a respaldar la base de datos de Config.");
 
     // 4.
@@ -207,6 +220,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         ConservarAnterior(ACaller, r.RutaRespaldo);
         ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
         RespaldarBD(ACaller, r.RutaBD, r.RutaRespaldo, ANombreBD, ADBPass, AServer);
+        HacerPrivado(r.RutaRespaldo);
         ACaller.OcultarAnimacionAvance();
         qm::engine::PuntoDeFalla("after-backup");
 
@@ -540,24 +554,26 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
     // Normally there since Config was migrated first; created here too so a
     // data folder whose Config was converted elsewhere still works.
-    AsegurarCarpeta(r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpetaSoloDueno(r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
 
     ConservarAnterior(ACaller, r.RutaRespaldo);
     ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
     RespaldarBD(ACaller, aRutaDb, r.RutaRespaldo, QStringLiteral("security3.fdb"), PasswordBDSeguridad());
+    HacerPrivado(r.RutaRespaldo);
     ACaller.OcultarAnimacionAvance();
 
     if (ACaller.GetCancelar())
         return false;
 
     // Not checked: when the folder cannot be created the restore fails and says so.
-    QDir().mkdir(r.CarpetaSalida);
+    qm::platform::createPrivateFolder(r.CarpetaSalida.toStdString());
     AsegurarCarpetaPrivada(TvnxRutasDatos(aRutaConexion).CarpetaTrabajoConversion());
     ConservarAnterior(ACaller, r.RutaRestaurada);
 
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
     try {
         RestaurarBD(ACaller, r.RutaRespaldo, QStringLiteral("security5.fdb"), r.RutaRestaurada);
+        HacerPrivado(r.RutaRestaurada);
     } catch (...) {
         QFile::remove(r.RutaRestaurada);
         throw;

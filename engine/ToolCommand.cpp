@@ -16,6 +16,10 @@ platform::ProcessSpec ComandoHerramienta(const QString& APrograma, const QString
         spec.args.push_back(argumento.toStdString());
     spec.workingDirectory = ACarpetaTrabajo.toStdString();
     spec.outputFile = AArchivoSalida.toStdString();
+    // Nothing of the program's own settings (passwords among them) and no
+    // inherited credentials reach a tool; a tool that attaches gets exactly
+    // the credentials of its step.
+    spec.removedEnvironment = {"QUILLMAST_*", "ISC_USER", "ISC_PASSWORD"};
     if (ACredenciales) {
         spec.extraEnvironment.emplace_back("ISC_USER", ACredenciales->Usuario.toStdString());
         spec.extraEnvironment.emplace_back("ISC_PASSWORD", ACredenciales->Password.toStdString());

@@ -4,7 +4,10 @@
 // into a command and blanks need no quoting), output and error into one file.
 // The credentials travel in the child's environment (ISC_USER, ISC_PASSWORD,
 // which gbak and isql read), never in its argument list, which any local user
-// can read.
+// can read, and only to the tools that attach to a database. Every tool runs
+// without the program's own QUILLMAST_* variables and without an inherited
+// ISC_USER / ISC_PASSWORD; everything else is inherited (the Firebird
+// installation's own variables among them).
 #include "Platform.h"
 
 #include <QString>

@@ -62,6 +62,9 @@ TEST(OpcionesCli, UsageErrorsNameTheProblem)
         {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad", "--empresas", "A"}, "--solo-seguridad no admite"},
         {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad", "--listar"}, "no admite"},
         {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad=S"}, "no lleva valor"},
+        // Firebird would read these as a server or a drive, not as this folder.
+        {{"--datos", "C:\\datos"}, "contiene ':'"},
+        {{"--datos=servidor:/datos"}, "contiene ':'"},
     };
     for (const auto& caso : casos) {
         try {

@@ -7,7 +7,10 @@
 #include "DADatabase.h"
 #include "DATransaction.h"
 #include "OpcionesCli.h"
+#include "TvnxAppXMLFileStorage.h"
 
+#include <QDir>
+#include <QFile>
 #include <csignal>
 #include <fstream>
 #include <functional>
@@ -180,6 +183,7 @@ TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
         {{"--datos", f.root() + "/no-existe"}, "no existe"},
         {{"--datos", f.dataFolder(), "--password", "x"}, "Opción desconocida: --password"},
         {cli.with({"--empresas", "Presente,Otra"}), "La empresa 'Otra' no está en la lista"},
+        {{"--datos", "localhost:" + f.dataFolder()}, "contiene ':'"},
     };
     for (const auto& u : usage) {
         const Result r = cli.run(u.args);
@@ -394,4 +398,50 @@ TEST(QuillmastCli, ShowsTheProgressOfEachBackupAndRestoreOnATerminal)
     EXPECT_NE(session.find("\r\033[KProgreso: Respaldando... 0:01"), std::string::npos) << session;
     EXPECT_NE(session.find("\r\033[KProgreso: Restaurando... 0:00"), std::string::npos) << session;
     EXPECT_NE(session.find("Se convirtió correctamente 1 base de datos."), std::string::npos) << session;
+}
+
+namespace {
+
+// True once process `pid` holds a descriptor of `file` open.
+bool holdsOpen(std::uint32_t pid, const std::string& file)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (std::filesystem::read_symlink(entry.path(), ec) == file)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
+{
+    ConversionFolder f;
+    f.createConfig({});
+    Cli cli(f);
+    // Another program holds the machine-wide settings file's lock, so the
+    // command line waits for it while it reads its settings: idle, nothing started.
+    const QString common = QString::fromStdString(f.root() + "/comun");
+    const QString settings = common + QStringLiteral("/Velantix/ProgramData.xml");
+    ASSERT_TRUE(QDir().mkpath(common + QStringLiteral("/Velantix")));
+    const std::string lockFile = qm::TvnxAppXMLFileStorage::sharedLockFile(settings).toStdString();
+    qm::platform::NamedLock held(qm::TvnxAppXMLFileStorage::lockName(settings), lockFile);
+    ASSERT_TRUE(held.lock());
+
+    auto spec = cli.spec(cli.with({"--listar"}));
+    spec.extraEnvironment.emplace_back("QUILLMAST_COMMON_APPDATA", common.toStdString());
+    spec.removedEnvironment = {"QUILLMAST_PASSWORD_SEGURIDAD"};
+    qm::platform::Process p;
+    ASSERT_TRUE(p.start(spec));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!holdsOpen(p.id(), lockFile) && p.running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(holdsOpen(p.id(), lockFile)) << ConversionFolder::readFile(cli.outputFile());
+
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(static_cast<pid_t>(p.id()), SIGTERM);
+    EXPECT_EQ(p.wait(), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    EXPECT_NE(ConversionFolder::readFile(cli.outputFile()).find("Se terminó el programa."), std::string::npos);
+    EXPECT_FALSE(f.exists("Respaldos"));
 }

@@ -148,6 +148,18 @@ TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
         }
     EXPECT_EQ(securityBackups, 1);
     EXPECT_EQ(securityChecks, 1);
+    // Backups (every user's password verifiers among them) and the new
+    // security database are the administrator's alone.
+    const auto mode = [&](const std::string& relative) {
+        return std::filesystem::symlink_status(f.path(relative)).permissions();
+    };
+    const auto folderOnly = std::filesystem::perms::owner_all;
+    const auto fileOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    for (const char* folder : {"Respaldos", "Respaldos/System", "BdSeguridad5"})
+        EXPECT_EQ(mode(folder), folderOnly) << folder;
+    for (const char* file : {"Respaldos/System/Config_MIGRACION.fbk", "Respaldos/Norte_MIGRACION.fbk",
+                             "Respaldos/security3_MIGRACION.fbk", "BdSeguridad5/security5.fdb"})
+        EXPECT_EQ(mode(file), fileOnly) << file;
 
     // The same data on both sides.
     EXPECT_EQ(f.readConvertedClients(f.path("Norte.fdb")), ConversionFolder::kDefaultClients);

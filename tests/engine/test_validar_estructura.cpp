@@ -28,9 +28,31 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-std::string temporaryFolder(const FirebirdWorkingFolder& folder)
+// The name a fixed temporary folder had: a local user could plant a link there.
+std::string plantedName(const FirebirdWorkingFolder& folder)
 {
     return folder.tempFolder() + "/VnxTemporalConversion";
+}
+
+// What other users must not lose: a folder with a file, linked from the
+// fixed name. Returns the folder.
+std::string plantLinkToPrivateFolder(const FirebirdWorkingFolder& folder)
+{
+    const std::string target = folder.root() + "/privada";
+    std::filesystem::create_directories(target);
+    std::ofstream(target + "/datos.txt") << "no borrar";
+    std::filesystem::create_directory_symlink(target, plantedName(folder));
+    return target;
+}
+
+// The validation's own folders left in the temporary folder.
+std::vector<std::string> ownTemporaryFolders(const FirebirdWorkingFolder& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.tempFolder()))
+        if (entry.path().filename().string().rfind("VnxTemporalConversion-", 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
 }
 
 } // namespace
@@ -42,23 +64,27 @@ TEST(ValidarEstructura, MetadataReplaysUnderFirebird5)
     const std::string db = folder.createDatabase("Emp.FDB");
     // Output of the extraction run that must not stay in the log.
     folder.replaceTool("Firebird3", "isql", "echo SALIDA-DE-EXTRACCION; exec isql-fb \"$@\"");
-    // A leftover of an earlier failed extraction.
-    std::filesystem::create_directories(temporaryFolder(folder));
-    std::ofstream(temporaryFolder(folder) + "/sobrante.txt") << "x";
+    // A link planted under the name the temporary folder once had.
+    const std::string privada = plantLinkToPrivateFolder(folder);
     TvnxFirebirdProc engine;
     RecordingCaller caller;
 
     engine.ValidarEstructura(caller, q(db), q(testenv::fbUser()), q(testenv::fbPassword()), QStringLiteral("Emp"));
 
     EXPECT_EQ(caller.logs, QStringList{kInicio});
-    EXPECT_FALSE(std::filesystem::exists(temporaryFolder(folder)));
+    EXPECT_TRUE(ownTemporaryFolders(folder).empty());
+    EXPECT_EQ(FirebirdWorkingFolder::readFile(privada + "/datos.txt"), "no borrar");
 
     const std::string script = folder.logFolder() + "/Emp_metadata.sql";
     const auto scriptLines = lines(FirebirdWorkingFolder::readFile(script));
     ASSERT_GE(scriptLines.size(), 3u);
     EXPECT_NE(scriptLines[1].find("SET SQL DIALECT 3"), std::string::npos);
-    EXPECT_EQ(scriptLines[2], "CREATE DATABASE '" + temporaryFolder(folder) +
-                                  "/vnx_val_emp' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;");
+    // A folder of its own, new for this run: VnxTemporalConversion- and six random characters.
+    const std::string prefix = "CREATE DATABASE '" + plantedName(folder) + "-";
+    const std::string suffix = "/vnx_val_emp' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;";
+    ASSERT_EQ(scriptLines[2].size(), prefix.size() + 6 + suffix.size()) << scriptLines[2];
+    EXPECT_EQ(scriptLines[2].substr(0, prefix.size()), prefix);
+    EXPECT_EQ(scriptLines[2].substr(prefix.size() + 6), suffix);
     const std::string all = FirebirdWorkingFolder::readFile(script);
     EXPECT_NE(all.find("CREATE TABLE CLIENTES"), std::string::npos);
     EXPECT_NE(all.find("ALTER PROCEDURE TOTAL_SALDO"), std::string::npos);
@@ -83,12 +109,11 @@ TEST(ValidarEstructura, MetadataReplaysUnderFirebird5)
     }
 }
 
-TEST(ValidarEstructura, ExtractionFailureNamesTheLogAndLeavesTheTemporaryFolder)
+TEST(ValidarEstructura, ExtractionFailureNamesTheLogAndRemovesItsTemporaryFolder)
 {
     FirebirdWorkingFolder folder;
     folder.createLogFolder();
-    std::filesystem::create_directories(temporaryFolder(folder));
-    std::ofstream(temporaryFolder(folder) + "/sobrante.txt") << "x";
+    const std::string privada = plantLinkToPrivateFolder(folder);
     TvnxFirebirdProc engine;
     RecordingCaller caller;
     try {
@@ -106,9 +131,11 @@ TEST(ValidarEstructura, ExtractionFailureNamesTheLogAndLeavesTheTemporaryFolder)
         const std::string output = FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString());
         EXPECT_NE(output.find("Emp.fdb"), std::string::npos) << output;
     }
-    // The folder was made afresh and stays for the next validation to remove.
-    EXPECT_TRUE(std::filesystem::is_directory(temporaryFolder(folder)));
-    EXPECT_FALSE(std::filesystem::exists(temporaryFolder(folder) + "/sobrante.txt"));
+    // Its own folder is gone (no later run could know its name); what the
+    // planted link points to is untouched.
+    EXPECT_TRUE(ownTemporaryFolders(folder).empty());
+    EXPECT_EQ(FirebirdWorkingFolder::readFile(privada + "/datos.txt"), "no borrar");
+    EXPECT_TRUE(std::filesystem::is_symlink(plantedName(folder)));
     EXPECT_EQ(folder.toolCalls().size(), 1u);
 }
 
@@ -117,11 +144,8 @@ TEST(ValidarEstructura, ReplayFailureNamesTheLogHoldingTheFirebird5Output)
     FirebirdWorkingFolder folder;
     folder.createLogFolder();
     const std::string db = folder.createDatabase("Emp.fdb");
-    // With the system's temporary folder being a file, the throw-away
-    // database has no folder to be created in.
-    const std::string notAFolder = folder.root() + "/temporal es un archivo";
-    std::ofstream(notAFolder) << "x";
-    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    // The Firebird 5.0 isql cannot create the throw-away database.
+    folder.replaceTool("Firebird5", "isql", "echo \"no se pudo crear la base de datos vnx_val_emp\"; exit 1");
     TvnxFirebirdProc engine;
     RecordingCaller caller;
     try {
@@ -138,6 +162,29 @@ TEST(ValidarEstructura, ReplayFailureNamesTheLogHoldingTheFirebird5Output)
         EXPECT_NE(output.find("vnx_val_emp"), std::string::npos) << output;
     }
     EXPECT_EQ(folder.toolCalls().size(), 2u);
+    EXPECT_TRUE(ownTemporaryFolders(folder).empty());
+}
+
+TEST(ValidarEstructura, TemporaryFolderThatCannotBeCreatedFailsBeforeAnyTool)
+{
+    FirebirdWorkingFolder folder;
+    folder.createLogFolder();
+    const std::string db = folder.createDatabase("Emp.fdb");
+    // The system's temporary folder is a file.
+    const std::string notAFolder = folder.root() + "/temporal es un archivo";
+    std::ofstream(notAFolder) << "x";
+    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    TvnxFirebirdProc engine;
+    RecordingCaller caller;
+    try {
+        engine.ValidarEstructura(caller, q(db), q(testenv::fbUser()), q(testenv::fbPassword()), QStringLiteral("Emp"));
+        FAIL() << "no error";
+    } catch (const qm::Exception& e) {
+        EXPECT_TRUE(QString::fromStdString(e.message())
+                        .startsWith(QStringLiteral("No se pudo crear la carpeta temporal para validar la estructura")))
+            << e.what();
+    }
+    EXPECT_TRUE(folder.toolCalls().empty());
 }
 
 TEST(ValidarEstructura, ExtractionThroughTheServerAuthenticatesFromTheEnvironment)
