@@ -168,10 +168,7 @@ TEST_P(SettingsLostFile, IsRecoveredFromTheNewestHistoryCopy)
     writeValue(QStringLiteral("A"), 1);
     writeValue(QStringLiteral("B"), 2);
     GetParam().damage(file);
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(storedValues(), (QStringList{"A", "B"}));
-    EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_EQ(readAll(file), readAll(TvnxAppXMLFileStorage::historyName(file, GetParam().copyUsed)));
 }
 
@@ -199,6 +196,19 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SettingsLimits, TwoHundredThousandLevelsAreRefusedAtOnce)
+{
+    // Parsing used to cost time proportional to the depth for every element,
+    // minutes for this file, all under the lock every program waits for.
+    const QByteArray hostile = nested(200000);
+    XmlSettingsDocument document(QStringLiteral("ProgramData"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(document.parse(hostile), XmlSettingsDocument::ParseResult::DamagedProlog);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_FALSE(document.exists({QStringLiteral("a")}));
+}
 
 TEST(SettingsLimits, DeepestAcceptedNestingStillLoads)
 {

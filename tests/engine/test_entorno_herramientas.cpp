@@ -50,7 +50,7 @@ TEST(EntornoHerramientas, OnlyTheToolsThatAttachGetCredentials)
     } cases[] = {
         {"backup gbak",
          engine::backupCommand(QStringLiteral("/fb3"), QStringLiteral("/d/A.fdb"), QStringLiteral("/d/A.fbk"),
-                               QStringLiteral("A"), QStringLiteral("clave-del-paso"), out),
+                               QStringLiteral("A"), QStringLiteral("clave-del-paso"), out, QStringLiteral("localhost")),
          true},
         {"restore gbak",
          engine::restoreCommand(QStringLiteral("/fb5"), QStringLiteral("/d/A.fbk"), QStringLiteral("/d/A_N.fdb"), out),
