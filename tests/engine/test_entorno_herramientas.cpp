@@ -42,26 +42,26 @@ TEST(EntornoHerramientas, OnlyTheToolsThatAttachGetCredentials)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString out = dir.filePath(QStringLiteral("env.txt"));
-    const engine::Credentials credentials{QStringLiteral("SYSDBA"), QStringLiteral("clave-del-paso")};
+    const engine::Credenciales credentials{QStringLiteral("SYSDBA"), QStringLiteral("clave-del-paso")};
     const struct {
         const char* tool;
         platform::ProcessSpec spec;
         bool attaches;
     } cases[] = {
         {"backup gbak",
-         engine::backupCommand(QStringLiteral("/fb3"), QStringLiteral("/d/A.fdb"), QStringLiteral("/d/A.fbk"),
+         engine::ComandoRespaldo(QStringLiteral("/fb3"), QStringLiteral("/d/A.fdb"), QStringLiteral("/d/A.fbk"),
                                QStringLiteral("A"), QStringLiteral("clave-del-paso"), out, QStringLiteral("localhost")),
          true},
         {"restore gbak",
-         engine::restoreCommand(QStringLiteral("/fb5"), QStringLiteral("/d/A.fbk"), QStringLiteral("/d/A_N.fdb"), out),
+         engine::ComandoRestauracion(QStringLiteral("/fb5"), QStringLiteral("/d/A.fbk"), QStringLiteral("/d/A_N.fdb"), out),
          false},
-        {"gstat", engine::gstatCommand(QStringLiteral("/fb3/gstat"), QStringLiteral("/d/A.fdb"), out), false},
+        {"gstat", engine::ComandoGstat(QStringLiteral("/fb3/gstat"), QStringLiteral("/d/A.fdb"), out), false},
         {"extraction isql",
-         engine::metadataExtractionCommand(QStringLiteral("/fb3/isql"), credentials, QStringLiteral("/l/A.sql"),
+         engine::ComandoExtraccionMetadatos(QStringLiteral("/fb3/isql"), credentials, QStringLiteral("/l/A.sql"),
                                            QStringLiteral("/d/A.fdb"), out),
          true},
         {"replay isql",
-         engine::scriptRunCommand(QStringLiteral("/fb5/isql"), QStringLiteral("/l/A.sql"), credentials, out), true},
+         engine::ComandoEjecutarScript(QStringLiteral("/fb5/isql"), QStringLiteral("/l/A.sql"), credentials, out), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tool);
