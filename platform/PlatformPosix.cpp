@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <ctime>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -473,27 +475,57 @@ bool NamedLock::lock(std::chrono::milliseconds limit)
     if (!d->open())
         return false;
     d->problem.clear();
-    // flock() has no timed wait: try, then sleep a little longer each time,
-    // never past the deadline.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        if (::flock(d->fd, LOCK_EX | LOCK_NB) == 0) {
-            d->held = true;
-            return true;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            d->problem = d->folder + "/" + d->fileName + ": " + systemError(errno);
-            return false;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            d->timedOut = true;
-            return false;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(25));
+    // flock() has no timed wait: block in the kernel (so the wait is visible
+    // as a waiter there) and let a one-shot timer signal this thread at the
+    // deadline, which interrupts the wait with EINTR.
+    static const int timerSignal = [] {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: the signal must end the wait
+        ::sigaction(SIGRTMIN + 3, &action, nullptr);
+        return SIGRTMIN + 3;
+    }();
+    if (::flock(d->fd, LOCK_EX | LOCK_NB) == 0) {
+        d->held = true;
+        return true;
     }
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = timerSignal;
+    event._sigev_un._tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    timer_t timer {};
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
+        d->problem = "timer_create: " + systemError(errno);
+        return false;
+    }
+    sigset_t unblock, previous;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, timerSignal);
+    ::pthread_sigmask(SIG_UNBLOCK, &unblock, &previous);
+    const auto ms = std::max<std::int64_t>(limit.count(), 1);
+    itimerspec when {};
+    when.it_value.tv_sec = ms / 1000;
+    when.it_value.tv_nsec = (ms % 1000) * 1000000;
+    ::timer_settime(timer, 0, &when, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int rc;
+    do {
+        rc = ::flock(d->fd, LOCK_EX);
+    } while (rc != 0 && errno == EINTR && std::chrono::steady_clock::now() < deadline);
+    const int error = errno;
+    ::timer_delete(timer);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (rc == 0) {
+        d->held = true;
+        return true;
+    }
+    if (error == EINTR) {
+        d->timedOut = true;
+        return false;
+    }
+    d->problem = d->folder + "/" + d->fileName + ": " + systemError(error);
+    return false;
 }
 
 void NamedLock::unlock()

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +123,8 @@ TEST(PosixPlatform, FileLockDoesNotFollowALinkPlantedInItsPlace)
     FileLock lock(utf8(dir.path / "conversion.lck"));
     EXPECT_FALSE(lock.tryLock("holder"));
     EXPECT_EQ(readAll(target), "intact");
+}
+
 namespace {
 
 mode_t modeOf(const fs::path& p)
