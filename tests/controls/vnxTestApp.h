@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,8 +43,10 @@ private:
 
 inline ::testing::Environment* const gAplicacion = ::testing::AddGlobalTestEnvironment(new AplicacionQt);
 
-// Runs aAccion on the modal window once it is shown (fails the test if none
-// appears within five seconds); call it just before the code that shows it.
+// Runs aAccion on the modal window once it is shown; call it just before the
+// code that shows it. If none appears within 30 seconds (a loaded machine can
+// be slow to show one) the test fails and the modal window that is open, if
+// any, is rejected, so the test ends instead of waiting forever.
 template <class T>
 void AlMostrarModal(std::function<void(T*)> aAccion)
 {
@@ -56,11 +59,13 @@ void AlMostrarModal(std::function<void(T*)> aAccion)
             temporizador->deleteLater();
             delete reloj;
             aAccion(ventana);
-        } else if (reloj->elapsed() > 5000) {
+        } else if (reloj->elapsed() > 30000) {
             temporizador->stop();
             temporizador->deleteLater();
             delete reloj;
             ADD_FAILURE() << "no modal window appeared";
+            if (auto* abierta = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                abierta->reject();
         }
     });
     temporizador->start(10);
