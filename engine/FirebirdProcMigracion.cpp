@@ -41,6 +41,21 @@ struct TvnxFirebirdProcMigracion::TEstadoBD {
     bool NuevaCreada = false;  // the restore ran: the staging file is this run's
     bool Archivada = false;    // the first rename happened
     bool Intercambiada = false; // the second rename happened
+
+    // Writes (and flushes) this database's journal in the given phase.
+    void EscribirDiario(TvnxDiarioMigracion::TFase AFase) const
+    {
+        TvnxDiarioMigracion diario;
+        diario.Nombre = Nombre;
+        diario.EsConfig = EsConfig;
+        diario.Original = Rutas.RutaBD;
+        diario.Tamano = Tamano;
+        diario.Archivada = Rutas.RutaArchivada;
+        diario.Nueva = Rutas.RutaNueva;
+        diario.Respaldo = Rutas.RutaRespaldo;
+        diario.Fase = AFase;
+        diario.Escribir(Rutas.RutaDiario);
+    }
 };
 
 namespace {
@@ -269,15 +284,7 @@ void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEst
                            "convertir esta base de datos.")
                 .arg(r.RutaNueva, e.Nombre));
 
-    TvnxDiarioMigracion diario;
-    diario.Nombre = e.Nombre;
-    diario.EsConfig = e.EsConfig;
-    diario.Original = r.RutaBD;
-    diario.Tamano = e.Tamano;
-    diario.Archivada = r.RutaArchivada;
-    diario.Nueva = r.RutaNueva;
-    diario.Respaldo = r.RutaRespaldo;
-    diario.Escribir(r.RutaDiario);
+    e.EscribirDiario(TvnxDiarioMigracion::TFase::Preparacion);
     e.DiarioEscrito = true;
 
     // From here until the swap nobody else can attach: the shutdown fails,
@@ -401,16 +408,7 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
                            "cambiar la base de datos sin copiarla, por lo que no se modificó.")
                 .arg(r.CarpetaArchivoBD, r.CarpetaTrabajo, e.Nombre));
 
-    TvnxDiarioMigracion diario;
-    diario.Nombre = e.Nombre;
-    diario.EsConfig = e.EsConfig;
-    diario.Original = r.RutaBD;
-    diario.Tamano = e.Tamano;
-    diario.Archivada = r.RutaArchivada;
-    diario.Nueva = r.RutaNueva;
-    diario.Respaldo = r.RutaRespaldo;
-    diario.Fase = TvnxDiarioMigracion::TFase::Intercambio;
-    diario.Escribir(r.RutaDiario);
+    e.EscribirDiario(TvnxDiarioMigracion::TFase::Intercambio);
 
     // 14-15.
     if (qm::engine::FallaEnPunto("archive-rename") || !Renombrar(r.RutaBD, r.RutaArchivada))
