@@ -4,6 +4,7 @@
 #include "BloqueoConversion.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
+#include "TrabajadoresRestauracion.h"
 
 #include "MemTable.h"
 
@@ -270,8 +271,19 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
     }
 }
 
+// Each restore gets the workers the Firebird 5.0 tools allow, as long as
+// the databases restored at once times their workers fit the cores.
+void TvnxConversionRun::AjustarTrabajadores(int ABDsALaVez)
+{
+    const int nucleos = FDatos.Nucleos > 0 ? FDatos.Nucleos : TvnxTrabajadoresRestauracion::NucleosDelEquipo();
+    const int maximo = TvnxTrabajadoresRestauracion::MaximoDeArchivo(
+        TvnxTrabajadoresRestauracion::RutaConfiguracion(FProc.CarpetaFirebird5()));
+    FProc.SetTrabajadoresRestauracion(TvnxTrabajadoresRestauracion::PorRestauracion(maximo, nucleos, ABDsALaVez));
+}
+
 void TvnxConversionRun::ConvertirConfig()
 {
+    AjustarTrabajadores(1);
     if (SoloBdSeguridad() || FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true))
         return;
     try {

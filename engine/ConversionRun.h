@@ -23,6 +23,12 @@ struct TvnxDatosConversion {
     // server and the run works with the Firebird 3.0 server stopped, which is
     // how the server's own security3.fdb can be backed up.
     bool SoloBdSeguridad = false;
+    // Companies converted at the same time (Config and the security database
+    // are always converted first and alone); 1 converts one after the other.
+    int Paralelo = 1;
+    // Processor cores the restores share (see TrabajadoresRestauracion.h);
+    // 0: this machine's.
+    int Nucleos = 0;
 };
 
 // Defines and opens the company table as the run and the company list use it:
@@ -94,6 +100,7 @@ private:
     void ConvertirEmpresas();
     void EscribirResumen();
     void RevisarCancelacion();
+    void AjustarTrabajadores(int ABDsALaVez);
     QString RutaConfig() const;
     TvnxAccesoServidor Acceso() const;
     bool SoloBdSeguridad() const;

@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <list>
+#include <mutex>
 
 using qm::engine::UnirRuta;
 using qm::engine::RutaHerramienta;
@@ -13,11 +15,33 @@ QString MarcaTiempoLog()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss"));
 }
 
+// The gbak runs being waited for, by every thread of the engines that share
+// them: TerminarEjecuciónGbak may come from another thread than the one that
+// waits (Process::terminate allows that).
+struct TvnxFirebirdProc::TRegistroGbak {
+    struct TEntrada {
+        qm::platform::Process* Proceso;
+        bool Terminado;
+    };
+    std::mutex Mutex;
+    std::list<TEntrada> Entradas;
+};
+
 TvnxFirebirdProc::TvnxFirebirdProc()
     : RutaGstatFb3(RutaHerramienta(CarpetaFirebird3(), QStringLiteral("gstat"))),
       LogPath(UnirRuta(CarpetaTrabajo(), QStringLiteral("log"))),
-      RutaGstatFb5(RutaHerramienta(CarpetaFirebird5(), QStringLiteral("gstat")))
+      RutaGstatFb5(RutaHerramienta(CarpetaFirebird5(), QStringLiteral("gstat"))),
+      FArchivoGstat(QStringLiteral("tempVer.txt")),
+      FGbaks(std::make_shared<TRegistroGbak>())
 {
+}
+
+void TvnxFirebirdProc::CompartirConfiguracion(const TvnxFirebirdProc& AOtro, const QString& AArchivoGstat)
+{
+    FPasswordBDSeguridad = AOtro.FPasswordBDSeguridad;
+    FTrabajadoresRestauracion = AOtro.FTrabajadoresRestauracion;
+    FGbaks = AOtro.FGbaks;
+    FArchivoGstat = AArchivoGstat;
 }
 
 TvnxFirebirdProc::~TvnxFirebirdProc() = default;
@@ -31,15 +55,17 @@ QString TvnxFirebirdProc::GetDelim() { return QString(64, QLatin1Char('*')); }
 
 void TvnxFirebirdProc::TerminarEjecuciónGbak()
 {
-    if (FGbakProcess != nullptr) {
-        FGbakTerminado = true;
-        FGbakProcess->terminate();
+    const std::lock_guard<std::mutex> bloqueo(FGbaks->Mutex);
+    for (auto& entrada : FGbaks->Entradas) {
+        entrada.Terminado = true;
+        entrada.Proceso->terminate();
     }
 }
 
 std::uint32_t TvnxFirebirdProc::GbakProcess() const
 {
-    return FGbakProcess != nullptr ? FGbakProcess->id() : 0;
+    const std::lock_guard<std::mutex> bloqueo(FGbaks->Mutex);
+    return FGbaks->Entradas.empty() ? 0 : FGbaks->Entradas.front().Proceso->id();
 }
 
 std::uint32_t TvnxFirebirdProc::EjecutarOculto(const qm::platform::ProcessSpec& AComando,
@@ -48,10 +74,29 @@ std::uint32_t TvnxFirebirdProc::EjecutarOculto(const qm::platform::ProcessSpec& 
     qm::platform::Process proceso;
     if (!proceso.start(AComando))
         return proceso.exitCode() != 0 ? static_cast<std::uint32_t>(proceso.exitCode()) : 1u;
-    if (AEsGbak) {
-        FGbakProcess = &proceso;
-        FGbakTerminado = false;
-    }
+    // A gbak is known to TerminarEjecuciónGbak exactly while it is waited for.
+    struct Registro {
+        TRegistroGbak* registro;
+        std::list<TRegistroGbak::TEntrada>::iterator entrada;
+        bool terminado = false;
+        Registro(TRegistroGbak* ARegistro, qm::platform::Process& AProceso) : registro(ARegistro)
+        {
+            if (registro) {
+                const std::lock_guard<std::mutex> bloqueo(registro->Mutex);
+                entrada = registro->Entradas.insert(registro->Entradas.end(), {&AProceso, false});
+            }
+        }
+        ~Registro() { Quitar(); }
+        void Quitar()
+        {
+            if (registro) {
+                const std::lock_guard<std::mutex> bloqueo(registro->Mutex);
+                terminado = entrada->Terminado;
+                registro->Entradas.erase(entrada);
+                registro = nullptr;
+            }
+        }
+    } registro(AEsGbak ? FGbaks.get() : nullptr, proceso);
     int codigo = 0;
     try {
         // Twice as often as the callers are promised: a window stays smooth
@@ -59,18 +104,15 @@ std::uint32_t TvnxFirebirdProc::EjecutarOculto(const qm::platform::ProcessSpec& 
         codigo = proceso.wait([&ACaller] { ACaller.ProcessMessages(); }, std::chrono::milliseconds(50));
     } catch (...) {
         // The caller failed while handling its events: do not leave the tool running.
-        if (AEsGbak)
-            FGbakProcess = nullptr;
+        registro.Quitar();
         proceso.terminate();
         throw;
     }
-    if (AEsGbak) {
-        FGbakProcess = nullptr;
-        // A terminated gbak may report success (Windows ends it with code 0);
-        // its output is incomplete all the same.
-        if (FGbakTerminado && codigo == 0)
-            codigo = 1;
-    }
+    registro.Quitar();
+    // A terminated gbak may report success (Windows ends it with code 0);
+    // its output is incomplete all the same.
+    if (registro.terminado && codigo == 0)
+        codigo = 1;
     return static_cast<std::uint32_t>(codigo);
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 // The log timestamp every log-file name starts with: local time as
 // "yyyy-mm-dd-hh-nn-ss" (for example 2025-03-07-16-05-09).
@@ -33,11 +34,19 @@ public:
     // The delimiter line written before and after every section title: 64 "*".
     static QString GetDelim();
 
-    // Ends the gbak that runs at this moment (backup or restore); does nothing
-    // when none runs. The step that waited for it then fails.
+    // Ends the gbak that runs at this moment (backup or restore), and those of
+    // the engines that share this one's settings (CompartirConfiguracion),
+    // whichever thread waits for them; does nothing when none runs. The step
+    // that waited for it then fails. May be called from any thread.
     void TerminarEjecuciónGbak();
-    // Id of the gbak process running at this moment, 0 when none runs.
+    // Id of the gbak process running at this moment, 0 when none runs (of
+    // several, the one started first).
     std::uint32_t GbakProcess() const;
+
+    // Workers each Firebird 5.0 restore asks for (gbak -par); 1, the
+    // default, asks for none. See TrabajadoresRestauracion.h.
+    int TrabajadoresRestauracion() const { return FTrabajadoresRestauracion; }
+    void SetTrabajadoresRestauracion(int ATrabajadores) { FTrabajadoresRestauracion = ATrabajadores; }
 
     // True when the database file already has the Firebird 5.0 on-disk
     // structure 13.1 (then reported through ReportarBDConvertida). Reads the
@@ -61,6 +70,9 @@ public:
 
     // The working folder is the current directory at the moment of the call.
     static QString CarpetaTrabajo();
+    // Its folders of the Firebird 3.0 and 5.0 tools.
+    static QString CarpetaFirebird3();
+    static QString CarpetaFirebird5();
 
     // One line per foreign attachment found by the last connected-users check.
     QStringList ListaUsuariosConectados;
@@ -89,15 +101,23 @@ protected:
     std::uint32_t EjecutarOculto(const qm::platform::ProcessSpec& AComando, IvnxFirebirdProcCaller& ACaller,
                                  bool AEsGbak);
 
-    static QString CarpetaFirebird3();
-    static QString CarpetaFirebird5();
+    // Takes AOtro's settings (security-database password, restore workers)
+    // and shares its gbak runs, so that TerminarEjecuciónGbak of either ends
+    // the other's too; AArchivoGstat (in the working folder) receives this
+    // engine's gstat reports instead of tempVer.txt. For an engine that works
+    // on another database at the same time, on another thread.
+    void CompartirConfiguracion(const TvnxFirebirdProc& AOtro, const QString& AArchivoGstat);
+
     // Log-file name: timestamp + "_" + ANombreBD + "_" + APaso + ".txt".
     static QString NombreArchivoLog(const QString& ANombreBD, const QString& APaso);
 
 private:
     std::uint32_t EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat, const QString& ARutaBD);
 
+    struct TRegistroGbak;
+
     QString FPasswordBDSeguridad = PasswordBDSeguridadPredeterminado();
-    qm::platform::Process* FGbakProcess = nullptr; // the gbak being waited for
-    bool FGbakTerminado = false;                   // TerminarEjecuciónGbak ended it
+    int FTrabajadoresRestauracion = 1;
+    QString FArchivoGstat;                   // in the working folder
+    std::shared_ptr<TRegistroGbak> FGbaks;   // the gbaks being waited for
 };

@@ -10,7 +10,7 @@ using qm::engine::UnirRuta;
 std::uint32_t TvnxFirebirdProc::EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat,
                                               const QString& ARutaBD)
 {
-    const QString salida = UnirRuta(CarpetaTrabajo(), QStringLiteral("tempVer.txt"));
+    const QString salida = UnirRuta(CarpetaTrabajo(), FArchivoGstat);
     return EjecutarOculto(qm::engine::ComandoGstat(ARutaGstat, ARutaBD, salida), ACaller, false);
 }
 
@@ -28,7 +28,7 @@ bool TvnxFirebirdProc::EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QStr
     if (codigo != 0)
         return false;
 
-    const auto lineas = qm::engine::LeerLineas(UnirRuta(CarpetaTrabajo(), QStringLiteral("tempVer.txt")));
+    const auto lineas = qm::engine::LeerLineas(UnirRuta(CarpetaTrabajo(), FArchivoGstat));
     if (!lineas) {
         ACaller.Log(QStringLiteral("No se pudo procesar la salida de la herramienta de GSTAT."));
         return false;

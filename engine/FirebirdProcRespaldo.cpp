@@ -43,7 +43,8 @@ void TvnxFirebirdProc::RestaurarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
     const QString exito = QStringLiteral("Conversión de base de datos %1 exitosa.").arg(ANombreBD);
 
     ACaller.Log(inicio);
-    const auto comando = qm::engine::ComandoRestauracion(CarpetaFirebird5(), ARutaRespaldo, ARutaDestino, rutaLog);
+    const auto comando = qm::engine::ComandoRestauracion(CarpetaFirebird5(), ARutaRespaldo, ARutaDestino, rutaLog,
+                                                             FTrabajadoresRestauracion);
     if (EjecutarOculto(comando, ACaller, true) != 0)
         throw TvnxExceptionGbak(fallo);
     ACaller.Log(exito);

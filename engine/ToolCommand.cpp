@@ -68,10 +68,14 @@ platform::ProcessSpec ComandoRespaldo(const QString& ACarpetaHerramientas, const
 }
 
 platform::ProcessSpec ComandoRestauracion(const QString& ACarpetaHerramientas, const QString& AArchivoRespaldo,
-                                          const QString& ABaseDatosDestino, const QString& AArchivoLog)
+                                          const QString& ABaseDatosDestino, const QString& AArchivoLog,
+                                          int ATrabajadores)
 {
-    return ComandoHerramienta(RutaHerramienta(ACarpetaHerramientas, QStringLiteral("gbak")),
-                              {QStringLiteral("-rep"), QStringLiteral("-c"), AArchivoRespaldo, ABaseDatosDestino},
+    QStringList argumentos{QStringLiteral("-rep"), QStringLiteral("-c")};
+    if (ATrabajadores > 1)
+        argumentos << QStringLiteral("-par") << QString::number(ATrabajadores);
+    argumentos << AArchivoRespaldo << ABaseDatosDestino;
+    return ComandoHerramienta(RutaHerramienta(ACarpetaHerramientas, QStringLiteral("gbak")), argumentos,
                               ACarpetaHerramientas, AArchivoLog, std::nullopt);
 }
 

@@ -50,9 +50,10 @@ platform::ProcessSpec ComandoRespaldo(const QString& ACarpetaHerramientas, const
                                       const QString& AServidor);
 
 // Restore with the Firebird 5.0 gbak into a new file, replacing one of that name.
-// No credentials.
+// No credentials. With more than one worker it asks for that many ("-par").
 platform::ProcessSpec ComandoRestauracion(const QString& ACarpetaHerramientas, const QString& AArchivoRespaldo,
-                                          const QString& ABaseDatosDestino, const QString& AArchivoLog);
+                                          const QString& ABaseDatosDestino, const QString& AArchivoLog,
+                                          int ATrabajadores = 1);
 
 // Header report of one database into AArchivoSalida.
 platform::ProcessSpec ComandoGstat(const QString& ARutaGstat, const QString& ABaseDatos,

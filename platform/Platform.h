@@ -47,6 +47,7 @@ public:
              std::chrono::milliseconds interval = std::chrono::milliseconds(100));
 
     // Ends the running program (exit code 0 on Windows, SIGKILL on POSIX).
+    // Another thread may call it while one waits: the wait then returns.
     void terminate();
     bool running() const;
     std::uint32_t id() const;         // 0 when none runs

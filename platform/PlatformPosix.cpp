@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <ctime>
 #include <pthread.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -64,8 +65,18 @@ struct Process::Impl {
     pid_t pid = 0;
     bool finished = false;
     int exitCode = 1;
+    // terminate() may come from another thread than the one that waits: the
+    // child is reaped (and its pid freed for reuse) by one of them only, and
+    // never signalled after that.
+    std::mutex lock;
 
     bool reap(bool block)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return reapLocked(block);
+    }
+
+    bool reapLocked(bool block)
     {
         if (pid == 0 || finished)
             return true;
@@ -183,9 +194,10 @@ int Process::wait(const std::function<void()>& tick, std::chrono::milliseconds i
 
 void Process::terminate()
 {
-    if (d->pid != 0 && !d->reap(false)) {
+    const std::lock_guard<std::mutex> guard(d->lock);
+    if (d->pid != 0 && !d->reapLocked(false)) {
         ::kill(d->pid, SIGKILL);
-        d->reap(true);
+        d->reapLocked(true);
     }
 }
 

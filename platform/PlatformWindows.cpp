@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <mutex>
 
 namespace qm::platform {
 
@@ -210,6 +211,8 @@ struct Process::Impl {
     DWORD pid = 0;
     bool finished = false;
     int exitCode = 1;
+    // terminate() may come from another thread than the one that waits.
+    std::mutex lock;
 
     ~Impl()
     {
@@ -218,6 +221,12 @@ struct Process::Impl {
     }
 
     bool ended()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return endedLocked();
+    }
+
+    bool endedLocked()
     {
         if (process == nullptr || finished)
             return true;
@@ -294,11 +303,12 @@ int Process::wait(const std::function<void()>& tick, std::chrono::milliseconds i
 
 void Process::terminate()
 {
-    if (!d->ended()) {
+    const std::lock_guard<std::mutex> guard(d->lock);
+    if (!d->endedLocked()) {
         ::TerminateProcess(d->process, 0);
         // Only once it is gone are its files closed and free to be moved or deleted.
         ::WaitForSingleObject(d->process, INFINITE);
-        d->ended();
+        d->endedLocked();
     }
 }
 

@@ -145,6 +145,18 @@ inline std::string firebird5Header(const FirebirdWorkingFolder& f, const std::st
     return out;
 }
 
+// The restores' "-par" is the engine's choice, checked in the recorded tool
+// calls; real Firebird 5.0 tools would refuse it under their installation's
+// own firebird.conf (one worker), so with them it is dropped before gbak runs.
+inline void acceptRestoreWorkers(const FirebirdWorkingFolder& f)
+{
+    if (FirebirdWorkingFolder::realFirebird5Bin().empty())
+        return;
+    f.replaceTool("Firebird5", "gbak",
+                  "a=()\nwhile (($#)); do [[ $1 == -par ]] && { shift 2; continue; }; a+=(\"$1\"); shift; done\n"
+                  "exec '" + FirebirdWorkingFolder::firebird5Tool("gbak") + "' \"${a[@]}\"");
+}
+
 inline QStringList companyRows(TvnxMemTable& table)
 {
     QStringList rows;
