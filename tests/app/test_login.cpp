@@ -181,19 +181,21 @@ TEST_F(Login, RemoteConnectionIsRefusedAndTheWindowStaysOpen)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
-// The test server's SYSDBA password is longer than the nine characters the
-// login takes, so the attach is refused for the password: that answer proves
-// the connection passed the local-only rule and reached the server at
-// localhost/<port> with the folder as its path.
+// A password longer than the nine characters the login takes, whose first
+// nine are not the server's: the attach is refused for the password, and that
+// answer proves the connection passed the local-only rule and reached the
+// server at localhost/<port> with the folder as its path.
 TEST_F(Login, LocalhostWithAPortIsAcceptedAndReachesTheServer)
 {
-    ASSERT_GT(Password().size(), 9);
+    const QString tecleada = QStringLiteral("Z") + Password() + QStringLiteral("Z");
+    ASSERT_GT(tecleada.size(), 9);
+    ASSERT_NE(tecleada.left(9), Password());
     // Stored with "/" before the port and a folder without its final separator.
     GuardarConexion(QStringLiteral("Este equipo"), qm::taRemoto, ConversionFolder::servidor(), Carpeta());
     Abrir();
     SinMensajes mensajes;
-    Entrar(Password());
-    EXPECT_EQ(login->edtPassword->text(), Password().left(9));
+    Entrar(tecleada);
+    EXPECT_EQ(login->edtPassword->text(), tecleada.left(9));
     EXPECT_EQ(mensajes.Textos,
               QStringList{QStringLiteral("El nombre de usuario o la contraseña no son válidos para el Servidor de la "
                                          "conexión 'Este equipo'.\r\nEscriba los datos correctamente o consulte al "
