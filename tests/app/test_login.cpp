@@ -2,6 +2,7 @@
 // real Config.fdb on the test server and the conversion window it hands over to.
 #include "TvnxDlgLogin.h"
 
+#include "AppTestSupport.h"
 #include "ClosedPort.h"
 #include "ConversionTestSupport.h"
 #include "QuillmastFrm.h"
@@ -20,48 +21,16 @@
 #include <memory>
 
 using namespace testsupport;
+using namespace apptest;
 
 namespace {
-
-void Captura(QWidget& AVentana, const QString& ANombre)
-{
-    QDir().mkpath(QStringLiteral(QUILLMAST_SCREENSHOT_DIR));
-    EXPECT_TRUE(AVentana.grab().save(QStringLiteral(QUILLMAST_SCREENSHOT_DIR "/") + ANombre + QStringLiteral(".png")));
-}
-
-void GuardarConexion(const QString& ANombre, qm::TTipoAcceso ATipo, const QString& AServidor, const QString& ACarpeta)
-{
-    qm::TvnxConexiones conexiones;
-    QStringList nombres;
-    conexiones.GetNames(nombres);
-    ASSERT_TRUE(conexiones.Add(ANombre, ATipo, AServidor, qm::prTCP, ACarpeta));
-    conexiones.Save();
-}
-
-void Recordar(const QString& AConexion)
-{
-    qm::TxmlRegistry registro;
-    registro.SetRootKey(qm::HKEY_CURRENT_USER);
-    ASSERT_TRUE(registro.OpenKey(TvnxDlgLogin::ClaveConfiguracion(), true));
-    registro.WriteString(QStringLiteral("Conexión"), AConexion);
-    registro.CloseKey();
-}
-
-QString Recordada(const QString& AValor)
-{
-    qm::TxmlRegistry registro;
-    registro.SetRootKey(qm::HKEY_CURRENT_USER);
-    registro.OpenKey(TvnxDlgLogin::ClaveConfiguracion(), false);
-    return registro.ReadString(AValor);
-}
 
 // Answers the next message box with OK and hands back its text.
 std::shared_ptr<QString> Responder()
 {
     auto texto = std::make_shared<QString>();
     vnxtest::AlMostrarModal<TMessageForm>([texto](TMessageForm* d) {
-        if (auto* etiqueta = d->findChild<QLabel*>(QStringLiteral("Message")))
-            *texto = etiqueta->text();
+        *texto = TextoMensaje(*d);
         d->done(mrOk);
     });
     return texto;
@@ -76,8 +45,7 @@ public:
     {
         QObject::connect(&FTimer, &QTimer::timeout, [this] {
             if (auto* d = qobject_cast<TMessageForm*>(QApplication::activeModalWidget()); d != nullptr && d->isVisible()) {
-                if (auto* etiqueta = d->findChild<QLabel*>(QStringLiteral("Message")))
-                    Textos << etiqueta->text();
+                Textos << TextoMensaje(*d);
                 d->done(mrOk);
             }
         });
@@ -207,6 +175,32 @@ TEST_F(Login, LocalhostWithAPortIsAcceptedAndReachesTheServer)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
+// A connection to this machine through the server's port passes the
+// local-only rule; the port's colon becomes a slash for the session and the
+// conversion window, the folder gets its final separator, and the window
+// receives the administrator's password and is shown.
+TEST_F(Login, LocalhostWithAPortIsAcceptedAndHandsOverToTheConversionWindow)
+{
+    const QString servidor = QString::fromStdString(testenv::fbHost() + ":" + testenv::fbPort());
+    GuardarConexion(QStringLiteral("Este equipo"), qm::taRemoto, servidor, Carpeta());
+    Abrir();
+    SinMensajes mensajes;
+    Entrar(Password());
+    EXPECT_EQ(mensajes.Textos, QStringList());
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_TRUE(principal->isVisible());
+    EXPECT_EQ(principal->Server, ConversionFolder::servidor());
+    EXPECT_EQ(principal->RutaDirDatos, Carpeta() + QLatin1Char('/'));
+    EXPECT_EQ(principal->UserFBActual, QStringLiteral("SYSDBA"));
+    EXPECT_EQ(principal->PassFBActual, Password());
+    EXPECT_EQ(principal->tblBasesDatos->RecordCount(), 1) << "the company list was read with the handed-over access";
+    EXPECT_EQ(Recordada(QStringLiteral("Conexión")), QStringLiteral("Este equipo"));
+    EXPECT_EQ(Recordada(QStringLiteral("Usuario")), QStringLiteral("SYSDBA"));
+    EXPECT_EQ(terminaciones, 0) << "closing after the hand-over does not end the program";
+    EXPECT_FALSE(login->TieneMotor());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 struct CasoCodigo {
     const char* nombre;
     int codigo;
@@ -222,6 +216,11 @@ TEST_P(LoginCodigos, AttachFailuresShowTheLoginsOwnTextAndKeepTheWindowOpen)
     QString password = Password();
     QString esperado;
     switch (caso.codigo) {
+    case 2:
+        carpeta = Carpeta() + QStringLiteral("/sin-config/");
+        esperado = QStringLiteral("No se puede accesar la base de datos 'Config.fdb' de la carpeta '") + servidor +
+                   QLatin1Char(':') + carpeta + QStringLiteral("System/'.\r\nConsulte al Administrador del Sistema.");
+        break;
     case 3:
         password = QStringLiteral("malaclave");
         esperado = QStringLiteral("El nombre de usuario o la contraseña no son válidos para el Servidor de la conexión "
@@ -250,10 +249,8 @@ TEST_P(LoginCodigos, AttachFailuresShowTheLoginsOwnTextAndKeepTheWindowOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tabla, LoginCodigos,
-                         // Config.fdb out of reach (code 2) is answered by the server only after a
-                         // password it accepts, which this test server's does not fit in the edit;
-                         // the login's checks test that text on their own.
-                         ::testing::Values(CasoCodigo{"PasswordRechazado", 3}, CasoCodigo{"ServidorApagado", 4}),
+                         ::testing::Values(CasoCodigo{"SinConfig", 2}, CasoCodigo{"PasswordRechazado", 3},
+                                           CasoCodigo{"ServidorApagado", 4}),
                          [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(Login, CancelBeforeLoggingInEndsTheProgram)

@@ -3,6 +3,7 @@
 // closing while a tool runs, and the event loop kept alive during a backup.
 #include "QuillmastFrm.h"
 
+#include "AppTestSupport.h"
 #include "ConversionTestSupport.h"
 #include "vnxButton.h"
 #include "vnxDBGrid.h"
@@ -29,6 +30,7 @@
 #include <memory>
 
 using namespace testsupport;
+using namespace apptest;
 
 namespace {
 
@@ -41,12 +43,6 @@ int ImagenTitulo(TQuillmastFrm& AFrm)
     TTitleImageAttributes atributos;
     AFrm.grdBasesDatos->OnCalcTitleImage(AFrm.grdBasesDatos, QStringLiteral("SELECCIONADO"), atributos);
     return atributos.ImageIndex;
-}
-
-void Captura(QWidget& AVentana, const QString& ANombre)
-{
-    QDir().mkpath(QStringLiteral(QUILLMAST_SCREENSHOT_DIR));
-    EXPECT_TRUE(AVentana.grab().save(QStringLiteral(QUILLMAST_SCREENSHOT_DIR "/") + ANombre + QStringLiteral(".png")));
 }
 
 // Calls AAccion every few milliseconds while the window works (the engine lets
