@@ -77,6 +77,12 @@ public:
     // One line per foreign attachment found by the last connected-users check.
     QStringList ListaUsuariosConectados;
 
+    // The working folder is the current directory at the moment of the call;
+    // the tools lie in its folders Firebird3 and Firebird5.
+    static QString CarpetaTrabajo();
+    static QString CarpetaFirebird3();
+    static QString CarpetaFirebird5();
+
     const QString RutaGstatFb3; // working folder/Firebird3/gstat
     const QString LogPath;      // working folder/log
     const QString RutaGstatFb5; // working folder/Firebird5/gstat

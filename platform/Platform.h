@@ -94,6 +94,14 @@ std::string userName();
 std::string computerName();
 char pathSeparator();                 // '\\' on Windows, '/' elsewhere
 
+// True when this process may create files in the existing folder `path`,
+// judged from its rights without writing anything. POSIX: faccessat with the
+// effective ids for write and search (a read-only mount answers no).
+// Windows: the folder opened for adding files and subfolders
+// (FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY), which the system grants or refuses
+// by the folder's access list.
+bool canCreateFilesIn(const std::string& path);
+
 // ---- Cross-process lock ----------------------------------------------------
 
 // How long lock() waits unless told otherwise.

@@ -342,6 +342,13 @@ std::string computerName()
 
 char pathSeparator() { return '/'; }
 
+bool canCreateFilesIn(const std::string& path)
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 // ---- Cross-process lock ----------------------------------------------------
 
 namespace {

@@ -528,6 +528,22 @@ std::optional<std::uint64_t> freeSpace(const std::string& path)
     return static_cast<std::uint64_t>(available.QuadPart);
 }
 
+bool canCreateFilesIn(const std::string& path)
+{
+    const std::wstring folder = toWide(path);
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    // Opening a folder needs FILE_FLAG_BACKUP_SEMANTICS; nothing is written.
+    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    ::CloseHandle(handle);
+    return true;
+}
+
 bool flushToDisk(const std::string& path)
 {
     const DWORD attributes = ::GetFileAttributesW(toWide(path).c_str());

@@ -377,3 +377,15 @@ TEST(Platform, NetworkContainerThatDoesNotExistGivesNothing)
     container.remoteName = "\\\\qm-no-such-server-" + uniqueName("x");
     EXPECT_TRUE(enumerateNetwork(container).empty());
 }
+
+TEST(Platform, CanCreateFilesInAnExistingFolderOnly)
+{
+    TempDir dir;
+    const fs::path file = dir.path / "archivo.txt";
+    std::ofstream(file) << "x";
+    EXPECT_TRUE(canCreateFilesIn(utf8(dir.path)));
+    EXPECT_FALSE(canCreateFilesIn(utf8(file)));
+    EXPECT_FALSE(canCreateFilesIn(utf8(dir.path / "no-such-folder")));
+    // Asking changed nothing.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}

@@ -1,0 +1,156 @@
+#include "VerificacionPrevia.h"
+
+#include "EspacioConversion.h"
+#include "FirebirdProc.h"
+#include "TextFiles.h"
+#include "ToolCommand.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <chrono>
+
+using qm::engine::joinPath;
+using qm::engine::toolPath;
+
+namespace {
+
+// A tool that does not answer within this time is not a usable tool.
+constexpr auto kEsperaVersion = std::chrono::seconds(30);
+
+QString Nativa(const QString& ARuta) { return QDir::toNativeSeparators(ARuta); }
+
+} // namespace
+
+QString TvnxVerificacionPrevia::VersionHerramienta(const QString& ARutaHerramienta)
+{
+    QTemporaryDir privada; // created for this user only
+    if (!privada.isValid())
+        return {};
+    const QString salida = privada.filePath(QStringLiteral("version.txt"));
+    qm::platform::Process proceso;
+    if (!proceso.start(qm::engine::toolCommand(ARutaHerramienta, {QStringLiteral("-z")}, privada.path(), salida,
+                                               std::nullopt)))
+        return {};
+    const auto limite = std::chrono::steady_clock::now() + kEsperaVersion;
+    proceso.wait([&] {
+        if (std::chrono::steady_clock::now() > limite)
+            proceso.terminate();
+    });
+    // gbak answers -z with an error about the missing files after its version:
+    // the exit code says nothing, the text does ("LI-V3.0.11.33637", "WI-V5.0.4.1367").
+    QString texto;
+    if (const auto lineas = qm::engine::readRawLines(salida))
+        for (const std::string& linea : *lineas)
+            texto += qm::engine::fromAnsi(linea) + QLatin1Char('\n');
+    static const QRegularExpression version(QStringLiteral("\\b[A-Z]{2}-[VTBX](\\d+\\.\\d+(?:\\.\\d+)*)"));
+    const auto encontrada = version.match(texto);
+    return encontrada.hasMatch() ? encontrada.captured(1) : QString();
+}
+
+TvnxRevision TvnxVerificacionPrevia::RevisarHerramientas(const QString& ACarpeta, int AVersionMayor)
+{
+    TvnxRevision revision;
+    revision.Descripcion = QStringLiteral("Herramientas de Firebird %1.0 (gbak, gstat, isql) en %2")
+                               .arg(AVersionMayor)
+                               .arg(Nativa(ACarpeta));
+    if (!QFileInfo(ACarpeta).isDir()) {
+        revision.Motivo = QStringLiteral("no existe la carpeta %1.").arg(Nativa(ACarpeta));
+        return revision;
+    }
+    for (const QString& nombre : Herramientas()) {
+        const QString ruta = toolPath(ACarpeta, nombre);
+        const QFileInfo archivo(ruta);
+        if (!archivo.isFile()) {
+            revision.Motivo = QStringLiteral("falta la herramienta %1.").arg(Nativa(ruta));
+            return revision;
+        }
+        const QString version = VersionHerramienta(ruta);
+        if (version.isEmpty()) {
+            revision.Motivo = QStringLiteral("la herramienta %1 no indicó su versión de Firebird.").arg(Nativa(ruta));
+            return revision;
+        }
+        if (version.section(QLatin1Char('.'), 0, 0).toInt() != AVersionMayor) {
+            revision.Motivo = QStringLiteral("la herramienta %1 es de Firebird %2; se esperaba Firebird %3.")
+                                  .arg(Nativa(ruta), version)
+                                  .arg(AVersionMayor);
+            return revision;
+        }
+    }
+    return revision;
+}
+
+TvnxRevision TvnxVerificacionPrevia::RevisarBdSeguridad(const QString& ARuta)
+{
+    TvnxRevision revision;
+    revision.Descripcion = QStringLiteral("Base de datos de seguridad %1").arg(Nativa(ARuta));
+    if (!QFileInfo(ARuta).isFile())
+        revision.Motivo = QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta");
+    return revision;
+}
+
+TvnxRevision TvnxVerificacionPrevia::RevisarEscritura(const QString& ADescripcion, const QString& ACarpeta)
+{
+    TvnxRevision revision;
+    revision.Descripcion = ADescripcion;
+    QString carpeta = QFileInfo(ACarpeta).absoluteFilePath();
+    // A folder the run creates itself needs its parent to be writable.
+    while (!QFileInfo::exists(carpeta) && !QDir(carpeta).isRoot())
+        carpeta = QFileInfo(carpeta).absolutePath();
+    if (!QFileInfo(carpeta).isDir())
+        revision.Motivo = QStringLiteral("%1 no es una carpeta.").arg(Nativa(carpeta));
+    else if (!qm::platform::canCreateFilesIn(carpeta.toStdString()))
+        revision.Motivo = QStringLiteral("no se pueden crear archivos en %1.").arg(Nativa(carpeta));
+    return revision;
+}
+
+TvnxRevision TvnxVerificacionPrevia::RevisarEspacio(const QString& ARutaDirDatos, const QStringList& ARutasBD)
+{
+    TvnxRevision revision;
+    revision.Descripcion = QStringLiteral("Espacio libre en la carpeta de datos %1").arg(Nativa(ARutaDirDatos));
+    QString mayor;
+    std::int64_t tamanoMayor = 0;
+    for (const QString& ruta : ARutasBD) {
+        const std::int64_t tamano = QFileInfo(ruta).isFile() ? QFileInfo(ruta).size() : 0;
+        if (tamano > tamanoMayor) {
+            tamanoMayor = tamano;
+            mayor = ruta;
+        }
+    }
+    const std::int64_t necesario = EspacioNecesarioConversion(tamanoMayor);
+    const auto libre = EspacioLibre(ARutaDirDatos);
+    if (!libre)
+        revision.Motivo = QStringLiteral("no se pudo consultar el espacio libre de %1.").arg(Nativa(ARutaDirDatos));
+    else if (*libre < necesario)
+        revision.Motivo = QStringLiteral("hay %1 libres y se necesitan %2 (para %3, la base de datos más "
+                                         "grande).")
+                              .arg(TextoTamano(*libre), TextoTamano(necesario), Nativa(mayor));
+    return revision;
+}
+
+QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos, const QStringList& ARutasBD,
+                                                    const QString& ARutaBdSeguridad)
+{
+    QList<TvnxRevision> revisiones;
+    revisiones << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird3(), 3)
+               << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird5(), 5);
+    QStringList rutas = ARutasBD;
+    if (!ARutaBdSeguridad.isEmpty()) {
+        revisiones << RevisarBdSeguridad(ARutaBdSeguridad);
+        rutas << ARutaBdSeguridad;
+    }
+    revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de datos %1").arg(Nativa(ARutaDirDatos)),
+                                   ARutaDirDatos);
+    const QString log = joinPath(TvnxFirebirdProc::CarpetaTrabajo(), QStringLiteral("log"));
+    revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de bitácoras %1").arg(Nativa(log)), log);
+    revisiones << RevisarEspacio(ARutaDirDatos, rutas);
+    return revisiones;
+}
+
+QString TvnxVerificacionPrevia::TextoTamano(std::int64_t ABytes)
+{
+    return QStringLiteral("%1 MB").arg(QLocale(QLocale::Spanish).toString(static_cast<double>(ABytes) / 1e6, 'f', 1));
+}

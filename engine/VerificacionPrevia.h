@@ -1,0 +1,47 @@
+#pragma once
+// The checks before a conversion, besides the one for other attachments:
+// everything a run needs that can be known without touching a database, so
+// a run never starts to fail halfway for a missing tool, a full disk or an
+// unwritable folder. Nothing is written anywhere the run would write: the
+// tools answer their version into a private temporary folder.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// The outcome of one check: Motivo is empty when it passed.
+struct TvnxRevision {
+    QString Descripcion; // what was checked, as a line starts: "Herramientas de Firebird 3.0 (...)"
+    QString Motivo;      // why it failed, one line
+    bool Correcta() const { return Motivo.isEmpty(); }
+};
+
+class TvnxVerificacionPrevia {
+public:
+    // The tools every run needs, in each tools folder.
+    static QStringList Herramientas() { return {QStringLiteral("gbak"), QStringLiteral("gstat"), QStringLiteral("isql")}; }
+
+    // The version a Firebird tool prints when asked with -z ("3.0.11.33637"),
+    // empty when it prints none (not a Firebird tool, or it does not start).
+    static QString VersionHerramienta(const QString& ARutaHerramienta);
+
+    // ACarpeta holds gbak, gstat and isql, each of major version AVersionMayor.
+    static TvnxRevision RevisarHerramientas(const QString& ACarpeta, int AVersionMayor);
+    // The security database to convert exists as a file.
+    static TvnxRevision RevisarBdSeguridad(const QString& ARuta);
+    // Files can be created in ACarpeta, or, when it does not exist yet, in the
+    // nearest folder above it that exists (where it would be created).
+    static TvnxRevision RevisarEscritura(const QString& ADescripcion, const QString& ACarpeta);
+    // The data folder's file system has room for converting the largest of
+    // ARutasBD (files that do not exist count as empty).
+    static TvnxRevision RevisarEspacio(const QString& ARutaDirDatos, const QStringList& ARutasBD);
+
+    // Every check above for a run over ARutaDirDatos converting ARutasBD (and
+    // the security database ARutaBdSeguridad when not empty), in this order:
+    // Firebird3, Firebird5, security database, data folder, log, free space.
+    static QList<TvnxRevision> Revisar(const QString& ARutaDirDatos, const QStringList& ARutasBD,
+                                       const QString& ARutaBdSeguridad);
+
+    // "1,5 MB": sizes in reasons, in decimal megabytes with one decimal.
+    static QString TextoTamano(std::int64_t ABytes);
+};

@@ -1,0 +1,104 @@
+// The checks before a run: tool folders and the versions the tools report,
+// the security database, writable folders and free space. Real Firebird 3.0
+// tools, the Firebird 5.0 test double.
+#include "ConversionTestSupport.h"
+#include "VerificacionPrevia.h"
+
+#include "EspacioConversion.h"
+#include "FirebirdProc.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+QString Motivo(const TvnxRevision& ARevision) { return ARevision.Motivo; }
+
+} // namespace
+
+TEST(VerificacionPrevia, ToolFoldersAndTheVersionEachToolReports)
+{
+    ConversionFolder f;
+    const QString fb3 = TvnxFirebirdProc::CarpetaFirebird3();
+    const QString fb5 = TvnxFirebirdProc::CarpetaFirebird5();
+    EXPECT_TRUE(TvnxVerificacionPrevia::VersionHerramienta(q(f.toolPath("Firebird3", "gbak"))).startsWith("3.0."));
+    EXPECT_EQ(TvnxVerificacionPrevia::VersionHerramienta(q(f.toolPath("Firebird5", "isql"))), QStringLiteral("5.0.4.1367"));
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb3, 3)), QString());
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)), QString());
+
+    // Firebird 3.0 tools where the Firebird 5.0 ones belong.
+    EXPECT_TRUE(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb3, 5))
+                    .startsWith(QStringLiteral("la herramienta ") + q(f.toolPath("Firebird3", "gbak")) +
+                                QStringLiteral(" es de Firebird 3.0.")));
+    EXPECT_TRUE(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb3, 5)).endsWith(QStringLiteral("; se esperaba Firebird 5.")));
+
+    std::filesystem::remove(f.toolPath("Firebird5", "isql"));
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)),
+              QStringLiteral("falta la herramienta ") + q(f.toolPath("Firebird5", "isql")) + QStringLiteral("."));
+
+    f.replaceTool("Firebird5", "gstat", "echo 'no version here'; exit 0");
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)),
+              QStringLiteral("la herramienta ") + q(f.toolPath("Firebird5", "gstat")) +
+                  QStringLiteral(" no indicó su versión de Firebird."));
+
+    std::filesystem::remove_all(f.working() + "/Firebird5");
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)),
+              QStringLiteral("no existe la carpeta ") + fb5 + QStringLiteral("."));
+}
+
+TEST(VerificacionPrevia, SecurityDatabaseWritableFoldersAndFreeSpace)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    const std::string alfa = f.createCompany("Alfa");
+
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarBdSeguridad(q(alfa))), QString());
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarBdSeguridad(q(f.path("security3.fdb")))),
+              QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"));
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarBdSeguridad(f.datos())),
+              QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"));
+
+    // The log folder does not exist yet: its parent decides.
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarEscritura(QStringLiteral("log"), q(f.logFolder()))), QString());
+    EXPECT_FALSE(std::filesystem::exists(f.logFolder()));
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarEscritura(QStringLiteral("x"), q(alfa) + QStringLiteral("/log"))),
+              q(alfa) + QStringLiteral(" no es una carpeta."));
+
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarEspacio(f.datos(), {q(alfa), q(f.path("NoExiste.fdb"))})), QString());
+    // A sparse file far larger than the disk: its size, not its blocks, counts.
+    const std::string enorme = f.path("Enorme.fdb");
+    std::filesystem::copy_file(alfa, enorme);
+    std::filesystem::resize_file(enorme, std::uintmax_t(1) << 43);
+    const auto libre = EspacioLibre(f.datos());
+    ASSERT_TRUE(libre.has_value());
+    const QString motivo = Motivo(TvnxVerificacionPrevia::RevisarEspacio(f.datos(), {q(alfa), q(enorme)}));
+    EXPECT_TRUE(motivo.startsWith(QStringLiteral("hay "))) << motivo.toStdString();
+    EXPECT_TRUE(motivo.endsWith(QStringLiteral(" y se necesitan ") +
+                                TvnxVerificacionPrevia::TextoTamano(EspacioNecesarioConversion(std::int64_t(1) << 43)) +
+                                QStringLiteral(" (para ") + q(enorme) +
+                                QStringLiteral(", la base de datos más grande).")))
+        << motivo.toStdString();
+    EXPECT_EQ(TvnxVerificacionPrevia::TextoTamano(1'550'000), QStringLiteral("1,6 MB"));
+}
+
+TEST(VerificacionPrevia, AllChecksInOrderWriteNothingInTheDataFolder)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    const std::string alfa = f.createCompany("Alfa");
+    const auto antes = FirebirdWorkingFolder::readFile(alfa);
+    const QList<TvnxRevision> revisiones =
+        TvnxVerificacionPrevia::Revisar(f.datos(), {q(f.path("System/Config.fdb")), q(alfa)}, q(f.path("falta.fdb")));
+    QStringList motivos;
+    for (const TvnxRevision& r : revisiones)
+        motivos << r.Motivo;
+    EXPECT_EQ(motivos, (QStringList{QString(), QString(),
+                                    QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"),
+                                    QString(), QString(), QString()}));
+    EXPECT_TRUE(revisiones[0].Descripcion.startsWith(QStringLiteral("Herramientas de Firebird 3.0 (gbak, gstat, isql) en ")));
+    EXPECT_TRUE(revisiones[4].Descripcion.startsWith(QStringLiteral("Escritura en la carpeta de bitácoras ")));
+    EXPECT_EQ(filesIn(f.dataFolder(), QStringLiteral("*")), (QStringList{QStringLiteral("Alfa.fdb")}));
+    EXPECT_EQ(FirebirdWorkingFolder::readFile(alfa), antes);
+    EXPECT_FALSE(std::filesystem::exists(f.logFolder()));
+}
