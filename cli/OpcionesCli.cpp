@@ -1,28 +1,43 @@
 #include "OpcionesCli.h"
 
+#include "EspacioConversion.h"
+
 #include <set>
 
 namespace qm::cli {
 
 namespace {
 
+std::string SinBlancosExtremos(const std::string& texto)
+{
+    const auto inicio = texto.find_first_not_of(" \t");
+    if (inicio == std::string::npos)
+        return {};
+    return texto.substr(inicio, texto.find_last_not_of(" \t") - inicio + 1);
+}
+
+// "Norte, Sur" names Norte and Sur: blanks around a name are not part of it.
 std::vector<std::string> DividirLista(const std::string& texto)
 {
     std::vector<std::string> partes;
-    std::string actual;
-    for (char c : texto) {
-        if (c == ',') {
-            partes.push_back(actual);
-            actual.clear();
-        } else {
-            actual += c;
-        }
-    }
-    partes.push_back(actual);
-    for (const auto& parte : partes)
-        if (parte.empty())
+    std::string::size_type inicio = 0;
+    for (;;) {
+        const auto coma = texto.find(',', inicio);
+        partes.push_back(SinBlancosExtremos(texto.substr(inicio, coma == std::string::npos ? coma : coma - inicio)));
+        if (partes.back().empty())
             throw ErrorUso("La lista de --empresas contiene un nombre vacío.");
-    return partes;
+        if (coma == std::string::npos)
+            return partes;
+        inicio = coma + 1;
+    }
+}
+
+// Synonyms share one name, so "--help --ayuda" counts as given twice.
+std::string NombreCanonico(const std::string& nombre)
+{
+    if (nombre == "--help" || nombre == "-h")
+        return "--ayuda";
+    return nombre;
 }
 
 } // namespace
@@ -31,7 +46,7 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
 {
     OpcionesCli opciones;
     std::set<std::string> vistas;
-    bool listar = false, verificar = false, datos = false;
+    bool listar = false, verificar = false;
 
     for (std::size_t i = 0; i < argumentos.size(); ++i) {
         std::string nombre = argumentos[i];
@@ -42,10 +57,11 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
             nombre = nombre.substr(0, igual);
             valorEnLinea = true;
         }
+        nombre = NombreCanonico(nombre);
         const bool conValor = nombre == "--datos" || nombre == "--servidor" || nombre == "--empresas" ||
-                              nombre == "--seguridad";
+                              nombre == "--seguridad" || nombre == "--conexion" || nombre == "--formato";
         const bool sinValor = nombre == "--listar" || nombre == "--verificar" || nombre == "--ayuda" ||
-                              nombre == "--solo-seguridad";
+                              nombre == "--version" || nombre == "--solo-seguridad";
         if (!conValor && !sinValor)
             throw ErrorUso("Opción desconocida: " + argumentos[i]);
         if (!vistas.insert(nombre).second)
@@ -58,8 +74,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
             valor = argumentos[++i];
         }
 
-        if (nombre == "--ayuda") {
-            opciones.modo = Modo::Ayuda;
+        if (nombre == "--ayuda" || nombre == "--version") {
+            opciones.modo = nombre == "--ayuda" ? Modo::Ayuda : Modo::Version;
             return opciones;
         }
         if (nombre == "--listar")
@@ -80,22 +96,31 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
                                "ruta local sin ':'.");
 #endif
             opciones.carpetaDatos = valor;
-            datos = true;
         } else if (nombre == "--servidor")
             opciones.servidor = valor;
+        else if (nombre == "--conexion")
+            opciones.conexion = valor;
         else if (nombre == "--empresas") {
             opciones.empresas = DividirLista(valor);
             opciones.empresasIndicadas = true;
         } else if (nombre == "--seguridad")
             opciones.rutaSeguridad = valor;
+        else if (nombre == "--formato") {
+            if (valor == "json")
+                opciones.formato = Formato::Json;
+            else if (valor != "texto")
+                throw ErrorUso("El formato '" + valor + "' no existe: use texto o json.");
+        }
     }
 
-    if (!datos)
-        throw ErrorUso("Falta la opción --datos con la carpeta de datos.");
+    if (!opciones.conexion.empty() && (vistas.count("--datos") || vistas.count("--servidor")))
+        throw ErrorUso("La opción --conexion no admite --datos ni --servidor: la conexión ya los indica.");
+    if (opciones.conexion.empty() && !vistas.count("--datos"))
+        throw ErrorUso("Falta la opción --datos con la carpeta de datos (o --conexion con el nombre de una conexión).");
     if (listar && verificar)
         throw ErrorUso("Las opciones --listar y --verificar no se pueden usar juntas.");
-    if (listar && (opciones.empresasIndicadas || !opciones.rutaSeguridad.empty()))
-        throw ErrorUso("La opción --listar no admite --empresas ni --seguridad.");
+    if (listar && opciones.empresasIndicadas)
+        throw ErrorUso("La opción --listar no admite --empresas.");
     if (opciones.soloSeguridad && opciones.rutaSeguridad.empty())
         throw ErrorUso("La opción --solo-seguridad necesita --seguridad con la ruta de la base de datos de "
                        "seguridad.");
@@ -110,28 +135,48 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
 
 std::string TextoUso()
 {
-    return "Uso: quillmast-cli --datos CARPETA [--servidor NOMBRE] [--empresas A,B,...] [--seguridad RUTA]\n"
-           "                  [--listar | --verificar]\n"
-           "       quillmast-cli --datos CARPETA --seguridad RUTA --solo-seguridad [--verificar]\n"
-           "       quillmast-cli --ayuda\n"
+    return "Uso: quillmast-cli (--datos CARPETA [--servidor NOMBRE] | --conexion NOMBRE)\n"
+           "                  [--empresas A,B,...] [--seguridad RUTA] [--listar | --verificar]\n"
+           "                  [--formato texto|json]\n"
+           "       quillmast-cli (--datos CARPETA | --conexion NOMBRE) --seguridad RUTA --solo-seguridad\n"
+           "                  [--verificar] [--formato texto|json]\n"
+           "       quillmast-cli --ayuda | --help | -h\n"
+           "       quillmast-cli --version\n"
            "\n"
            "Convierte las bases de datos de Firebird 3.0 de la carpeta de datos al formato de Firebird 5.0\n"
            "(ODS 13.1): primero Config (si no está convertida), luego la base de datos de seguridad (si se\n"
            "indica --seguridad) y después las empresas.\n"
            "La carpeta actual es la carpeta de trabajo: debe contener las carpetas Firebird3 y Firebird5 con\n"
-           "las herramientas de cada versión; los archivos de bitácora se escriben en su carpeta log.\n"
+           "gbak, gstat e isql de cada versión; los archivos de bitácora se escriben en su carpeta log.\n"
            "\n"
            "  --datos CARPETA     carpeta de datos (contiene System/Config.fdb y una base de datos por empresa)\n"
-           "  --servidor NOMBRE   servidor con el que se conecta a las bases de datos (vacío: ruta local)\n"
-           "  --empresas A,B,...  convierte solo estas empresas (por omisión, todas las pendientes)\n"
+           "  --servidor NOMBRE   servidor de esta computadora con el que se conecta a las bases de datos:\n"
+           "                      localhost o 127.0.0.1, con puerto opcional (localhost/3050 o localhost:3050);\n"
+           "                      vacío: ruta local. No se admiten servidores de otras computadoras.\n"
+           "  --conexion NOMBRE   toma la carpeta de datos y el servidor de la conexión así llamada del catálogo\n"
+           "                      de conexiones del equipo (en lugar de --datos y --servidor)\n"
+           "  --empresas A,B,...  convierte solo estas empresas (por omisión, todas las pendientes); los nombres\n"
+           "                      se comparan sin distinguir mayúsculas y sin los blancos de los extremos\n"
            "  --seguridad RUTA    convierte también la base de datos de seguridad security3.fdb indicada\n"
            "  --solo-seguridad    convierte solo la base de datos de --seguridad: no toca Config ni las empresas\n"
            "                      y no necesita el servidor de Firebird 3.0\n"
-           "  --listar            muestra las bases de datos ya convertidas y las empresas pendientes; no cambia nada\n"
-           "  --verificar         solo revisa que no haya usuarios conectados y que la base de datos de\n"
-           "                      seguridad se pueda abrir; no cambia nada\n"
-           "  --ayuda             muestra este texto\n"
+           "  --listar            muestra las bases de datos ya convertidas, las empresas pendientes y el estado\n"
+           "                      de la base de datos de seguridad; no cambia nada\n"
+           "  --verificar         solo hace las revisiones previas; no cambia nada\n"
+           "  --formato json      escribe en la salida estándar un solo documento JSON con el listado, las\n"
+           "                      revisiones y el informe final (los mensajes van a la salida de errores)\n"
+           "  --ayuda, --help, -h muestra este texto\n"
+           "  --version           muestra la versión del programa y la de las herramientas encontradas\n"
            "\n"
+           "Antes de convertir (y con --verificar) se revisa, y cada revisión dice \"ok\" o su motivo:\n"
+           "las carpetas Firebird3 y Firebird5 con gbak, gstat e isql de la versión 3 y 5 (se le pregunta a\n"
+           "cada herramienta); la base de datos de seguridad indicada; que se pueda escribir en la carpeta de\n"
+           "datos y en log; el espacio libre: " + ReglaEspacioConversion().toStdString() + "; y que no haya\n"
+           "usuarios conectados. Si no queda nada por convertir se indica \"No hay bases de datos pendientes de\n"
+           "convertir.\" y termina con 0.\n"
+           "\n"
+           "Antes de todo se valida el inicio de sesión como en la ventana de inicio: la contraseña de SYSDBA\n"
+           "se comprueba contra System/Config.fdb (o su copia archivada si Config ya está convertida).\n"
            "El usuario es SYSDBA. La contraseña se toma de la variable de entorno QUILLMAST_PASSWORD o, en una\n"
            "terminal, se pide sin mostrarla. La contraseña del SYSDBA para respaldar la base de datos de\n"
            "seguridad se toma de QUILLMAST_PASSWORD_SEGURIDAD o, si no está definida, del valor\n"
@@ -145,13 +190,26 @@ std::string TextoUso()
            "quillmast-cli --datos CARPETA --seguridad RUTA --solo-seguridad. También puede indicar con\n"
            "--seguridad una copia de security3.fdb hecha con el servidor detenido.\n"
            "\n"
+           "Al terminar una conversión se muestra un informe (cada base de datos: convertida, con error o no\n"
+           "intentada; dónde quedan los originales, los respaldos y security5.fdb) y todo lo mostrado se\n"
+           "guarda también en un archivo de la carpeta log, cuyo nombre se indica al final.\n"
+           "\n"
            "Ctrl+C pide cancelar: la conversión se detiene en la siguiente revisión. Un segundo Ctrl+C termina\n"
            "el gbak en curso y el programa. Las señales SIGHUP (se cerró la sesión remota) y SIGTERM también\n"
            "piden cancelar durante una conversión; fuera de ella terminan el programa de inmediato.\n"
            "\n"
-           "Códigos de salida: 0 terminó sin errores; 1 terminó con bases de datos que no se pudieron convertir;\n"
-           "2 terminó antes de tiempo (usuarios conectados, cancelación, error de archivos o error inesperado);\n"
-           "64 error en la línea de comandos.\n";
+           "Códigos de salida:\n"
+           "   0  terminó sin errores (o no había nada pendiente de convertir)\n"
+           "   1  terminó, pero algunas bases de datos no se pudieron convertir (con --verificar: falta el\n"
+           "      archivo de alguna empresa seleccionada)\n"
+           "   2  la conversión terminó antes de tiempo (usuarios conectados, cancelación, error de archivos\n"
+           "      o error inesperado)\n"
+           "   3  una revisión previa falló; no se cambió nada\n"
+           "  64  error en la línea de comandos, conexión desconocida o servidor de otra computadora\n"
+           "  65  no se pudo validar el inicio de sesión por otro motivo\n"
+           "  66  no se puede abrir System/Config.fdb de la carpeta de datos\n"
+           "  69  no se puede hacer contacto con el servidor\n"
+           "  77  la contraseña de SYSDBA no es válida\n";
 }
 
 } // namespace qm::cli

@@ -5,26 +5,66 @@
 
 namespace qm::cli {
 
-SalidaConsola::SalidaConsola(std::FILE* ALog, std::FILE* AAvance, bool AMostrarAvance)
-    : FLog(ALog), FAvance(AAvance), FMostrarAvance(AMostrarAvance)
+SalidaConsola::SalidaConsola(std::FILE* ALog, std::FILE* AErrores, bool AMostrarAvance)
+    : FLog(ALog), FErrores(AErrores), FMostrarAvance(AMostrarAvance)
 {
 }
 
 void SalidaConsola::Log(const QString& AMensaje)
 {
+    if (!FMostrarLog)
+        return;
     for (const QString& linea : DividirLineasLog(AMensaje))
         Linea(linea);
 }
 
-void SalidaConsola::Linea(const QString& ATexto)
+void SalidaConsola::Linea(const QString& ATexto) { Escribir(FLog, ATexto); }
+
+void SalidaConsola::Error(const QString& ATexto)
+{
+    QString texto = ATexto;
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    for (const QString& linea : DividirLineasLog(texto))
+        Escribir(FErrores, linea);
+}
+
+void SalidaConsola::Escribir(std::FILE* ADestino, const QString& ATexto)
 {
     BorrarAvance();
-    const QByteArray bytes = ATexto.toUtf8();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), FLog);
-    std::fputc('\n', FLog);
-    std::fflush(FLog);
+    const QByteArray bytes = ATexto.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), ADestino);
+    std::fflush(ADestino);
+    if (FTranscripcion.isOpen()) {
+        FTranscripcion.write(bytes);
+        FTranscripcion.flush();
+    } else {
+        FMostradas << ATexto;
+    }
     if (!FTextoAvance.isEmpty())
         DibujarAvance();
+}
+
+bool SalidaConsola::IniciarTranscripcion(const QString& ARuta)
+{
+    FTranscripcion.setFileName(ARuta);
+    if (!FTranscripcion.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    for (const QString& linea : std::as_const(FMostradas))
+        FTranscripcion.write(linea.toUtf8() + '\n');
+    FTranscripcion.flush();
+    FMostradas.clear();
+    return true;
+}
+
+void SalidaConsola::ReportarBDConvertida(const QString& ABD)
+{
+    if (!FBdsConvertidas.contains(ABD))
+        FBdsConvertidas << ABD;
+}
+
+void SalidaConsola::SetAvanceBD(int ANumero, int ATotal, const QString& ANombre)
+{
+    FPrefijoAvance = QStringLiteral("%1 de %2 %3: ").arg(ANumero).arg(ATotal).arg(ANombre);
 }
 
 void SalidaConsola::ProcessMessages()
@@ -63,10 +103,13 @@ void SalidaConsola::DibujarAvance()
         return;
     const auto segundos =
         std::chrono::duration_cast<std::chrono::seconds>(FUltimoDibujo - FInicioAvance).count();
-    const QByteArray texto =
-        QStringLiteral("\r\033[KProgreso: %1 %2:%3").arg(FTextoAvance).arg(segundos / 60).arg(segundos % 60, 2, 10, QChar('0')).toUtf8();
-    std::fwrite(texto.constData(), 1, static_cast<std::size_t>(texto.size()), FAvance);
-    std::fflush(FAvance);
+    const QByteArray texto = QStringLiteral("\r\033[KProgreso: %1%2 %3:%4")
+                                 .arg(FPrefijoAvance, FTextoAvance)
+                                 .arg(segundos / 60)
+                                 .arg(segundos % 60, 2, 10, QChar('0'))
+                                 .toUtf8();
+    std::fwrite(texto.constData(), 1, static_cast<std::size_t>(texto.size()), FErrores);
+    std::fflush(FErrores);
     FAvanceVisible = true;
 }
 
@@ -74,8 +117,8 @@ void SalidaConsola::BorrarAvance()
 {
     if (!FAvanceVisible)
         return;
-    std::fputs("\r\033[K", FAvance);
-    std::fflush(FAvance);
+    std::fputs("\r\033[K", FErrores);
+    std::fflush(FErrores);
     FAvanceVisible = false;
 }
 

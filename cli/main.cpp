@@ -1,134 +1,327 @@
 // quillmast-cli: the conversion of a data folder from a script or a remote
-// shell, on the same run as the conversion window.
+// shell, on the same run as the conversion window, after the same login
+// checks as the login window.
 #include "ConversionRun.h"
 #include "Contrasena.h"
+#include "Informe.h"
 #include "Interrupcion.h"
 #include "OpcionesCli.h"
 #include "PasswordSeguridad.h"
 #include "RutasDatos.h"
 #include "SalidaConsola.h"
+#include "ToolCommand.h"
+#include "ValidacionLogin.h"
+#include "VerificacionPrevia.h"
 
+#include "Excepciones.h"
 #include "MemTable.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace {
 
-// Exit codes.
-constexpr int kTerminadaSinErrores = 0;
-constexpr int kTerminadaConErrores = 1;
-constexpr int kInterrumpida = 2;
-constexpr int kErrorUso = 64;
-
-int ErrorDeUso(const std::string& AMensaje)
-{
-    std::fprintf(stderr, "quillmast-cli: %s\nUse --ayuda para ver las opciones.\n", AMensaje.c_str());
-    return kErrorUso;
-}
+using namespace qm::cli;
+namespace Salida = qm::cli::CodigoSalida;
 
 QString Desde(const std::string& ATexto) { return QString::fromUtf8(ATexto.c_str()); }
+
+int ErrorDeUso(const QString& AMensaje)
+{
+    std::fprintf(stderr, "quillmast-cli: %s\nUse --ayuda para ver las opciones.\n", AMensaje.toUtf8().constData());
+    return Salida::ErrorUso;
+}
+
+int MostrarVersion()
+{
+    std::printf("quillmast-cli %s\n", QUILLMAST_VERSION);
+    for (const auto& [carpeta, nombre] : {std::pair{TvnxFirebirdProc::CarpetaFirebird3(), "Firebird3"},
+                                          std::pair{TvnxFirebirdProc::CarpetaFirebird5(), "Firebird5"}}) {
+        const QString gbak = qm::engine::toolPath(carpeta, QStringLiteral("gbak"));
+        const QString version = QFileInfo(gbak).isFile() ? TvnxVerificacionPrevia::VersionHerramienta(gbak) : QString();
+        std::printf("%s: %s\n", nombre,
+                    version.isEmpty() ? "no se encontraron las herramientas" : ("Firebird " + version).toUtf8().constData());
+    }
+    return Salida::Correcta;
+}
+
+// Everything one invocation works with.
+class Programa {
+public:
+    explicit Programa(const OpcionesCli& AOpciones)
+        : FOpciones(AOpciones),
+          FJson(AOpciones.formato == Formato::Json),
+          FConsola(FJson ? stderr : stdout, stderr, ::isatty(STDERR_FILENO) == 1)
+    {
+        DefinirTablaEmpresas(FTabla);
+    }
+
+    int Ejecutar();
+
+private:
+    int Terminar(int ACodigo);
+    int Fallo(int ACodigo, const QString& AMensaje);
+    int ValidarLogin(const TvnxDestinoLogin& ADestino);
+    int Listar();
+    int Revisar(const QStringList& ARutas);
+    int Convertir(const QStringList& APlaneadas);
+    QString NombreModo() const;
+
+    const OpcionesCli& FOpciones;
+    const bool FJson;
+    SalidaConsola FConsola;
+    TvnxFirebirdProcMigracion FProc;
+    TvnxMemTable FTabla;
+    TvnxDatosConversion FDatos;
+    Informe FInforme;
+};
+
+QString Programa::NombreModo() const
+{
+    switch (FOpciones.modo) {
+    case qm::cli::Modo::Listar:
+        return QStringLiteral("listar");
+    case qm::cli::Modo::Verificar:
+        return QStringLiteral("verificar");
+    default:
+        return QStringLiteral("convertir");
+    }
+}
+
+int Programa::Terminar(int ACodigo)
+{
+    if (FJson) {
+        const QByteArray json = QJsonDocument(FInforme.Json(NombreModo(), ACodigo)).toJson(QJsonDocument::Indented);
+        std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+        std::fflush(stdout);
+    }
+    return ACodigo;
+}
+
+int Programa::Fallo(int ACodigo, const QString& AMensaje)
+{
+    FInforme.Error = AMensaje;
+    FConsola.Error(AMensaje);
+    return Terminar(ACodigo);
+}
+
+int Programa::ValidarLogin(const TvnxDestinoLogin& ADestino)
+{
+    try {
+        TvnxValidacionLogin::Validar(FProc, FConsola, ADestino, FDatos.UserFBActual, FDatos.PassFBActual);
+    } catch (const TvnxExceptionBaseDatos& error) {
+        const int codigo = error.CodigoError() == CodigoErrorBD::SinAccesoBaseDatos ? Salida::SinConfig
+                           : error.CodigoError() == CodigoErrorBD::UsuarioInvalido ? Salida::ContrasenaInvalida
+                           : error.CodigoError() == CodigoErrorBD::SinContactoServidor ? Salida::ServidorInaccesible
+                                                                                       : Salida::ErrorValidacion;
+        return Fallo(codigo, error.Message());
+    } catch (const std::exception& error) {
+        return Fallo(Salida::ErrorValidacion, QString::fromUtf8(error.what()));
+    }
+    return Salida::Correcta;
+}
+
+int Programa::Listar()
+{
+    FInforme.Convertidas = FConsola.BdsConvertidas();
+    for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
+        FInforme.Pendientes << FTabla.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString();
+    const QString nueva = TvnxRutasDatos(FDatos.RutaDirDatos).RutasBdSeguridad().RutaNueva;
+    FInforme.EstadoSeguridad = QFileInfo::exists(nueva) ? QStringLiteral("ya hay una convertida en ") + nueva
+                                                        : QStringLiteral("no se ha convertido (no existe ") + nueva +
+                                                              QStringLiteral(")");
+    if (!FJson)
+        for (const QString& linea : FInforme.LineasListado())
+            FConsola.Linea(linea);
+    return Terminar(Salida::Correcta);
+}
+
+int Programa::Revisar(const QStringList& ARutas)
+{
+    FInforme.Revisiones = TvnxVerificacionPrevia::Revisar(FDatos.RutaDirDatos, ARutas,
+                                                          FDatos.ConvertirBdSeguridad ? FDatos.RutaBdSeguridad : QString());
+    bool correctas = true;
+    for (const TvnxRevision& r : std::as_const(FInforme.Revisiones)) {
+        FConsola.Linea(Informe::LineaRevision(r));
+        correctas = correctas && r.Correcta();
+    }
+    return correctas ? Salida::Correcta : Salida::VerificacionFallida;
+}
+
+int Programa::Convertir(const QStringList& APlaneadas)
+{
+    const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
+    const QString bitacora = qm::engine::joinPath(FProc.LogPath, MarcaTiempoLog() + QStringLiteral("_quillmast-cli.txt"));
+    if (QDir().mkpath(FProc.LogPath) && FConsola.IniciarTranscripcion(bitacora))
+        FInforme.Bitacora = bitacora;
+
+    TvnxConversionRun corrida(FProc, FConsola, FTabla, FDatos);
+    int numero = 0;
+    corrida.AlIniciarBD = [&](const QString& ANombre) { FConsola.SetAvanceBD(++numero, APlaneadas.size(), ANombre); };
+    FConsola.AlCancelar = [&] {
+        // Outside a run Ctrl+C ends the program, as Cancel closes the idle window.
+        if (!corrida.Cancelar())
+            std::exit(Salida::Interrumpida);
+    };
+    FConsola.AlInterrumpir = [&] {
+        FProc.TerminarEjecuciónGbak();
+        FConsola.Log(QStringLiteral("Se interrumpió el proceso de conversión."));
+        std::exit(Salida::Interrumpida);
+    };
+
+    const TvnxResultadoConversion resultado = corrida.EjecutarConversion();
+    FInforme.AnotarResultados(APlaneadas, corrida.Resultados());
+    FInforme.CarpetaArchivo = rutas.RutasMigracion(QStringLiteral("Config"), false).CarpetaArchivo;
+    FInforme.CarpetaRespaldos = rutas.RutasMigracion(QStringLiteral("Config"), false).CarpetaRespaldos;
+    for (const TvnxResultadoBD& r : corrida.Resultados())
+        if (r.EsSeguridad && r.Convertida)
+            FInforme.RutaSeguridad5 = rutas.RutasBdSeguridad().RutaNueva;
+    if (!FJson) {
+        FConsola.Linea(QStringLiteral(" "));
+        for (const QString& linea : FInforme.LineasInforme())
+            FConsola.Linea(linea);
+    }
+    if (!corrida.MensajeError().isEmpty()) {
+        FInforme.Error = corrida.MensajeError();
+        FConsola.Error(QStringLiteral("quillmast-cli: ") + corrida.MensajeError());
+    }
+    if (!FInforme.Bitacora.isEmpty())
+        FConsola.Linea(Informe::LineaBitacora(FInforme.Bitacora));
+    if (resultado != TvnxResultadoConversion::Terminada)
+        return Terminar(Salida::Interrumpida);
+    return Terminar(corrida.Fallidas() == 0 ? Salida::Correcta : Salida::ConErrores);
+}
+
+int Programa::Ejecutar()
+{
+    TvnxDestinoLogin destino;
+    try {
+        if (!FOpciones.conexion.empty()) {
+            destino = TvnxValidacionLogin::DestinoDeConexion(Desde(FOpciones.conexion));
+        } else {
+            const QFileInfo carpeta(Desde(FOpciones.carpetaDatos));
+            if (!carpeta.isDir())
+                return ErrorDeUso(QStringLiteral("La carpeta de datos '%1' no existe.").arg(Desde(FOpciones.carpetaDatos)));
+            const QString servidor = Desde(FOpciones.servidor);
+            destino = TvnxValidacionLogin::DestinoDirecto(TvnxRutasDatos::CarpetaDatos(carpeta.absoluteFilePath()),
+                                                          servidor, servidor.isEmpty() ? carpeta.absoluteFilePath() : servidor);
+        }
+    } catch (const std::exception& error) {
+        // An unknown connection or a server on another machine.
+        return ErrorDeUso(QString::fromUtf8(error.what()));
+    }
+    if (!QFileInfo(destino.RutaDirDatos).isDir())
+        return ErrorDeUso(QStringLiteral("La carpeta de datos '%1' no existe.").arg(destino.RutaDirDatos));
+
+    FDatos.RutaDirDatos = TvnxRutasDatos::CarpetaDatos(destino.RutaDirDatos);
+    FDatos.Server = destino.Server;
+    FDatos.UserFBActual = QStringLiteral("SYSDBA");
+    if (!FOpciones.rutaSeguridad.empty()) {
+        FDatos.ConvertirBdSeguridad = true;
+        FDatos.RutaBdSeguridad = QDir::toNativeSeparators(QFileInfo(Desde(FOpciones.rutaSeguridad)).absoluteFilePath());
+    }
+    const auto contrasena = ObtenerContrasena("QUILLMAST_PASSWORD", "Contraseña de SYSDBA: ");
+    if (!contrasena)
+        return ErrorDeUso(QStringLiteral("Falta la contraseña de SYSDBA: defina la variable de entorno "
+                                         "QUILLMAST_PASSWORD o ejecute el programa en una terminal."));
+    FDatos.PassFBActual = Desde(*contrasena);
+
+    Interrupcion::Instalar();
+    FConsola.AlCancelar = [] { std::exit(Salida::Interrumpida); };
+    FConsola.AlInterrumpir = [] { std::exit(Salida::Interrumpida); };
+    FProc.SetPasswordBDSeguridad(PasswordBDSeguridadConfigurado(FProc.PasswordBDSeguridad()));
+
+    if (const int codigo = ValidarLogin(destino); codigo != Salida::Correcta)
+        return codigo;
+
+    TvnxConversionRun carga(FProc, FConsola, FTabla, FDatos);
+    // A conversion an earlier run left in the middle is finished or undone
+    // first: until then the list could miss a database.
+    carga.RecuperarConversionesInterrumpidas();
+    FConsola.SetMostrarLog(FOpciones.modo != qm::cli::Modo::Listar);
+    if (!carga.CargarEmpresas())
+        return Fallo(Salida::Interrumpida, carga.MensajeError());
+    FConsola.SetMostrarLog(true);
+    if (FOpciones.modo == qm::cli::Modo::Listar)
+        return Listar();
+
+    if (FOpciones.empresasIndicadas) {
+        QStringList pedidas;
+        for (const std::string& nombre : FOpciones.empresas)
+            pedidas << Desde(nombre);
+        const QStringList faltantes = SeleccionarEmpresas(FTabla, pedidas);
+        if (!faltantes.isEmpty())
+            return ErrorDeUso(QStringLiteral("La empresa '%1' no está en la lista de empresas por convertir (use "
+                                             "--listar).").arg(faltantes.first()));
+    }
+
+    // What the run is to convert, in its order, and the files it will copy.
+    const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
+    QStringList planeadas, archivos;
+    if (!FConsola.BdsConvertidas().contains(QStringLiteral("Config"))) {
+        planeadas << QStringLiteral("Config");
+        archivos << rutas.Config();
+    }
+    if (FDatos.ConvertirBdSeguridad)
+        planeadas << QFileInfo(FDatos.RutaBdSeguridad).fileName();
+    for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
+        if (FTabla.FieldByName(QStringLiteral("SELECCIONADO"))->AsString() == QStringLiteral("S")) {
+            const QString nombre = FTabla.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString();
+            planeadas << nombre;
+            archivos << rutas.Empresa(nombre);
+        }
+    FInforme.Pendientes = planeadas;
+    FInforme.Convertidas = FConsola.BdsConvertidas();
+    if (planeadas.isEmpty()) {
+        FInforme.NadaPendiente = true;
+        FConsola.Error(QStringLiteral("No hay bases de datos pendientes de convertir."));
+        return Terminar(Salida::Correcta);
+    }
+
+    if (Revisar(archivos) != Salida::Correcta) {
+        FConsola.Error(QStringLiteral("No se puede convertir: corrija lo indicado en las revisiones."));
+        return Terminar(Salida::VerificacionFallida);
+    }
+    if (FOpciones.modo == qm::cli::Modo::Verificar) {
+        TvnxConversionRun verificacion(FProc, FConsola, FTabla, FDatos);
+        const bool libres = verificacion.EjecutarVerificacion() == TvnxResultadoConversion::Terminada;
+        FInforme.Revisiones << TvnxRevision{QStringLiteral("Usuarios conectados"),
+                                            libres ? QString() : QStringLiteral("algunas bases de datos tienen sesiones activas.")};
+        FConsola.Linea(Informe::LineaRevision(FInforme.Revisiones.last()));
+        if (!libres)
+            return Terminar(Salida::VerificacionFallida);
+        // A selected company without its file could not be converted.
+        if (verificacion.Faltantes() > 0) {
+            FInforme.Revisiones << TvnxRevision{QStringLiteral("Archivos de las empresas seleccionadas"),
+                                                QStringLiteral("falta el archivo de %1 empresa(s).").arg(verificacion.Faltantes())};
+            FConsola.Linea(Informe::LineaRevision(FInforme.Revisiones.last()));
+            return Terminar(Salida::ConErrores);
+        }
+        return Terminar(Salida::Correcta);
+    }
+    return Convertir(planeadas);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    using namespace qm::cli;
-
     OpcionesCli opciones;
     try {
         opciones = AnalizarArgumentos(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const ErrorUso& error) {
-        return ErrorDeUso(error.what());
+        return ErrorDeUso(QString::fromUtf8(error.what()));
     }
-    if (opciones.modo == Modo::Ayuda) {
+    if (opciones.modo == qm::cli::Modo::Ayuda) {
         std::fputs(TextoUso().c_str(), stdout);
-        return kTerminadaSinErrores;
+        return Salida::Correcta;
     }
-
-    const QFileInfo carpetaDatos(Desde(opciones.carpetaDatos));
-    if (!carpetaDatos.isDir())
-        return ErrorDeUso("La carpeta de datos '" + opciones.carpetaDatos + "' no existe.");
-
-    TvnxDatosConversion datos;
-    datos.RutaDirDatos = TvnxRutasDatos::CarpetaDatos(carpetaDatos.absoluteFilePath());
-    datos.Server = Desde(opciones.servidor);
-    datos.UserFBActual = QStringLiteral("SYSDBA");
-    if (!opciones.rutaSeguridad.empty()) {
-        datos.ConvertirBdSeguridad = true;
-        datos.RutaBdSeguridad = QDir::toNativeSeparators(QFileInfo(Desde(opciones.rutaSeguridad)).absoluteFilePath());
-    }
-
-    // Only the security database: nothing attaches through the server, so the
-    // login password is not needed (its backup uses PasswordBDSeguridad).
-    datos.SoloBdSeguridad = opciones.soloSeguridad;
-    if (!datos.SoloBdSeguridad) {
-        const auto contrasena = ObtenerContrasena("QUILLMAST_PASSWORD", "Contraseña de SYSDBA: ");
-        if (!contrasena)
-            return ErrorDeUso("Falta la contraseña de SYSDBA: defina la variable de entorno QUILLMAST_PASSWORD o "
-                              "ejecute el programa en una terminal.");
-        datos.PassFBActual = Desde(*contrasena);
-    }
-
-    Interrupcion::Instalar();
-
-    TvnxFirebirdProcMigracion proc;
-    proc.SetPasswordBDSeguridad(PasswordBDSeguridadConfigurado(proc.PasswordBDSeguridad()));
-
-    SalidaConsola consola(stdout, stderr, ::isatty(STDERR_FILENO) == 1);
-    TvnxMemTable tabla;
-    DefinirTablaEmpresas(tabla);
-    TvnxConversionRun corrida(proc, consola, tabla, datos);
-
-    consola.AlCancelar = [&] {
-        // Outside a run Ctrl+C ends the program, as Cancel closes the idle window.
-        if (!corrida.Cancelar())
-            std::exit(kInterrumpida);
-    };
-    consola.AlInterrumpir = [&] {
-        proc.TerminarEjecuciónGbak();
-        consola.Log(QStringLiteral("Se interrumpió el proceso de conversión."));
-        std::exit(kInterrumpida);
-    };
-
-    // A conversion an earlier run left in the middle is finished or undone
-    // first: until then the list could miss a database.
-    corrida.RecuperarConversionesInterrumpidas();
-    // The company list reads Config through the server; a run of only the
-    // security database neither needs it nor may depend on the server.
-    if (!datos.SoloBdSeguridad && !corrida.CargarEmpresas())
-        return kInterrumpida;
-
-    if (opciones.modo == Modo::Listar) {
-        for (tabla.First(); !tabla.Eof(); tabla.Next())
-            consola.Linea(tabla.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString());
-        return kTerminadaSinErrores;
-    }
-
-    if (opciones.empresasIndicadas) {
-        QStringList pedidas;
-        for (const std::string& nombre : opciones.empresas)
-            pedidas << Desde(nombre);
-        const QStringList faltantes = SeleccionarEmpresas(tabla, pedidas);
-        if (!faltantes.isEmpty())
-            return ErrorDeUso("La empresa '" + faltantes.first().toStdString() +
-                              "' no está en la lista de empresas por convertir (use --listar).");
-    }
-
-    if (opciones.modo == Modo::Verificar) {
-        if (corrida.EjecutarVerificacion() != TvnxResultadoConversion::Terminada)
-            return kInterrumpida;
-        // A selected company without its file could not be converted.
-        return corrida.Faltantes() == 0 ? kTerminadaSinErrores : kTerminadaConErrores;
-    }
-
-    Interrupcion::EnConversion(true);
-    const TvnxResultadoConversion resultado = corrida.EjecutarConversion();
-    Interrupcion::EnConversion(false);
-    if (resultado != TvnxResultadoConversion::Terminada)
-        return kInterrumpida;
-    return corrida.Fallidas() == 0 ? kTerminadaSinErrores : kTerminadaConErrores;
+    if (opciones.modo == qm::cli::Modo::Version)
+        return MostrarVersion();
+    Programa programa(opciones);
+    return programa.Ejecutar();
 }

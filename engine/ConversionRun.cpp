@@ -2,6 +2,7 @@
 
 #include "BDSeguridad.h"
 #include "BloqueoConversion.h"
+#include "LineasLog.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
 #include "TrabajadoresRestauracion.h"
@@ -33,18 +34,22 @@ void DefinirTablaEmpresas(TvnxMemTable& ATabla)
 
 QStringList SeleccionarEmpresas(TvnxMemTable& ATabla, const QStringList& ANombres)
 {
+    // Names as an operator types them: blanks around them do not count, nor does letter case.
+    QStringList pedidas;
+    for (const QString& nombre : ANombres)
+        pedidas << nombre.trimmed();
     QStringList listadas;
     for (ATabla.First(); !ATabla.Eof(); ATabla.Next()) {
         const QString nombre = ATabla.FieldByName(QString::fromLatin1(kCampoNombre))->AsString();
         listadas << nombre;
         ATabla.Edit();
         ATabla.FieldByName(QString::fromLatin1(kCampoSeleccionado))
-            ->SetAsString(ANombres.contains(nombre) ? QStringLiteral("S") : QStringLiteral("N"));
+            ->SetAsString(pedidas.contains(nombre, Qt::CaseInsensitive) ? QStringLiteral("S") : QStringLiteral("N"));
         ATabla.Post();
     }
     QStringList faltantes;
-    for (const QString& nombre : ANombres)
-        if (!listadas.contains(nombre) && !faltantes.contains(nombre))
+    for (const QString& nombre : pedidas)
+        if (!listadas.contains(nombre, Qt::CaseInsensitive) && !faltantes.contains(nombre, Qt::CaseInsensitive))
             faltantes << nombre;
     return faltantes;
 }
@@ -81,7 +86,8 @@ bool TvnxConversionRun::CargarEmpresas()
         FProc.ObtenerEmpresasConfig(*this, FTabla, FDatos.RutaDirDatos, FDatos.UserFBActual, FDatos.PassFBActual,
                                     FDatos.Server);
     } catch (const std::exception& error) {
-        Log(MensajeDe(error));
+        FMensajeError = MensajeDe(error);
+        Log(FMensajeError);
         correcto = false;
     }
     if (!FListaBdsConvertidas.isEmpty()) {
@@ -110,6 +116,24 @@ bool TvnxConversionRun::Cancelar()
 }
 
 QString TvnxConversionRun::RutaConfig() const { return TvnxRutasDatos(FDatos.RutaDirDatos).Config(); }
+
+void TvnxConversionRun::IniciarBD(const QString& ANombre)
+{
+    FEnCurso = ANombre;
+    if (AlIniciarBD)
+        AlIniciarBD(ANombre);
+}
+
+void TvnxConversionRun::Anotar(bool AConvertida, const QString& AMensaje)
+{
+    if (FEnCurso.isEmpty())
+        return;
+    const QStringList lineas = DividirLineasLog(AMensaje);
+    FResultados << TvnxResultadoBD{FEnCurso, AConvertida, lineas.isEmpty() ? QString() : lineas.first().trimmed(),
+                                   FEnCursoSeguridad};
+    FEnCurso.clear();
+    FEnCursoSeguridad = false;
+}
 
 void TvnxConversionRun::RevisarCancelacion()
 {
@@ -144,6 +168,9 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos)
     FCancelar = false;
     FProcesando = true;
     FConvertidas = FFallidas = FConectadas = FFaltantes = 0;
+    FResultados.clear();
+    FEnCurso.clear();
+    FMensajeError.clear();
     TvnxResultadoConversion resultado = TvnxResultadoConversion::Interrumpida;
     try {
         // Held until the run ends, whatever way it ends.
@@ -157,13 +184,20 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos)
     } catch (const TvnxExceptionValidaInicialSesiones& error) {
         Log(error.Mensaje());
     } catch (const TvnxExceptionCancelarProcesoConver& error) {
+        Anotar(false, error.Mensaje());
         Log(error.Mensaje());
     } catch (const TvnxExceptionOperacionesArchivo& error) {
+        FMensajeError = error.Mensaje();
+        Anotar(false, FMensajeError);
         Log(error.Mensaje());
     } catch (const std::exception& error) {
+        FMensajeError = MensajeDe(error);
+        Anotar(false, FMensajeError);
         Log(QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") +
             MensajeDe(error));
     } catch (...) {
+        FMensajeError = QStringLiteral("Error desconocido.");
+        Anotar(false, FMensajeError);
         Log(QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") +
             QStringLiteral("Error desconocido."));
     }
@@ -286,19 +320,23 @@ void TvnxConversionRun::ConvertirConfig()
     AjustarTrabajadores(1);
     if (SoloBdSeguridad() || FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true))
         return;
+    IniciarBD(QStringLiteral("Config"));
     try {
         FProc.MigrarBD(*this, FDatos.RutaDirDatos, QStringLiteral("Config"), FDatos.UserFBActual,
                        FDatos.PassFBActual, FDatos.Server, true);
+        Anotar(true);
         Log(QStringLiteral(" "));
         ++FConvertidas;
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
         ++FFallidas;
+        Anotar(false, QStringLiteral("tiene usuarios conectados."));
         Log(QStringLiteral("La base de datos de Config tiene usuarios conectados, no es posible convertirla: "));
         Log(error.Mensaje());
         Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionGbak& error) {
         ++FFallidas;
+        Anotar(false, error.Mensaje());
         Log(error.Mensaje());
         Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
         Log(QStringLiteral(" "));
@@ -314,11 +352,17 @@ void TvnxConversionRun::ConvertirBdSeguridad()
 {
     if (!FDatos.ConvertirBdSeguridad)
         return;
+    IniciarBD(QFileInfo(FDatos.RutaBdSeguridad).fileName());
+    FEnCursoSeguridad = true;
     if (!QFileInfo(FDatos.RutaBdSeguridad).isFile())
         throw TvnxExceptionBDNoExiste(MensajeRutaBDSeguridadIncorrecta());
     // A cancel after its backup leaves it unconverted: not counted.
-    if (FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad))
+    if (FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad)) {
+        Anotar(true);
         ++FConvertidas;
+    } else {
+        Anotar(false, QStringLiteral("El usuario canceló el proceso de conversión."));
+    }
 }
 
 void TvnxConversionRun::ConvertirEmpresas()
@@ -328,8 +372,10 @@ void TvnxConversionRun::ConvertirEmpresas()
     for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
         if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S")) {
             const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();
+            IniciarBD(nombre);
             const auto fallo = [this](const QString& AMensaje) {
                 ++FFallidas;
+                Anotar(false, AMensaje);
                 Log(AMensaje);
                 Log(QStringLiteral("Se continúa con la siguiente empresa..."));
                 Log(QStringLiteral(" "));
@@ -340,10 +386,12 @@ void TvnxConversionRun::ConvertirEmpresas()
                 try {
                     FProc.MigrarBD(*this, FDatos.RutaDirDatos, nombre, FDatos.UserFBActual, FDatos.PassFBActual,
                                    FDatos.Server, false);
+                    Anotar(true);
                     Log(QStringLiteral(" "));
                     ++FConvertidas;
                 } catch (const TvnxExceptionBDUsuariosConectados& error) {
                     ++FFallidas;
+                    Anotar(false, QStringLiteral("tiene usuarios conectados."));
                     Log(QStringLiteral("Existen otros usuarios conectados a la empresa de ") + nombre +
                         QStringLiteral(", no es posible convertir con otras sesiones activas:") +
                         QStringLiteral("\n\r"));

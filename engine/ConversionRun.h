@@ -7,7 +7,9 @@
 // after each backup.
 #include "FirebirdProcMigracion.h"
 
+#include <QList>
 #include <QStringList>
+#include <functional>
 
 class TvnxMemTable;
 
@@ -35,10 +37,19 @@ struct TvnxDatosConversion {
 // SELECCIONADO ("S"/"N") first, NOMBRE_CORTO (up to 50 characters) second.
 void DefinirTablaEmpresas(TvnxMemTable& ATabla);
 
-// Selects exactly the companies named in ANombres ("S") and unselects every
-// other row ("N"). Returns the names that are not in the table, in the order
-// given and each once; the rows are changed all the same.
+// Selects exactly the companies named in ANombres ("S"; names trimmed and
+// compared without regard to letter case) and unselects every other row
+// ("N"). Returns the names that are not in the table, in the order given and
+// each once; the rows are changed all the same.
 QStringList SeleccionarEmpresas(TvnxMemTable& ATabla, const QStringList& ANombres);
+
+// What became of one database the run took up.
+struct TvnxResultadoBD {
+    QString Nombre;          // "Config", the security database's file name, or the company
+    bool Convertida = false;
+    QString Motivo;          // why it failed: the first line of the error
+    bool EsSeguridad = false;
+};
 
 enum class TvnxResultadoConversion {
     Terminada,               // the summary was written
@@ -75,6 +86,15 @@ public:
     // flag (once). False when no run is in progress (the host then closes).
     bool Cancelar();
 
+    // Called with a database's name right before the run converts it.
+    std::function<void(const QString&)> AlIniciarBD;
+    // Every database the last run took up, in order; one that was not
+    // reached (the run ended first) has no entry.
+    const QList<TvnxResultadoBD>& Resultados() const { return FResultados; }
+    // The error that ended the last company list or run early (a file
+    // operation or an unexpected error); empty when none did.
+    const QString& MensajeError() const { return FMensajeError; }
+
     bool Procesando() const { return FProcesando; }
     int Convertidas() const { return FConvertidas; }
     int Fallidas() const { return FFallidas; }
@@ -104,6 +124,8 @@ private:
     QString RutaConfig() const;
     TvnxAccesoServidor Acceso() const;
     bool SoloBdSeguridad() const;
+    void IniciarBD(const QString& ANombre);
+    void Anotar(bool AConvertida, const QString& AMensaje = QString());
 
     TvnxFirebirdProcMigracion& FProc;
     IvnxFirebirdProcCaller& FHost;
@@ -118,4 +140,8 @@ private:
     int FFallidas = 0;
     int FConectadas = 0;
     int FFaltantes = 0;
+    QList<TvnxResultadoBD> FResultados;
+    QString FEnCurso;         // the database being converted, empty between databases
+    bool FEnCursoSeguridad = false;
+    QString FMensajeError;
 };

@@ -10,13 +10,13 @@ OpcionesCli Analizar(std::vector<std::string> args) { return AnalizarArgumentos(
 
 TEST(OpcionesCli, ReadsEveryOptionInBothForms)
 {
-    const auto o = Analizar({"--datos", "/d", "--servidor=localhost", "--empresas", "A,B ,C", "--seguridad",
+    const auto o = Analizar({"--datos", "/d", "--servidor=localhost", "--empresas", "A, B ,C", "--seguridad",
                              "/s/security3.fdb"});
     EXPECT_EQ(o.modo, Modo::Convertir);
     EXPECT_EQ(o.carpetaDatos, "/d");
     EXPECT_EQ(o.servidor, "localhost");
     EXPECT_TRUE(o.empresasIndicadas);
-    EXPECT_EQ(o.empresas, (std::vector<std::string>{"A", "B ", "C"}));
+    EXPECT_EQ(o.empresas, (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_EQ(o.rutaSeguridad, "/s/security3.fdb");
 
     EXPECT_EQ(Analizar({"--datos=/d", "--listar"}).modo, Modo::Listar);
@@ -30,11 +30,20 @@ TEST(OpcionesCli, ReadsEveryOptionInBothForms)
     const auto solo = Analizar({"--datos", "/d", "--solo-seguridad", "--seguridad", "/s/security3.fdb", "--verificar"});
     EXPECT_TRUE(solo.soloSeguridad);
     EXPECT_EQ(solo.modo, Modo::Verificar);
+    EXPECT_EQ(simple.formato, Formato::Texto);
+
+    const auto conexion = Analizar({"--conexion", "Planta", "--formato=json", "--listar", "--seguridad", "/s"});
+    EXPECT_EQ(conexion.conexion, "Planta");
+    EXPECT_EQ(conexion.formato, Formato::Json);
+    EXPECT_EQ(conexion.modo, Modo::Listar);
 }
 
 TEST(OpcionesCli, HelpWinsOverEverythingElse)
 {
     EXPECT_EQ(Analizar({"--ayuda"}).modo, Modo::Ayuda);
+    EXPECT_EQ(Analizar({"--help"}).modo, Modo::Ayuda);
+    EXPECT_EQ(Analizar({"-h", "--datos", "/d"}).modo, Modo::Ayuda);
+    EXPECT_EQ(Analizar({"--version"}).modo, Modo::Version);
     EXPECT_EQ(Analizar({"--datos", "/d", "--ayuda", "--bogus"}).modo, Modo::Ayuda);
     EXPECT_NE(TextoUso().find("--datos CARPETA"), std::string::npos);
     EXPECT_NE(TextoUso().find("QUILLMAST_PASSWORD"), std::string::npos);
@@ -65,6 +74,10 @@ TEST(OpcionesCli, UsageErrorsNameTheProblem)
         // Firebird would read these as a server or a drive, not as this folder.
         {{"--datos", "C:\\datos"}, "contiene ':'"},
         {{"--datos=servidor:/datos"}, "contiene ':'"},
+        {{"--datos", "/d", "--conexion", "Planta"}, "--conexion no admite --datos"},
+        {{"--conexion", "Planta", "--servidor", "localhost"}, "--conexion no admite"},
+        {{"--datos", "/d", "--formato", "xml"}, "El formato 'xml' no existe"},
+        {{"--datos", "/d", "--empresas", "A, ,B"}, "nombre vacío"},
     };
     for (const auto& caso : casos) {
         try {

@@ -11,7 +11,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -119,6 +123,16 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
     return a;
 }
 
+// The checks before a run when all of them pass.
+std::vector<std::string> ChecksPassed(const ConversionFolder& f)
+{
+    return {"Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.working() + "/Firebird3 ... ok",
+            "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + f.working() + "/Firebird5 ... ok",
+            "Escritura en la carpeta de datos " + f.dataFolder() + "/ ... ok",
+            "Escritura en la carpeta de bitácoras " + f.working() + "/log ... ok",
+            "Espacio libre en la carpeta de datos " + f.dataFolder() + "/ ... ok"};
+}
+
 } // namespace
 
 TEST(QuillmastCli, ListsVerifiesAndConvertsChosenCompaniesThenTheRest)
@@ -131,35 +145,42 @@ TEST(QuillmastCli, ListsVerifiesAndConvertsChosenCompaniesThenTheRest)
 
     Result listed = cli.run(cli.with({"--listar"}));
     EXPECT_EQ(listed.exitCode, 0) << listed.output;
-    EXPECT_EQ(listed.output, "Alfa\nBeta\n");
+    const std::string noSecurity = "  no se ha convertido (no existe " + f.dataFolder() + "/BdSeguridad5/security5.fdb)";
+    EXPECT_EQ(listed.output, Lines({"Bases de datos ya convertidas a Firebird 5.0:", "  (ninguna)",
+                                    "Empresas pendientes de convertir:", "  Alfa", "  Beta",
+                                    "Base de datos de seguridad:", noSecurity}));
 
-    Result verified = cli.run(cli.with({"--verificar", "--empresas", "Beta"}));
+    Result verified = cli.run(cli.with({"--verificar", "--empresas", " beta "}));
     EXPECT_EQ(verified.exitCode, 0) << verified.output;
-    EXPECT_EQ(verified.output, Lines({kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+    EXPECT_EQ(verified.output, Lines(ChecksPassed(f) + std::vector<std::string>{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
                                       "  La base de datos Config no tiene usuarios conectados, puede ser convertida.",
                                       "+ Beta", "  La empresa Beta no tiene usuarios conectados, puede ser convertida.",
-                                      " "}));
+                                      " ", "Usuarios conectados ... ok"}));
     EXPECT_FALSE(f.exists("Respaldos"));
+    EXPECT_FALSE(std::filesystem::exists(f.logFolder()));
 
     Result converted = cli.run(cli.with({"--empresas", "Beta"}));
     EXPECT_EQ(converted.exitCode, 0) << converted.output;
-    EXPECT_EQ(converted.output,
-              Lines(std::vector<std::string>{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+    EXPECT_EQ(converted.output.substr(0, converted.output.find("Lo mostrado se guardó en: ")),
+              Lines(ChecksPassed(f) + std::vector<std::string>{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
                                              "  La base de datos Config no tiene usuarios conectados, puede ser convertida.",
                                              "+ Beta", "  La empresa Beta no tiene usuarios conectados, puede ser convertida.",
                                              " "} +
                     Migrated("Config", true) + Migrated("Beta") +
                     std::vector<std::string>{kDelim, "Resultados del proceso de conversión", kDelim,
                                              "El proceso de conversión terminó correctamente.",
-                                             "Se convirtieron correctamente 2 bases de datos."}));
+                                             "Se convirtieron correctamente 2 bases de datos.", " ", kDelim,
+                                             "Informe de la conversión", kDelim, "Config: convertida", "Beta: convertida",
+                                             "Bases de datos originales archivadas en: " + f.dataFolder() + "/ArchivarBDAnterior",
+                                             "Respaldos en: " + f.dataFolder() + "/Respaldos"}));
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Beta.fdb")), std::make_pair(13, 1));
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(12, 0));
 
     listed = cli.run(cli.with({"--listar"}));
     EXPECT_EQ(listed.exitCode, 0);
-    EXPECT_EQ(listed.output, Lines({"Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo que no "
-                                    "es necesario convertirlas:",
-                                    "+ Config", "+ Beta", " ", "Alfa"}));
+    EXPECT_EQ(listed.output, Lines({"Bases de datos ya convertidas a Firebird 5.0:", "  Config", "  Beta",
+                                    "Empresas pendientes de convertir:", "  Alfa", "Base de datos de seguridad:",
+                                    noSecurity}));
 
     converted = cli.run(cli.base());
     EXPECT_EQ(converted.exitCode, 0) << converted.output;
@@ -191,15 +212,25 @@ TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
         EXPECT_NE(r.output.find(u.inOutput), std::string::npos) << r.output;
     }
     EXPECT_FALSE(f.exists("Respaldos"));
-    const Result help = cli.run({"--ayuda"});
-    EXPECT_EQ(help.exitCode, 0);
-    EXPECT_EQ(help.output, qm::cli::TextoUso());
+    for (const char* option : {"--ayuda", "--help", "-h"}) {
+        const Result help = cli.run({option});
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.output, qm::cli::TextoUso());
+    }
+    const Result version = cli.run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output.substr(0, version.output.find('\n') + 1), "quillmast-cli " QUILLMAST_VERSION "\n");
+    EXPECT_NE(version.output.find("Firebird3: Firebird 3.0."), std::string::npos) << version.output;
+    EXPECT_NE(version.output.find("Firebird5: Firebird 5.0.4.1367\n"), std::string::npos) << version.output;
 
     {
         // Someone works in Presente: the pre-check stops everything.
         const ForeignAttachment other(f.path("Presente.fdb"));
         const Result verified = cli.run(cli.with({"--verificar"}));
-        EXPECT_EQ(verified.exitCode, 2) << verified.output;
+        EXPECT_EQ(verified.exitCode, 3) << verified.output;
+        EXPECT_NE(verified.output.find("Usuarios conectados ... algunas bases de datos tienen sesiones activas.\n"),
+                  std::string::npos)
+            << verified.output;
         const Result stopped = cli.run(cli.base());
         EXPECT_EQ(stopped.exitCode, 2) << stopped.output;
         EXPECT_NE(stopped.output.find("Cierre estas sesiones antes de reintentar.\n \n"), std::string::npos);
@@ -222,7 +253,7 @@ TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
     Cli wrong(f);
     auto spec = wrong.spec(wrong.with({"--listar"}));
     spec.extraEnvironment = {{"QUILLMAST_PASSWORD", "not-the-password"}};
-    EXPECT_EQ(qm::platform::runHidden(spec), 2);
+    EXPECT_EQ(qm::platform::runHidden(spec), 77);
 }
 
 TEST(QuillmastCli, NoPasswordToBeHadIsAUsageError)
@@ -326,7 +357,7 @@ TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
     const std::string started = f.root() + "/gbak-empezo";
     const std::string proceed = f.root() + "/gbak-sigue";
     f.replaceTool("Firebird3", "gbak",
-                  ": > '" + started + "'\nfor i in $(seq 3000); do [ -e '" + proceed +
+                  "[ \"$1\" = -z ] && exec " + qm::platform::findInPath("gbak") + " -z\n: > '" + started + "'\nfor i in $(seq 3000); do [ -e '" + proceed +
                       "' ] && break; sleep 0.02; done\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
     Cli cli(f);
     const auto output = [&] { return ConversionFolder::readFile(cli.outputFile()); };
@@ -382,7 +413,8 @@ TEST(QuillmastCli, ShowsTheProgressOfEachBackupAndRestoreOnATerminal)
     Cli cli(f);
     // The backup goes on once the terminal shows it a second old, so the elapsed time is seen to move.
     f.replaceTool("Firebird3", "gbak",
-                  "for i in $(seq 3000); do grep -q 'Respaldando... 0:01' '" + cli.outputFile() +
+                  "[ \"$1\" = -z ] && exec " + qm::platform::findInPath("gbak") +
+                      " -z\nfor i in $(seq 3000); do grep -q 'Respaldando... 0:01' '" + cli.outputFile() +
                       "' && break; sleep 0.02; done\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
     // script(1) gives the program a terminal; the session is written to its output.
     auto spec = cli.spec({});
@@ -394,9 +426,9 @@ TEST(QuillmastCli, ShowsTheProgressOfEachBackupAndRestoreOnATerminal)
     spec.args = {"-q", "-e", "-c", command, "/dev/null"};
     ASSERT_EQ(qm::platform::runHidden(spec), 0) << ConversionFolder::readFile(cli.outputFile());
     const std::string session = ConversionFolder::readFile(cli.outputFile());
-    EXPECT_NE(session.find("\r\033[KProgreso: Respaldando... 0:00"), std::string::npos) << session;
-    EXPECT_NE(session.find("\r\033[KProgreso: Respaldando... 0:01"), std::string::npos) << session;
-    EXPECT_NE(session.find("\r\033[KProgreso: Restaurando... 0:00"), std::string::npos) << session;
+    EXPECT_NE(session.find("\r\033[KProgreso: 1 de 1 Config: Respaldando... 0:00"), std::string::npos) << session;
+    EXPECT_NE(session.find("\r\033[KProgreso: 1 de 1 Config: Respaldando... 0:01"), std::string::npos) << session;
+    EXPECT_NE(session.find("\r\033[KProgreso: 1 de 1 Config: Restaurando... 0:00"), std::string::npos) << session;
     EXPECT_NE(session.find("Se convirtió correctamente 1 base de datos."), std::string::npos) << session;
 }
 
@@ -444,4 +476,251 @@ TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
     EXPECT_NE(ConversionFolder::readFile(cli.outputFile()).find("Se terminó el programa."), std::string::npos);
     EXPECT_FALSE(f.exists("Respaldos"));
+}
+
+namespace {
+
+// Every file under a folder, to see that nothing changed: the bytes of every
+// file, except that of a database only its size and on-disk structure count,
+// because the server rewrites its header and transaction pages whenever anyone
+// attaches (the login and the attachment check do).
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string path = e.path().string();
+        if (!e.is_regular_file()) {
+            files[path] = "<folder>";
+        } else if (e.path().extension() == ".fdb") {
+            const auto ods = ConversionFolder::odsOf(path);
+            files[path] = "database of " + std::to_string(e.file_size()) + " bytes, ODS " + std::to_string(ods.first) +
+                          "." + std::to_string(ods.second);
+        } else {
+            const std::string bytes = ConversionFolder::readFile(path);
+            files[path] = std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>()(bytes));
+        }
+    }
+    return files;
+}
+
+// Runs the program with standard output and standard error kept apart.
+Result RunSplit(const Cli& cli, const ConversionFolder& f, const std::vector<std::string>& args, std::string& errors)
+{
+    auto spec = cli.spec({});
+    spec.program = qm::platform::findInPath("sh");
+    spec.args = {"-c", "exec \"$0\" \"$@\" 2>'" + f.root() + "/stderr.txt'", QUILLMAST_CLI_PATH};
+    spec.args.insert(spec.args.end(), args.begin(), args.end());
+    Result r;
+    r.exitCode = qm::platform::runHidden(spec);
+    r.output = ConversionFolder::readFile(cli.outputFile());
+    errors = ConversionFolder::readFile(f.root() + "/stderr.txt");
+    return r;
+}
+
+// A small file system of its own for the data folder, as full as asked.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& mountPoint) : mountPoint_(mountPoint)
+    {
+        std::filesystem::create_directories(mountPoint_);
+        const std::string command = "mount -t tmpfs -o size=8m,mode=1777 tmpfs '" + mountPoint_ + "'";
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("cannot mount a small tmpfs (the test needs root): " + command);
+    }
+    ~SmallFileSystem() { [[maybe_unused]] int rc = std::system(("umount -l '" + mountPoint_ + "'").c_str()); }
+    // Leaves about `bytes` free, with a file outside the data folder.
+    void leaveFree(std::uint64_t bytes) const
+    {
+        const auto space = qm::platform::availableDiskSpace(mountPoint_);
+        if (!space || *space < bytes)
+            throw std::runtime_error("the small file system is already too full");
+        std::ofstream filler(mountPoint_ + "/relleno", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (std::uint64_t written = 0; written + bytes < *space; written += block.size())
+            filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+
+private:
+    std::string mountPoint_;
+};
+
+} // namespace
+
+TEST(QuillmastCli, LoginAndCheckFailuresEachHaveTheirCodeAndTextAndChangeNothing)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    const std::string alfa = f.createCompany("Alfa");
+    Cli cli(f);
+    const std::string emptyData = f.root() + "/sin-config";
+    std::filesystem::create_directories(emptyData);
+    const std::string fb5 = f.working() + "/Firebird5";
+
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string password;           // empty: the right one
+        std::function<void()> before, after;
+        int exitCode;
+        std::string inErrors;
+    } cases[] = {
+        {"wrong password", cli.with({}), "no-es-esta", {}, {}, 77,
+         "El nombre de usuario o la contraseña no son válidos para el Servidor de la conexión '" +
+             ConversionFolder::servidor().toStdString() + "'.\nEscriba los datos correctamente"},
+        {"server down", {"--datos", f.dataFolder(), "--servidor", "127.0.0.1/" + testenv::closedPort()}, "", {}, {}, 69,
+         "No se puede hacer contacto con el Servidor de la conexión '127.0.0.1/"},
+        {"missing Config", {"--datos", emptyData, "--servidor", ConversionFolder::servidor().toStdString()}, "", {}, {},
+         66, "No se puede accesar la base de datos 'Config.fdb' de la carpeta '"},
+        {"remote server", {"--datos", f.dataFolder(), "--servidor", "otra-maquina/3050"}, "", {}, {}, 64,
+         "Esta herramienta no permite usar conexiones remotas."},
+        {"localhost:port is localhost/port", {"--datos", f.dataFolder(), "--servidor", "localhost:" + testenv::fbPort(), "--verificar"},
+         "", {}, {}, 0, ""},
+        {"missing tool folder", cli.with({}), "", [&] { std::filesystem::rename(fb5, fb5 + "-fuera"); },
+         [&] { std::filesystem::rename(fb5 + "-fuera", fb5); }, 3,
+         "no existe la carpeta " + fb5 + "."},
+        {"tools of the wrong version", cli.with({"--verificar"}), "",
+         [&] { f.replaceTool("Firebird5", "gbak", "exec " + qm::platform::findInPath("gbak") + " \"$@\""); },
+         [&] { f.replaceTool("Firebird5", "gbak", "exec '" + std::string(QUILLMAST_FB5_STANDIN_DIR) + "/gbak' \"$@\""); }, 3,
+         "es de Firebird 3.0."},
+        {"missing security database", cli.with({"--seguridad", f.root() + "/security3.fdb"}), "", {}, {}, 3,
+         "La ruta de la Base de datos de usuarios/seguridad no es correcta"},
+    };
+    for (const auto& c : cases) {
+        if (c.before)
+            c.before();
+        const auto before = Snapshot(f.dataFolder());
+        auto spec = cli.spec(c.args);
+        if (!c.password.empty())
+            spec.extraEnvironment = {{"QUILLMAST_PASSWORD", c.password}};
+        const int exitCode = qm::platform::runHidden(spec);
+        const std::string output = ConversionFolder::readFile(cli.outputFile());
+        EXPECT_EQ(exitCode, c.exitCode) << c.label << ": " << output;
+        EXPECT_NE(output.find(c.inErrors), std::string::npos) << c.label << ": " << output;
+        EXPECT_EQ(Snapshot(f.dataFolder()), before) << c.label;
+        if (c.after)
+            c.after();
+    }
+    EXPECT_EQ(ConversionFolder::odsOf(alfa), std::make_pair(12, 0));
+
+    // The failing check's reason goes to the listing of checks; errors to standard error.
+    std::filesystem::rename(fb5, fb5 + "-fuera");
+    std::string errors;
+    const Result split = RunSplit(cli, f, cli.with({"--verificar"}), errors);
+    std::filesystem::rename(fb5 + "-fuera", fb5);
+    EXPECT_EQ(split.exitCode, 3);
+    EXPECT_NE(split.output.find("Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.working() +
+                                "/Firebird3 ... ok\n"),
+              std::string::npos)
+        << split.output;
+    EXPECT_NE(split.output.find(" ... no existe la carpeta " + fb5 + ".\n"), std::string::npos) << split.output;
+    EXPECT_NE(errors.find("No se puede convertir: corrija lo indicado en las revisiones."), std::string::npos) << errors;
+}
+
+TEST(QuillmastCli, NothingPendingAndANearlyFullFileSystem)
+{
+    ConversionFolder f;
+    const std::string small = f.root() + "/pequeno";
+    SmallFileSystem fs(small);
+    const std::string data = small + "/datos";
+    std::filesystem::create_directories(data + "/System");
+    const auto create = [&](const std::string& file, const std::string& sql) {
+        f.runIsql("CREATE DATABASE '" + ConversionFolder::serverPath(data + "/" + file) +
+                  "' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n" + sql + "\nCOMMIT;\n");
+    };
+    create("System/Config.fdb", "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY);\nCOMMIT;\n"
+                                "INSERT INTO EMPRESAS VALUES ('Grande');\n");
+    create("Grande.fdb", ConversionFolder::defaultSchema() +
+                             "CREATE TABLE RELLENO (T VARCHAR(4000));\nCOMMIT;\nSET TERM ^ ;\nEXECUTE BLOCK AS "
+                             "DECLARE I INTEGER = 0; BEGIN WHILE (I < 300) DO BEGIN INSERT INTO RELLENO VALUES "
+                             "(RPAD('', 4000, 'x')); I = I + 1; END END^\nSET TERM ; ^\n");
+    Cli cli(f);
+    const std::vector<std::string> args = {"--datos", data, "--servidor", ConversionFolder::servidor().toStdString()};
+
+    const auto size = std::filesystem::file_size(data + "/Grande.fdb");
+    fs.leaveFree(size + size / 2);
+    const auto before = Snapshot(data);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--verificar"}, std::vector<std::string>{}}) {
+        auto all = args;
+        all.insert(all.end(), extra.begin(), extra.end());
+        const Result r = cli.run(all);
+        EXPECT_EQ(r.exitCode, 3) << r.output;
+        EXPECT_NE(r.output.find("Espacio libre en la carpeta de datos " + data + "/ ... hay "), std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("(el doble de " + data + "/Grande.fdb, la base de datos más grande)."), std::string::npos)
+            << r.output;
+        EXPECT_EQ(Snapshot(data), before);
+    }
+
+    // Everything converted: Config lies archived, the company is ODS 13.1.
+    std::filesystem::remove(small + "/relleno");
+    std::filesystem::create_directories(data + "/ArchivarBDAnterior/System");
+    std::filesystem::copy_file(data + "/System/Config.fdb", data + "/ArchivarBDAnterior/System/Config.fdb");
+    ConversionFolder::stampOds(data + "/System/Config.fdb", 13, 1);
+    ConversionFolder::stampOds(data + "/Grande.fdb", 13, 1);
+    const auto converted = Snapshot(data);
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"--verificar"}, std::vector<std::string>{}}) {
+        auto all = args;
+        all.insert(all.end(), extra.begin(), extra.end());
+        const Result r = cli.run(all);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("No hay bases de datos pendientes de convertir.\n"), std::string::npos) << r.output;
+        EXPECT_EQ(Snapshot(data), converted);
+    }
+}
+
+TEST(QuillmastCli, JsonDocumentAndTranscriptOfARunWithOneFailedCompany)
+{
+    ConversionFolder f;
+    f.createConfig({"Presente", "Ausente"});
+    f.createCompany("Presente");
+    Cli cli(f);
+
+    std::string errors;
+    const Result r = RunSplit(cli, f, cli.with({"--formato", "json"}), errors);
+    EXPECT_EQ(r.exitCode, 1) << r.output << errors;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(r.output), &parseError);
+    ASSERT_EQ(parseError.error, QJsonParseError::NoError) << r.output;
+    const QJsonObject root = document.object();
+    EXPECT_EQ(root["modo"].toString(), "convertir");
+    EXPECT_EQ(root["codigoSalida"].toInt(), 1);
+    EXPECT_EQ(root["listado"].toObject()["pendientes"].toArray(), (QJsonArray{"Config", "Ausente", "Presente"}));
+    for (const auto& check : root["verificacion"].toArray())
+        EXPECT_TRUE(check.toObject()["correcta"].toBool()) << check.toObject()["revision"].toString().toStdString();
+    const QJsonObject informe = root["informe"].toObject();
+    const QJsonArray bases = informe["bases"].toArray();
+    ASSERT_EQ(bases.size(), 3);
+    const auto base = [&](int i, const char* key) { return bases[i].toObject()[key].toString().toStdString(); };
+    EXPECT_EQ(base(0, "nombre") + "=" + base(0, "estado"), "Config=convertida");
+    EXPECT_EQ(base(1, "nombre") + "=" + base(1, "estado") + ":" + base(1, "motivo"),
+              "Ausente=fallida:La base de datos no existe.");
+    EXPECT_EQ(base(2, "nombre") + "=" + base(2, "estado"), "Presente=convertida");
+    EXPECT_EQ(informe["archivo"].toString().toStdString(), f.dataFolder() + "/ArchivarBDAnterior");
+    EXPECT_EQ(informe["respaldos"].toString().toStdString(), f.dataFolder() + "/Respaldos");
+    // The messages went to standard error, and into the transcript.
+    EXPECT_NE(errors.find("No fue posible convertir 1 base de datos.\n"), std::string::npos) << errors;
+    const std::string transcript = informe["bitacora"].toString().toStdString();
+    EXPECT_EQ(transcript.rfind(f.logFolder() + "/", 0), 0u) << transcript;
+    EXPECT_EQ(ConversionFolder::readFile(transcript), errors);
+}
+
+TEST(QuillmastCli, TheTranscriptHoldsExactlyWhatTheConsoleShowed)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa", "Falta"});
+    f.createCompany("Alfa");
+    Cli cli(f);
+    const Result r = cli.run(cli.base());
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    const std::string lead = "Lo mostrado se guardó en: ";
+    const auto at = r.output.rfind(lead);
+    ASSERT_NE(at, std::string::npos) << r.output;
+    const std::string transcript = r.output.substr(at + lead.size(), r.output.size() - at - lead.size() - 1);
+    EXPECT_EQ(ConversionFolder::readFile(transcript), r.output);
+    EXPECT_NE(r.output.find(Lines({"Config: convertida", "Alfa: convertida",
+                                   "Falta: no se pudo convertir: La base de datos no existe.",
+                                   "Bases de datos originales archivadas en: " + f.dataFolder() + "/ArchivarBDAnterior",
+                                   "Respaldos en: " + f.dataFolder() + "/Respaldos"})),
+              std::string::npos)
+        << r.output;
 }
