@@ -41,7 +41,7 @@ int MostrarVersion()
     std::printf("quillmast-cli %s\n", QUILLMAST_VERSION);
     for (const auto& [carpeta, nombre] : {std::pair{TvnxFirebirdProc::CarpetaFirebird3(), "Firebird3"},
                                           std::pair{TvnxFirebirdProc::CarpetaFirebird5(), "Firebird5"}}) {
-        const QString gbak = qm::engine::toolPath(carpeta, QStringLiteral("gbak"));
+        const QString gbak = qm::engine::RutaHerramienta(carpeta, QStringLiteral("gbak"));
         const QString version = QFileInfo(gbak).isFile() ? TvnxVerificacionPrevia::VersionHerramienta(gbak) : QString();
         std::printf("%s: %s\n", nombre,
                     version.isEmpty() ? "no se encontraron las herramientas" : ("Firebird " + version).toUtf8().constData());
@@ -155,7 +155,7 @@ int Programa::Revisar(const QStringList& ARutas)
 int Programa::Convertir(const QStringList& APlaneadas)
 {
     const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
-    const QString bitacora = qm::engine::joinPath(FProc.LogPath, MarcaTiempoLog() + QStringLiteral("_quillmast-cli.txt"));
+    const QString bitacora = qm::engine::UnirRuta(FProc.LogPath, MarcaTiempoLog() + QStringLiteral("_quillmast-cli.txt"));
     if (QDir().mkpath(FProc.LogPath) && FConsola.IniciarTranscripcion(bitacora))
         FInforme.Bitacora = bitacora;
 

@@ -2,7 +2,7 @@
 
 #include "EspacioConversion.h"
 #include "FirebirdProc.h"
-#include "TextFiles.h"
+#include "ArchivosTexto.h"
 #include "ToolCommand.h"
 
 #include <QDir>
@@ -13,8 +13,8 @@
 
 #include <chrono>
 
-using qm::engine::joinPath;
-using qm::engine::toolPath;
+using qm::engine::UnirRuta;
+using qm::engine::RutaHerramienta;
 
 namespace {
 
@@ -32,7 +32,7 @@ QString TvnxVerificacionPrevia::VersionHerramienta(const QString& ARutaHerramien
         return {};
     const QString salida = privada.filePath(QStringLiteral("version.txt"));
     qm::platform::Process proceso;
-    if (!proceso.start(qm::engine::toolCommand(ARutaHerramienta, {QStringLiteral("-z")}, privada.path(), salida,
+    if (!proceso.start(qm::engine::ComandoHerramienta(ARutaHerramienta, {QStringLiteral("-z")}, privada.path(), salida,
                                                std::nullopt)))
         return {};
     const auto limite = std::chrono::steady_clock::now() + kEsperaVersion;
@@ -43,9 +43,9 @@ QString TvnxVerificacionPrevia::VersionHerramienta(const QString& ARutaHerramien
     // gbak answers -z with an error about the missing files after its version:
     // the exit code says nothing, the text does ("LI-V3.0.11.33637", "WI-V5.0.4.1367").
     QString texto;
-    if (const auto lineas = qm::engine::readRawLines(salida))
+    if (const auto lineas = qm::engine::LeerLineas(salida))
         for (const std::string& linea : *lineas)
-            texto += qm::engine::fromAnsi(linea) + QLatin1Char('\n');
+            texto += qm::engine::TextoDesdeAnsi(linea) + QLatin1Char('\n');
     static const QRegularExpression version(QStringLiteral("\\b[A-Z]{2}-[VTBX](\\d+\\.\\d+(?:\\.\\d+)*)"));
     const auto encontrada = version.match(texto);
     return encontrada.hasMatch() ? encontrada.captured(1) : QString();
@@ -62,7 +62,7 @@ TvnxRevision TvnxVerificacionPrevia::RevisarHerramientas(const QString& ACarpeta
         return revision;
     }
     for (const QString& nombre : Herramientas()) {
-        const QString ruta = toolPath(ACarpeta, nombre);
+        const QString ruta = RutaHerramienta(ACarpeta, nombre);
         const QFileInfo archivo(ruta);
         if (!archivo.isFile()) {
             revision.Motivo = QStringLiteral("falta la herramienta %1.").arg(Nativa(ruta));
@@ -144,7 +144,7 @@ QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos
     }
     revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de datos %1").arg(Nativa(ARutaDirDatos)),
                                    ARutaDirDatos);
-    const QString log = joinPath(TvnxFirebirdProc::CarpetaTrabajo(), QStringLiteral("log"));
+    const QString log = UnirRuta(TvnxFirebirdProc::CarpetaTrabajo(), QStringLiteral("log"));
     revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de bitácoras %1").arg(Nativa(log)), log);
     revisiones << RevisarEspacio(ARutaDirDatos, rutas);
     return revisiones;
