@@ -108,10 +108,11 @@ TEST(SeleccionarEmpresas, SelectsExactlyTheNamedRowsAndReportsUnknownNames)
         tabla.FieldByName("SELECCIONADO")->SetAsString("S");
         tabla.Post();
     }
-    EXPECT_EQ(SeleccionarEmpresas(tabla, {"Sur", "Oeste", "sur", "Oeste"}), (QStringList{"Oeste", "sur"}));
+    // Names as typed: blanks around them and letter case do not count.
+    EXPECT_EQ(SeleccionarEmpresas(tabla, {"Sur", "Oeste", "sur", " este ", "OESTE"}), (QStringList{"Oeste"}));
     QStringList seleccion;
     for (tabla.First(); !tabla.Eof(); tabla.Next())
         seleccion << tabla.FieldByName("NOMBRE_CORTO")->AsString() + "=" +
                          tabla.FieldByName("SELECCIONADO")->AsString();
-    EXPECT_EQ(seleccion, (QStringList{"Norte=N", "Sur=S", "Este=N"}));
+    EXPECT_EQ(seleccion, (QStringList{"Norte=N", "Sur=S", "Este=S"}));
 }
