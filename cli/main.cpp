@@ -239,9 +239,6 @@ int Programa::Ejecutar()
         return codigo;
 
     TvnxConversionRun carga(FProc, FConsola, FTabla, FDatos);
-    // A conversion an earlier run left in the middle is finished or undone
-    // first: until then the list could miss a database.
-    carga.RecuperarConversionesInterrumpidas();
     FConsola.SetMostrarLog(FOpciones.modo != qm::cli::Modo::Listar);
     if (!carga.CargarEmpresas())
         return Fallo(Salida::Interrumpida, carga.MensajeError());

@@ -68,12 +68,6 @@ public:
     void SetPasswordBDSeguridad(const QString& APassword) { FPasswordBDSeguridad = APassword; }
     static QString PasswordBDSeguridadPredeterminado() { return QStringLiteral("quibnolar"); }
 
-    // The working folder is the current directory at the moment of the call.
-    static QString CarpetaTrabajo();
-    // Its folders of the Firebird 3.0 and 5.0 tools.
-    static QString CarpetaFirebird3();
-    static QString CarpetaFirebird5();
-
     // One line per foreign attachment found by the last connected-users check.
     QStringList ListaUsuariosConectados;
 

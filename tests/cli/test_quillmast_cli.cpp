@@ -489,6 +489,9 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
     std::map<std::string, std::string> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string path = e.path().string();
+        // The run's own work folder (its lock and journal), which every run takes.
+        if (path.find("/TrabajoConversion") != std::string::npos)
+            continue;
         if (!e.is_regular_file()) {
             files[path] = "<folder>";
         } else if (e.path().extension() == ".fdb") {
@@ -531,7 +534,7 @@ public:
     // Leaves about `bytes` free, with a file outside the data folder.
     void leaveFree(std::uint64_t bytes) const
     {
-        const auto space = qm::platform::availableDiskSpace(mountPoint_);
+        const auto space = qm::platform::freeSpace(mountPoint_);
         if (!space || *space < bytes)
             throw std::runtime_error("the small file system is already too full");
         std::ofstream filler(mountPoint_ + "/relleno", std::ios::binary);
@@ -646,7 +649,7 @@ TEST(QuillmastCli, NothingPendingAndANearlyFullFileSystem)
         EXPECT_EQ(r.exitCode, 3) << r.output;
         EXPECT_NE(r.output.find("Espacio libre en la carpeta de datos " + data + "/ ... hay "), std::string::npos)
             << r.output;
-        EXPECT_NE(r.output.find("(el doble de " + data + "/Grande.fdb, la base de datos más grande)."), std::string::npos)
+        EXPECT_NE(r.output.find("(para " + data + "/Grande.fdb, la base de datos más grande)."), std::string::npos)
             << r.output;
         EXPECT_EQ(Snapshot(data), before);
     }
