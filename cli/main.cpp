@@ -5,6 +5,7 @@
 #include "Contrasena.h"
 #include "Informe.h"
 #include "Interrupcion.h"
+#include "LineasLog.h"
 #include "OpcionesCli.h"
 #include "PasswordSeguridad.h"
 #include "RutasDatos.h"
@@ -173,7 +174,9 @@ int Programa::Convertir(const QStringList& APlaneadas)
         std::exit(Salida::Interrumpida);
     };
 
+    Interrupcion::EnConversion(true);
     const TvnxResultadoConversion resultado = corrida.EjecutarConversion();
+    Interrupcion::EnConversion(false);
     FInforme.AnotarResultados(APlaneadas, corrida.Resultados());
     FInforme.CarpetaArchivo = rutas.RutasMigracion(QStringLiteral("Config"), false).CarpetaArchivo;
     FInforme.CarpetaRespaldos = rutas.RutasMigracion(QStringLiteral("Config"), false).CarpetaRespaldos;
@@ -224,25 +227,39 @@ int Programa::Ejecutar()
         FDatos.ConvertirBdSeguridad = true;
         FDatos.RutaBdSeguridad = QDir::toNativeSeparators(QFileInfo(Desde(FOpciones.rutaSeguridad)).absoluteFilePath());
     }
-    const auto contrasena = ObtenerContrasena("QUILLMAST_PASSWORD", "Contraseña de SYSDBA: ");
-    if (!contrasena)
-        return ErrorDeUso(QStringLiteral("Falta la contraseña de SYSDBA: defina la variable de entorno "
-                                         "QUILLMAST_PASSWORD o ejecute el programa en una terminal."));
-    FDatos.PassFBActual = Desde(*contrasena);
+    // Only the security database: nothing attaches through the server, so
+    // neither the login password nor its check is needed (the backup uses
+    // PasswordBDSeguridad), and the run works with the server stopped.
+    FDatos.SoloBdSeguridad = FOpciones.soloSeguridad;
+    if (!FDatos.SoloBdSeguridad) {
+        const auto contrasena = ObtenerContrasena("QUILLMAST_PASSWORD", "Contraseña de SYSDBA: ");
+        if (!contrasena)
+            return ErrorDeUso(QStringLiteral("Falta la contraseña de SYSDBA: defina la variable de entorno "
+                                             "QUILLMAST_PASSWORD o ejecute el programa en una terminal."));
+        FDatos.PassFBActual = Desde(*contrasena);
+    }
 
     Interrupcion::Instalar();
     FConsola.AlCancelar = [] { std::exit(Salida::Interrumpida); };
     FConsola.AlInterrumpir = [] { std::exit(Salida::Interrumpida); };
     FProc.SetPasswordBDSeguridad(PasswordBDSeguridadConfigurado(FProc.PasswordBDSeguridad()));
 
-    if (const int codigo = ValidarLogin(destino); codigo != Salida::Correcta)
-        return codigo;
-
     TvnxConversionRun carga(FProc, FConsola, FTabla, FDatos);
-    FConsola.SetMostrarLog(FOpciones.modo != qm::cli::Modo::Listar);
-    if (!carga.CargarEmpresas())
+    // A conversion an earlier run left in the middle is finished or undone
+    // first: until then Config may be away from its path (the login could not
+    // find it) and the list could miss a database. Only by a run: listing and
+    // checking change nothing.
+    if (FOpciones.modo == qm::cli::Modo::Convertir && !carga.RecuperarConversionesInterrumpidas())
         return Fallo(Salida::Interrumpida, carga.MensajeError());
-    FConsola.SetMostrarLog(true);
+    if (!FDatos.SoloBdSeguridad)
+        if (const int codigo = ValidarLogin(destino); codigo != Salida::Correcta)
+            return codigo;
+    if (!FDatos.SoloBdSeguridad) {
+        FConsola.SetMostrarLog(FOpciones.modo != qm::cli::Modo::Listar);
+        if (!carga.CargarEmpresas())
+            return Fallo(Salida::Interrumpida, carga.MensajeError());
+        FConsola.SetMostrarLog(true);
+    }
     if (FOpciones.modo == qm::cli::Modo::Listar)
         return Listar();
 
@@ -259,7 +276,7 @@ int Programa::Ejecutar()
     // What the run is to convert, in its order, and the files it will copy.
     const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
     QStringList planeadas, archivos;
-    if (!FConsola.BdsConvertidas().contains(QStringLiteral("Config"))) {
+    if (!FDatos.SoloBdSeguridad && !FConsola.BdsConvertidas().contains(QStringLiteral("Config"))) {
         planeadas << QStringLiteral("Config");
         archivos << rutas.Config();
     }
@@ -286,8 +303,14 @@ int Programa::Ejecutar()
     if (FOpciones.modo == qm::cli::Modo::Verificar) {
         TvnxConversionRun verificacion(FProc, FConsola, FTabla, FDatos);
         const bool libres = verificacion.EjecutarVerificacion() == TvnxResultadoConversion::Terminada;
-        FInforme.Revisiones << TvnxRevision{QStringLiteral("Usuarios conectados"),
-                                            libres ? QString() : QStringLiteral("algunas bases de datos tienen sesiones activas.")};
+        // The security database is opened here too: a failure names its own cause.
+        const QString error = DividirLineasLog(verificacion.MensajeError()).value(0).trimmed();
+        FInforme.Revisiones << TvnxRevision{FDatos.ConvertirBdSeguridad
+                                                ? QStringLiteral("Usuarios conectados y base de datos de seguridad")
+                                                : QStringLiteral("Usuarios conectados"),
+                                            libres            ? QString()
+                                            : error.isEmpty() ? QStringLiteral("algunas bases de datos tienen sesiones activas.")
+                                                              : error};
         FConsola.Linea(Informe::LineaRevision(FInforme.Revisiones.last()));
         if (!libres)
             return Terminar(Salida::VerificacionFallida);

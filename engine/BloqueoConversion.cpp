@@ -27,6 +27,17 @@ QString TvnxBloqueoConversion::MensajeEnCurso(const QString& ACarpeta, const std
         .arg(ACarpeta, proceso, equipo);
 }
 
+QString TvnxBloqueoConversion::EnCurso(const QString& ARutaConexion, const QString& ACarpetaTrabajo)
+{
+    const TvnxRutasDatos rutas(ARutaConexion);
+    for (const auto& [bloqueo, carpeta] : {std::pair{rutas.BloqueoConversion(), ARutaConexion},
+                                           std::pair{TvnxRutasDatos::BloqueoCarpetaTrabajo(ACarpetaTrabajo), ACarpetaTrabajo}}) {
+        if (qm::platform::FileLock::heldByAnother(bloqueo.toStdString()))
+            return MensajeEnCurso(carpeta, qm::platform::FileLock(bloqueo.toStdString()).holderText());
+    }
+    return {};
+}
+
 void TvnxBloqueoConversion::Tomar(const QString& ARutaConexion, const QString& ACarpetaTrabajo)
 {
     const TvnxRutasDatos rutas(ARutaConexion);

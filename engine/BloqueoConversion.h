@@ -21,6 +21,11 @@ public:
     // lock file cannot be created.
     void Tomar(const QString& ARutaConexion, const QString& ACarpetaTrabajo);
 
+    // The refusal text Tomar would give now, or empty when no other run holds
+    // either lock. Creates nothing: a check before a run uses it, and a check
+    // writes nothing in the data folder.
+    static QString EnCurso(const QString& ARutaConexion, const QString& ACarpetaTrabajo);
+
     // What a holder writes into its lock files: process id, computer and user, one per line.
     static std::string TextoTitular();
     // The refusal text for a lock at ARuta held by the holder described by ATitular.

@@ -25,6 +25,13 @@ TvnxExceptionCancelarProcesoConver ErrorCancelacion()
 
 } // namespace
 
+QString MensajeConversionesInterrumpidasPendientes(int ACantidad)
+{
+    return QStringLiteral("Hay %1 conversión(es) interrumpida(s) en la carpeta de datos: la próxima conversión las "
+                          "terminará o las deshará antes de empezar. La revisión no las modifica.")
+        .arg(ACantidad);
+}
+
 void DefinirTablaEmpresas(TvnxMemTable& ATabla)
 {
     ATabla.AddFieldDef(QString::fromLatin1(kCampoSeleccionado), ftString, 1);
@@ -151,19 +158,24 @@ TvnxAccesoServidor TvnxConversionRun::Acceso() const
 
 bool TvnxConversionRun::RecuperarConversionesInterrumpidas()
 {
+    // Nothing to finish or undo: the lock (and the staging folder it lives
+    // in) is not created just to look.
+    if (TvnxFirebirdProcMigracion::DiariosPendientes(FDatos.RutaDirDatos).isEmpty())
+        return true;
     TvnxBloqueoConversion bloqueo;
     try {
         bloqueo.Tomar(FDatos.RutaDirDatos, FProc.CarpetaTrabajo());
         FProc.RecuperarConversionesInterrumpidas(*this, FDatos.RutaDirDatos, Acceso());
         return true;
     } catch (const std::exception& error) {
-        Log(MensajeDe(error));
+        FMensajeError = MensajeDe(error);
+        Log(FMensajeError);
         return false;
     }
 }
 
 template <typename Pasos>
-TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos)
+TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevision)
 {
     FCancelar = false;
     FProcesando = true;
@@ -173,15 +185,29 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos)
     FMensajeError.clear();
     TvnxResultadoConversion resultado = TvnxResultadoConversion::Interrumpida;
     try {
-        // Held until the run ends, whatever way it ends.
+        // Held until the run ends, whatever way it ends. A check changes
+        // nothing: it neither creates the lock nor recovers, it only refuses
+        // while another run holds the folder.
         TvnxBloqueoConversion bloqueo;
-        bloqueo.Tomar(FDatos.RutaDirDatos, FProc.CarpetaTrabajo());
-        FProc.RecuperarConversionesInterrumpidas(*this, FDatos.RutaDirDatos, Acceso());
+        if (ASoloRevision) {
+            if (const QString enCurso = TvnxBloqueoConversion::EnCurso(FDatos.RutaDirDatos, FProc.CarpetaTrabajo());
+                !enCurso.isEmpty())
+                throw TvnxExceptionConversionEnCurso(enCurso);
+            if (const int pendientes = TvnxFirebirdProcMigracion::DiariosPendientes(FDatos.RutaDirDatos).size())
+                Log(MensajeConversionesInterrumpidasPendientes(pendientes));
+        } else {
+            bloqueo.Tomar(FDatos.RutaDirDatos, FProc.CarpetaTrabajo());
+            FProc.RecuperarConversionesInterrumpidas(*this, FDatos.RutaDirDatos, Acceso());
+        }
         APasos();
         resultado = TvnxResultadoConversion::Terminada;
     } catch (const TvnxExceptionConversionEnCurso& error) {
+        FMensajeError = error.Mensaje();
         Log(error.Mensaje());
     } catch (const TvnxExceptionValidaInicialSesiones& error) {
+        // Empty for connected users (each database logged its own); the
+        // security database's reason otherwise.
+        FMensajeError = error.Mensaje();
         Log(error.Mensaje());
     } catch (const TvnxExceptionCancelarProcesoConver& error) {
         Anotar(false, error.Mensaje());
@@ -217,12 +243,12 @@ TvnxResultadoConversion TvnxConversionRun::EjecutarConversion()
         RevisarCancelacion();
         ConvertirEmpresas();
         EscribirResumen();
-    });
+    }, false);
 }
 
 TvnxResultadoConversion TvnxConversionRun::EjecutarVerificacion()
 {
-    return Ejecutar([this] { ValidarSesiones(); });
+    return Ejecutar([this] { ValidarSesiones(); }, true);
 }
 
 void TvnxConversionRun::ValidarSesiones()

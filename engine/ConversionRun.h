@@ -43,6 +43,10 @@ void DefinirTablaEmpresas(TvnxMemTable& ATabla);
 // each once; the rows are changed all the same.
 QStringList SeleccionarEmpresas(TvnxMemTable& ATabla, const QStringList& ANombres);
 
+// The note of a check that finds ACantidad conversions an earlier run left in
+// the middle, which it leaves for the next run to finish or undo.
+QString MensajeConversionesInterrumpidasPendientes(int ACantidad);
+
 // What became of one database the run took up.
 struct TvnxResultadoBD {
     QString Nombre;          // "Config", the security database's file name, or the company
@@ -111,7 +115,7 @@ private:
     void OcultarAnimacionAvance() override;
 
     template <typename Pasos>
-    TvnxResultadoConversion Ejecutar(Pasos APasos);
+    TvnxResultadoConversion Ejecutar(Pasos APasos, bool ASoloRevision);
     void ValidarSesiones();
     void ValidarSesionesBDsDatos();
     void ValidarBdSeguridad();

@@ -465,20 +465,25 @@ void TvnxFirebirdProcMigracion::RecuperarConversionesInterrumpidas(IvnxFirebirdP
                                                                    const QString& ARutaConexion,
                                                                    const TvnxAccesoServidor& AAcceso)
 {
-    const QString trabajo = TvnxRutasDatos(ARutaConexion).CarpetaTrabajoConversion();
-    for (const QString& carpeta : {trabajo, UnirRuta(trabajo, QStringLiteral("System"))}) {
-        const QStringList diarios = QDir(carpeta).entryList({QStringLiteral("*") + TvnxRutasDatos::ExtensionDiario()},
-                                                            QDir::Files, QDir::Name);
-        for (const QString& nombre : diarios) {
-            const QString ruta = UnirRuta(carpeta, nombre);
-            const auto diario = TvnxDiarioMigracion::Leer(ruta);
-            if (!diario) {
-                ACaller.Log(QStringLiteral("El archivo '%1' no es un diario de conversión válido; se deja como está.").arg(ruta));
-                continue;
-            }
-            RecuperarBD(ACaller, ruta, *diario, AAcceso);
+    for (const QString& ruta : DiariosPendientes(ARutaConexion)) {
+        const auto diario = TvnxDiarioMigracion::Leer(ruta);
+        if (!diario) {
+            ACaller.Log(QStringLiteral("El archivo '%1' no es un diario de conversión válido; se deja como está.").arg(ruta));
+            continue;
         }
+        RecuperarBD(ACaller, ruta, *diario, AAcceso);
     }
+}
+
+QStringList TvnxFirebirdProcMigracion::DiariosPendientes(const QString& ARutaConexion)
+{
+    const QString trabajo = TvnxRutasDatos(ARutaConexion).CarpetaTrabajoConversion();
+    QStringList rutas;
+    for (const QString& carpeta : {trabajo, UnirRuta(trabajo, QStringLiteral("System"))})
+        for (const QString& nombre : QDir(carpeta).entryList({QStringLiteral("*") + TvnxRutasDatos::ExtensionDiario()},
+                                                            QDir::Files, QDir::Name))
+            rutas << UnirRuta(carpeta, nombre);
+    return rutas;
 }
 
 void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaDiario,

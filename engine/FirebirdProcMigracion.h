@@ -60,6 +60,9 @@ public:
     // online. Only while no other run works on the data folder.
     void RecuperarConversionesInterrumpidas(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion,
                                             const TvnxAccesoServidor& AAcceso);
+    // The journals of the conversions a run left in the middle, in the order
+    // they are recovered; empty when there is nothing to finish or undo.
+    static QStringList DiariosPendientes(const QString& ARutaConexion);
 
     // Estimated bytes a conversion needs free on the data folder's file
     // system for a database of ATamanoBD bytes: its backup plus the new file.

@@ -1,5 +1,7 @@
 #include "VerificacionPrevia.h"
 
+#include "BloqueoConversion.h"
+
 #include "EspacioConversion.h"
 #include "FirebirdProc.h"
 #include "ArchivosTexto.h"
@@ -131,10 +133,19 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEspacio(const QString& ARutaDirDatos
     return revision;
 }
 
+TvnxRevision TvnxVerificacionPrevia::RevisarConversionEnCurso(const QString& ARutaDirDatos)
+{
+    TvnxRevision revision;
+    revision.Descripcion = QStringLiteral("Ninguna otra conversión en curso en %1").arg(Nativa(ARutaDirDatos));
+    revision.Motivo = TvnxBloqueoConversion::EnCurso(ARutaDirDatos, TvnxFirebirdProc::CarpetaTrabajo());
+    return revision;
+}
+
 QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos, const QStringList& ARutasBD,
                                                     const QString& ARutaBdSeguridad)
 {
     QList<TvnxRevision> revisiones;
+    revisiones << RevisarConversionEnCurso(ARutaDirDatos);
     revisiones << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird3(), 3)
                << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird5(), 5);
     QStringList rutas = ARutasBD;

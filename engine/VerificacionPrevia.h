@@ -32,13 +32,17 @@ public:
     // Files can be created in ACarpeta, or, when it does not exist yet, in the
     // nearest folder above it that exists (where it would be created).
     static TvnxRevision RevisarEscritura(const QString& ADescripcion, const QString& ACarpeta);
+    // No other run holds the data folder or the working folder; creates
+    // nothing (the lock of a run that ended stays free).
+    static TvnxRevision RevisarConversionEnCurso(const QString& ARutaDirDatos);
     // The data folder's file system has room for converting the largest of
     // ARutasBD (files that do not exist count as empty).
     static TvnxRevision RevisarEspacio(const QString& ARutaDirDatos, const QStringList& ARutasBD);
 
     // Every check above for a run over ARutaDirDatos converting ARutasBD (and
     // the security database ARutaBdSeguridad when not empty), in this order:
-    // Firebird3, Firebird5, security database, data folder, log, free space.
+    // another run, Firebird3, Firebird5, security database, data folder, log,
+    // free space.
     static QList<TvnxRevision> Revisar(const QString& ARutaDirDatos, const QStringList& ARutasBD,
                                        const QString& ARutaBdSeguridad);
 

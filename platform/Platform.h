@@ -190,6 +190,14 @@ public:
     bool held() const;
     // The text the current (or last) holder wrote; empty when unreadable.
     std::string holderText() const;
+    // True when another holder (another process, or another FileLock object)
+    // holds the lock of the existing file `path` now. Never creates or writes
+    // the file: a missing file or one that cannot be opened is not held.
+    // It asks by taking a shared lock for an instant, so a tryLock at that
+    // same instant can be refused. POSIX: flock(LOCK_SH | LOCK_NB) on the file
+    // opened read-only without following a link. Windows: a shared LockFileEx
+    // on the holder's byte range, failing at once.
+    static bool heldByAnother(const std::string& path);
 
 private:
     struct Impl;

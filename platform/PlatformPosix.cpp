@@ -658,6 +658,16 @@ std::string FileLock::holderText() const
     return text;
 }
 
+bool FileLock::heldByAnother(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // also drops the shared lock, if it was taken
+    return held;
+}
+
 std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 bool NamedLock::timedOut() const { return d->timedOut; }
 

@@ -636,6 +636,20 @@ std::string FileLock::holderText() const
     return text;
 }
 
+bool FileLock::heldByAnother(const std::string& path)
+{
+    Handle h(::CreateFileW(toWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h)
+        return false;
+    OVERLAPPED range {};
+    range.OffsetHigh = kLockOffsetHigh;
+    if (!::LockFileEx(h.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &range))
+        return ::GetLastError() == ERROR_LOCK_VIOLATION;
+    ::UnlockFileEx(h.get(), 0, 1, 0, &range);
+    return false;
+}
+
 std::uint32_t currentProcessId() { return ::GetCurrentProcessId(); }
 
 bool NamedLock::timedOut() const { return d->timedOut; }

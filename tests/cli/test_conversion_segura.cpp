@@ -2,6 +2,7 @@
 // as a process against the real server, killed or failing at each step, then
 // run again.
 #include "ConversionTestSupport.h"
+#include "FirebirdProcMigracion.h"
 
 #include <QRegularExpression>
 #include <cctype>
@@ -288,32 +289,55 @@ TEST(ConversionSegura, AUserWhoTriesToWriteDuringTheBackupIsRefusedAndNothingIsL
     d.ExpectIntact(true, "converted");
 }
 
-TEST(ConversionSegura, TooLittleFreeSpaceRefusesTheDatabaseBeforeAnythingIsWritten)
+TEST(ConversionSegura, SpaceTheRunUsedUpRefusesTheNextDatabaseBeforeAnythingIsWritten)
 {
     ConversionFolder f;
     // The data folder on a small file system of its own.
     const std::string data = f.dataFolder();
-    ASSERT_EQ(std::system(("mount -t tmpfs -o size=6m tmpfs '" + data + "'").c_str()), 0) << "mounting needs root";
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=64m tmpfs '" + data + "'").c_str()), 0) << "mounting needs root";
     struct Unmount {
         std::string path;
         ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
     } unmount{data};
     std::filesystem::create_directories(f.path("System"));
-    f.createConfig({});
-    const auto size = std::filesystem::file_size(f.path("System/Config.fdb"));
+    f.createConfig({"Grande"});
+    const std::string grande =
+        f.createDatabase("Grande.fdb", FirebirdWorkingFolder::defaultSchema() +
+                                           "CREATE TABLE RELLENO (T VARCHAR(4000));\nCOMMIT;\nSET TERM ^ ;\nEXECUTE "
+                                           "BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1000) DO BEGIN INSERT INTO "
+                                           "RELLENO VALUES (LPAD('', 4000, UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END "
+                                           "END^\nSET TERM ; ^\n");
+    const auto size = std::filesystem::file_size(grande);
+    ASSERT_GT(size, std::filesystem::file_size(f.path("System/Config.fdb")) + 1024 * 1024);
+
+    // Room for Grande, the largest, when the run starts (so the checks before
+    // it pass) but not once Config's backup and new file take their part.
+    const std::uint64_t needed = TvnxFirebirdProcMigracion::EspacioNecesarioConversion(static_cast<std::int64_t>(size));
+    const auto free = qm::platform::freeSpace(data);
+    ASSERT_TRUE(free && *free > needed + 64 * 1024);
+    std::ofstream filler(data + "/relleno.bin", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (std::uint64_t written = 0; *free - written > needed + 64 * 1024; written += block.size())
+        filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+    filler.close();
 
     Cli cli(f);
     const Result r = cli.run();
     EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(Contains(r.output, "Espacio libre en la carpeta de datos " + data + "/ ... ok")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "Conversión de base de datos Config exitosa.")) << r.output;
     const QRegularExpression line(QStringLiteral(
-        "No hay espacio libre suficiente para convertir la base de datos Config: se necesitan unos (\\d+) MB en la "
+        "No hay espacio libre suficiente para convertir la base de datos Grande: se necesitan unos (\\d+) MB en la "
         "unidad de la carpeta de datos \\(el respaldo y la base de datos nueva, estimados a partir de su tamaño de "
         "(\\d+) MB\\) y hay (\\d+) MB libres. No se modificó nada."));
     const auto m = line.match(q(r.output));
     ASSERT_TRUE(m.hasMatch()) << r.output;
     EXPECT_EQ(m.captured(2).toULongLong(), (size + 1048575) / 1048576);
     EXPECT_LT(m.captured(3).toULongLong(), m.captured(1).toULongLong());
-    EXPECT_EQ(filesIn(f.path("Respaldos/System"), "*").size(), 0);
+    EXPECT_EQ(filesIn(f.path("Respaldos"), "Grande*").size(), 0);
+    EXPECT_EQ(filesIn(f.path("TrabajoConversion"), "*.diario").size(), 0);
     EXPECT_EQ(filesIn(f.path("TrabajoConversion/System"), "*").size(), 0);
-    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(grande), std::make_pair(12, 0));
+    EXPECT_EQ(f.readClients(grande), ConversionFolder::kDefaultClients);
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(13, 1));
 }

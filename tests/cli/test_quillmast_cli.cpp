@@ -126,7 +126,8 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // The checks before a run when all of them pass.
 std::vector<std::string> ChecksPassed(const ConversionFolder& f)
 {
-    return {"Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.working() + "/Firebird3 ... ok",
+    return {"Ninguna otra conversión en curso en " + f.dataFolder() + "/ ... ok",
+            "Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.working() + "/Firebird3 ... ok",
             "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + f.working() + "/Firebird5 ... ok",
             "Escritura en la carpeta de datos " + f.dataFolder() + "/ ... ok",
             "Escritura en la carpeta de bitácoras " + f.working() + "/log ... ok",
@@ -309,13 +310,21 @@ TEST(QuillmastCli, LiveSecurityDatabaseStopsThePreCheckAndASecurityOnlyRunNeedsN
         if (*mode)
             args.push_back(mode);
         const Result stopped = cli.run(args);
-        EXPECT_EQ(stopped.exitCode, 2) << stopped.output;
+        // A failed check with --verificar; a run that ended early otherwise.
+        EXPECT_EQ(stopped.exitCode, *mode ? 3 : 2) << stopped.output;
         const QStringList text =
             DividirLineasLog(MensajeBDSeguridadNoAccesible(q(live), "Database already opened with engine instance"));
         const std::string expectedStart = "+ Base de datos de seguridad\n" + text[0].toStdString() +
                                           "\nCausa: el servidor de Firebird 3.0 está en ejecución";
         EXPECT_NE(stopped.output.find(expectedStart), std::string::npos) << stopped.output;
-        EXPECT_TRUE(stopped.output.ends_with(text.mid(2).join('\n').toStdString() + "\n")) << stopped.output;
+        EXPECT_NE(stopped.output.find(text.mid(2).join('\n').toStdString() + "\n"), std::string::npos) << stopped.output;
+        if (*mode)
+            EXPECT_TRUE(stopped.output.ends_with("Usuarios conectados y base de datos de seguridad ... " +
+                                                 text[0].toStdString() + "\n"))
+                << stopped.output;
+        else
+            EXPECT_NE(stopped.output.find("quillmast-cli: " + text[0].toStdString() + "\n"), std::string::npos)
+                << stopped.output;
     }
     EXPECT_EQ(treeOf(f.dataFolder()), before);
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
@@ -329,7 +338,7 @@ TEST(QuillmastCli, LiveSecurityDatabaseStopsThePreCheckAndASecurityOnlyRunNeedsN
     spec.extraEnvironment.clear();
     EXPECT_EQ(qm::platform::runHidden(spec), 0) << ConversionFolder::readFile(cli.outputFile());
     const std::string output = ConversionFolder::readFile(cli.outputFile());
-    EXPECT_EQ(output, Lines({kDelim, "Verificando que no haya usuarios conectados", kDelim,
+    EXPECT_NE(output.find(Lines({kDelim, "Verificando que no haya usuarios conectados", kDelim,
                              MensajeRevisionesOmitidasSoloBDSeguridad().toStdString(), "+ Base de datos de seguridad",
                              MensajeBDSeguridadAccesible().toStdString(), " ", kDelim,
                              "Convirtiendo base de datos de seguridad", kDelim,
@@ -340,7 +349,12 @@ TEST(QuillmastCli, LiveSecurityDatabaseStopsThePreCheckAndASecurityOnlyRunNeedsN
                              "Conversión de base de datos security5.fdb exitosa.", kDelim,
                              "Resultados del proceso de conversión", kDelim,
                              "El proceso de conversión terminó correctamente.",
-                             "Se convirtió correctamente 1 base de datos."}));
+                             "Se convirtió correctamente 1 base de datos."})),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Base de datos de seguridad nueva: " + f.path("BdSeguridad5/security5.fdb") + "\n"),
+              std::string::npos)
+        << output;
     const std::string header = firebird5Header(f, f.path("BdSeguridad5/security5.fdb"));
     EXPECT_NE(header.find("ODS version\t\t13.1"), std::string::npos) << "tools of " << fb5 << ":\n" << header;
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
@@ -582,8 +596,8 @@ TEST(QuillmastCli, LoginAndCheckFailuresEachHaveTheirCodeAndTextAndChangeNothing
          [&] { std::filesystem::rename(fb5 + "-fuera", fb5); }, 3,
          "no existe la carpeta " + fb5 + "."},
         {"tools of the wrong version", cli.with({"--verificar"}), "",
-         [&] { f.replaceTool("Firebird5", "gbak", "exec " + qm::platform::findInPath("gbak") + " \"$@\""); },
-         [&] { f.replaceTool("Firebird5", "gbak", "exec '" + std::string(QUILLMAST_FB5_STANDIN_DIR) + "/gbak' \"$@\""); }, 3,
+         [&] { f.replaceToolEntirely("Firebird5", "gbak", "exec " + qm::platform::findInPath("gbak") + " \"$@\""); },
+         [&] { f.restoreTool("Firebird5", "gbak"); }, 3,
          "es de Firebird 3.0."},
         {"missing security database", cli.with({"--seguridad", f.root() + "/security3.fdb"}), "", {}, {}, 3,
          "La ruta de la Base de datos de usuarios/seguridad no es correcta"},

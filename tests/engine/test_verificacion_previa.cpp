@@ -4,7 +4,9 @@
 #include "ConversionTestSupport.h"
 #include "VerificacionPrevia.h"
 
+#include "BloqueoConversion.h"
 #include "EspacioConversion.h"
+#include "RutasDatos.h"
 #include "FirebirdProc.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +39,7 @@ TEST(VerificacionPrevia, ToolFoldersAndTheVersionEachToolReports)
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)),
               QStringLiteral("falta la herramienta ") + q(f.toolPath("Firebird5", "isql")) + QStringLiteral("."));
 
-    f.replaceTool("Firebird5", "gstat", "echo 'no version here'; exit 0");
+    f.replaceToolEntirely("Firebird5", "gstat", "echo 'no version here'; exit 0");
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)),
               QStringLiteral("la herramienta ") + q(f.toolPath("Firebird5", "gstat")) +
                   QStringLiteral(" no indicó su versión de Firebird."));
@@ -93,12 +95,50 @@ TEST(VerificacionPrevia, AllChecksInOrderWriteNothingInTheDataFolder)
     QStringList motivos;
     for (const TvnxRevision& r : revisiones)
         motivos << r.Motivo;
-    EXPECT_EQ(motivos, (QStringList{QString(), QString(),
+    EXPECT_EQ(motivos, (QStringList{QString(), QString(), QString(),
                                     QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"),
                                     QString(), QString(), QString()}));
-    EXPECT_TRUE(revisiones[0].Descripcion.startsWith(QStringLiteral("Herramientas de Firebird 3.0 (gbak, gstat, isql) en ")));
-    EXPECT_TRUE(revisiones[4].Descripcion.startsWith(QStringLiteral("Escritura en la carpeta de bitácoras ")));
+    EXPECT_EQ(revisiones[0].Descripcion, QStringLiteral("Ninguna otra conversión en curso en ") + f.datos());
+    EXPECT_TRUE(revisiones[1].Descripcion.startsWith(QStringLiteral("Herramientas de Firebird 3.0 (gbak, gstat, isql) en ")));
+    EXPECT_TRUE(revisiones[5].Descripcion.startsWith(QStringLiteral("Escritura en la carpeta de bitácoras ")));
     EXPECT_EQ(filesIn(f.dataFolder(), QStringLiteral("*")), (QStringList{QStringLiteral("Alfa.fdb")}));
     EXPECT_EQ(FirebirdWorkingFolder::readFile(alfa), antes);
     EXPECT_FALSE(std::filesystem::exists(f.logFolder()));
+}
+
+TEST(VerificacionPrevia, AnotherRunHoldingEitherLockFailsTheCheckAndTheCheckCreatesNothing)
+{
+    ConversionFolder f;
+    f.createConfig({});
+    const TvnxRutasDatos rutas(f.datos());
+    const QString trabajo = TvnxFirebirdProc::CarpetaTrabajo();
+
+    // No run ever started here: nothing held, nothing created.
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarConversionEnCurso(f.datos())), QString());
+    EXPECT_FALSE(std::filesystem::exists(rutas.CarpetaTrabajoConversion().toStdString()));
+    EXPECT_FALSE(std::filesystem::exists(TvnxRutasDatos::BloqueoCarpetaTrabajo(trabajo).toStdString()));
+
+    const struct {
+        const char* label;
+        QString lock, folder;
+    } cases[] = {
+        {"data folder", rutas.BloqueoConversion(), f.datos()},
+        {"working folder", TvnxRutasDatos::BloqueoCarpetaTrabajo(trabajo), trabajo},
+    };
+    std::filesystem::create_directories(rutas.CarpetaTrabajoConversion().toStdString());
+    for (const auto& c : cases) {
+        const std::string titular = TvnxBloqueoConversion::TextoTitular();
+        {
+            // Another holder: a lock object of its own, as another process has.
+            qm::platform::FileLock otro(c.lock.toStdString());
+            ASSERT_TRUE(otro.tryLock(titular)) << c.label;
+            EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarConversionEnCurso(f.datos())),
+                      TvnxBloqueoConversion::MensajeEnCurso(c.folder, titular))
+                << c.label;
+            // Asking did not change the holder's file.
+            EXPECT_EQ(FirebirdWorkingFolder::readFile(c.lock.toStdString()), titular) << c.label;
+        }
+        // A lock file a run left behind is free again.
+        EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarConversionEnCurso(f.datos())), QString()) << c.label;
+    }
 }

@@ -207,7 +207,19 @@ public:
 
     // Replaces one tool of the working folder by a bash script (still
     // recorded; a Firebird 5.0 script runs with that tool's environment).
+    // Asked for its version (-z alone) it still answers as the tool it
+    // replaces, as every run asks each tool before it starts: the script
+    // changes what the tool does, not which tool the checks see.
     void replaceTool(const std::string& folder, const std::string& name, const std::string& bashBody) const
+    {
+        replaceToolEntirely(folder, name,
+                            "if [[ $# -eq 1 && ${1,,} == -z ]]; then exec " + shellQuoted(originalTool(folder, name)) +
+                                " -z; fi\n" + bashBody);
+    }
+
+    // Replaces one tool by a bash script that answers everything itself, its
+    // version included.
+    void replaceToolEntirely(const std::string& folder, const std::string& name, const std::string& bashBody) const
     {
         const auto script = root_ / ("replaced-" + folder + "-" + name);
         std::ofstream(script) << "#!/usr/bin/env bash\n" << bashBody << "\n";
@@ -218,10 +230,16 @@ public:
     // Puts the tool back as the fixture first laid it out.
     void restoreTool(const std::string& folder, const std::string& name) const
     {
+        writeWrapper(folder, name, originalTool(folder, name),
+                     folder == "Firebird5" ? firebird5Environment() : std::string());
+    }
+
+    // The program the fixture first lays out as the working folder's tool.
+    static std::string originalTool(const std::string& folder, const std::string& name)
+    {
         if (folder == "Firebird5")
-            writeWrapper(folder, name, firebird5Tool(name), firebird5Environment());
-        else
-            writeWrapper(folder, name, requiredTool(name == "gstat" ? "fbstat" : name == "isql" ? "isql-fb" : name));
+            return firebird5Tool(name);
+        return requiredTool(name == "gstat" ? "fbstat" : name == "isql" ? "isql-fb" : name);
     }
 
     // The bin folder of the real Firebird 5.0 tools the tests run with, or empty (the stand-in).
@@ -266,7 +284,7 @@ public:
         const std::filesystem::path home = bin.parent_path();
         std::filesystem::create_directories(root_ / "fb5-lock");
         for (const char* tool : {"gbak", "gstat", "isql"})
-            replaceTool("Firebird5", tool,
+            replaceToolEntirely("Firebird5", tool,
                         "export FIREBIRD=" + shellQuoted(home.string()) + "\n" +
                             "export LD_LIBRARY_PATH=" + shellQuoted((home / "lib").string() + ":" +
                                                                     (home / "lib" / ".tm").string()) + "\n" +
