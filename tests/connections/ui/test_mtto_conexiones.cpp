@@ -6,6 +6,7 @@
 #include "TMttoConexionesFormConver.h"
 #include "TNetResA.h"
 #include "TxmlRegistry.h"
+#include "WarningHook.h"
 #include "vnxDialogos.h"
 
 #include <QDir>
@@ -144,6 +145,32 @@ TEST_F(MttoConexiones, RemoteEnablesServerAndProtocolAndLocalEmptiesAndResetsThe
     EXPECT_EQ(forma.cmbxProtocolo->currentText(), QStringLiteral("TCP/IP"));
     EXPECT_FALSE(forma.cmbxProtocolo->isEnabled());
     EXPECT_TRUE(forma.actnAceptar->isEnabled());
+}
+
+// The caller's combo does not list a name the catalogue holds: the catalogue
+// refuses it with its own warning, then the window says it could not register
+// the connection and stays open; nothing is saved.
+TEST_F(MttoConexiones, NameTheCatalogueRefusesShowsItsWarningThenTheRegistrationMessage)
+{
+    QStringList avisos;
+    const WarningHandler anterior = setWarningHandler([&](const QString& AAviso) { avisos << AAviso; });
+    combo.removeItem(combo.findText(QStringLiteral("Oficina")));
+    const QByteArray antes = Contenido(TxmlRegistry().CommonAppData());
+    TMttoConexionesFormConver forma(nullptr);
+    forma.SetConexiones(&conexiones);
+    forma.SetComboSalida(&combo);
+    forma.PrepararForma(true);
+    forma.show();
+    forma.edtNombre->setText(QStringLiteral("OFICINA"));
+    std::unique_ptr<QString> mensaje(ResponderMensaje(mrOk));
+    forma.btnAceptar->click();
+    setWarningHandler(anterior);
+    EXPECT_EQ(avisos, QStringList{QStringLiteral("El nombre de la conexión no es válido.")});
+    EXPECT_EQ(*mensaje, QStringLiteral("No es posible registrar la conexión \"OFICINA\"."));
+    EXPECT_TRUE(forma.isVisible());
+    EXPECT_EQ(forma.result(), 0);
+    EXPECT_EQ(ElementosCombo(), QStringList{"Local"});
+    EXPECT_EQ(Contenido(TxmlRegistry().CommonAppData()), antes);
 }
 
 TEST_F(MttoConexiones, AcceptNeedsANameAndAFolder)
