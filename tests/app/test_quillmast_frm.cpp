@@ -4,6 +4,8 @@
 #include "QuillmastFrm.h"
 
 #include "AppTestSupport.h"
+#include "BDSeguridad.h"
+#include "ClosedPort.h"
 #include "ConversionTestSupport.h"
 #include "vnxButton.h"
 #include "vnxDBGrid.h"
@@ -27,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <memory>
 
 using namespace testsupport;
@@ -349,4 +352,50 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingAndTheAnimationMovesWhileABackupRuns)
     EXPECT_LE(mayorHueco, 150);
     EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
     EXPECT_EQ(LineasLog(*c.frm).last(), "Se convirtieron correctamente 2 bases de datos.");
+}
+
+// The procedure for the server's own security database: Config (and the
+// companies) converted while the server runs; then, the server stopped and no
+// company selected, a run with the security database ticked converts only
+// that one, and a run with nothing to do only writes its empty summary.
+TEST(TQuillmastFrm, SecurityDatabaseAloneOnceConfigIsConvertedAndTheServerStopped)
+{
+    Conversion c;
+    c.f.createConfig({"Norte"});
+    c.f.createCompany("Norte");
+    const std::string seguridad = c.f.root() + "/security3.fdb";
+    std::filesystem::copy_file("/var/lib/firebird/3.0/system/security3.fdb", seguridad);
+    c.Abrir();
+    QHeaderView* titulos = c.frm->grdBasesDatos->horizontalHeader();
+    QTest::mouseClick(titulos->viewport(), Qt::LeftButton, {},
+                      QPoint(titulos->sectionViewportPosition(0) + 5, titulos->height() / 2));
+    ASSERT_EQ(c.frm->lblTotal->text(), "1 empresa");
+    const QStringList resumenVacio{kDelim, "Resultados del proceso de conversión", kDelim,
+                                   "El proceso de conversión terminó correctamente."};
+    const QStringList resumenUna = resumenVacio + QStringList{"Se convirtió correctamente 1 base de datos."};
+
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    QStringList log = LineasLog(*c.frm);
+    ASSERT_EQ(log.mid(log.size() - 5), resumenUna) << "Config alone: " << log.join('\n').toStdString();
+    ASSERT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(13, 1));
+
+    // The server is stopped: nothing answers where the window would attach.
+    c.frm->Server = q(testenv::fbHost() + "/" + testenv::closedPort());
+    QTest::mouseClick(c.frm->chkbxUsuarios, Qt::LeftButton);
+    c.frm->edtBdUsuarios->setText(q(seguridad));
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    log = LineasLog(*c.frm);
+    EXPECT_EQ(log.mid(0, 6), (QStringList{kDelim, "Verificando que no haya usuarios conectados", kDelim,
+                                          "+ Base de datos de seguridad", MensajeBDSeguridadAccesible(), " "}))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Conversión de base de datos security5.fdb exitosa.")) << log.join('\n').toStdString();
+    EXPECT_EQ(log.mid(log.size() - 5), resumenUna) << log.join('\n').toStdString();
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("BdSeguridad5/security5.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(ConversionFolder::odsOf(seguridad), std::make_pair(12, 0)) << "the chosen file stays as it was";
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Norte.fdb")), std::make_pair(12, 0));
+
+    QTest::mouseClick(c.frm->chkbxUsuarios, Qt::LeftButton);
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    EXPECT_EQ(LineasLog(*c.frm), (QStringList{kDelim, "Verificando que no haya usuarios conectados", kDelim, " "} +
+                                  resumenVacio));
 }
