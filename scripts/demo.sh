@@ -22,6 +22,10 @@ root="$(dirname "$here")"
 source "$here/test-settings.sh"
 
 fb5="${1:-${QUILLMAST_FB5_DIR:-}}"
+# The demo works with this machine's Firebird 3.0 server and tools; a Firebird
+# installation named in the caller's environment (for instance a Firebird 5.0
+# set up by hand) would make those tools load the wrong libraries.
+unset FIREBIRD FIREBIRD_LOCK LD_LIBRARY_PATH
 demo="${QUILLMAST_DEMO_DIR:-/tmp/quillmast-demo}"
 
 bash "$here/setup.sh"
@@ -52,9 +56,27 @@ ln -s "$(command -v isql-fb)" "$work/Firebird3/isql"
 if [[ -n $fb5 ]]; then
   for tool in gbak gstat isql; do
     [[ -x $fb5/$tool ]] || { echo "demo: $fb5/$tool is missing: name the bin folder of a Firebird 5.0 installation" >&2; exit 64; }
-    ln -s "$(cd "$fb5" && pwd)/$tool" "$work/Firebird5/$tool"
   done
-  echo "demo: Firebird 5.0 tools from $fb5"
+  fb5_bin="$(cd "$fb5" && pwd)"
+  fb5_home="$(dirname "$fb5_bin")"
+  [[ -d $fb5_home/lib ]] || { echo "demo: $fb5_home/lib is missing: name the bin folder of a Firebird 5.0 installation" >&2; exit 64; }
+  # Each Firebird 5.0 tool runs with its own installation: without FIREBIRD
+  # and LD_LIBRARY_PATH it would load the Firebird 3.0 client library of the
+  # system, and its lock files go to a folder of their own, away from the
+  # running Firebird 3.0 server's. Only these tools get those variables.
+  mkdir -m 700 "$work/fb5-lock"
+  for tool in gbak gstat isql; do
+    {
+      echo '#!/usr/bin/env bash'
+      echo "# The Firebird 5.0 $tool of $fb5_home with that installation's own libraries and plugins."
+      echo "export FIREBIRD=$(printf '%q' "$fb5_home")"
+      echo "export LD_LIBRARY_PATH=$(printf '%q' "$fb5_home/lib:$fb5_home/lib/.tm")"
+      echo "export FIREBIRD_LOCK=$(printf '%q' "$work/fb5-lock")"
+      echo "exec $(printf '%q' "$fb5_bin/$tool") \"\$@\""
+    } >"$work/Firebird5/$tool"
+    chmod 755 "$work/Firebird5/$tool"
+  done
+  echo "demo: Firebird 5.0 tools from $fb5_bin"
 else
   for tool in gbak gstat isql; do ln -s "$root/tests/fb5_standin/$tool" "$work/Firebird5/$tool"; done
   echo "demo: *** NO Firebird 5.0 tools named: using the TEST STAND-IN of tests/fb5_standin. It restores"
