@@ -7,6 +7,8 @@
 #include "DADatabase.h"
 #include "DATransaction.h"
 #include "OpcionesCli.h"
+#include "RutasDatos.h"
+#include "ConversionRun.h"
 #include "TvnxAppXMLFileStorage.h"
 
 #include <QDir>
@@ -521,9 +523,12 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
 }
 
 // Runs the program with standard output and standard error kept apart.
-Result RunSplit(const Cli& cli, const ConversionFolder& f, const std::vector<std::string>& args, std::string& errors)
+Result RunSplit(const Cli& cli, const ConversionFolder& f, const std::vector<std::string>& args, std::string& errors,
+                const std::string& password = {})
 {
     auto spec = cli.spec({});
+    if (!password.empty())
+        spec.extraEnvironment = {{"QUILLMAST_PASSWORD", password}};
     spec.program = qm::platform::findInPath("sh");
     spec.args = {"-c", "exec \"$0\" \"$@\" 2>'" + f.root() + "/stderr.txt'", QUILLMAST_CLI_PATH};
     spec.args.insert(spec.args.end(), args.begin(), args.end());
@@ -572,6 +577,12 @@ TEST(QuillmastCli, LoginAndCheckFailuresEachHaveTheirCodeAndTextAndChangeNothing
     const std::string emptyData = f.root() + "/sin-config";
     std::filesystem::create_directories(emptyData);
     const std::string fb5 = f.working() + "/Firebird5";
+    const std::string data = f.dataFolder();
+    const std::string kCorrija = "No se puede convertir: corrija lo indicado en las revisiones.\n";
+    // Another run's lock on the data folder, held while its row runs.
+    const std::string lock = TvnxRutasDatos(q(data + "/")).BloqueoConversion().toStdString();
+    std::unique_ptr<qm::platform::FileLock> otherRun;
+    const std::string holder = "4242\notro-equipo\notro-usuario\n";
 
     const struct {
         const char* label;
@@ -579,58 +590,94 @@ TEST(QuillmastCli, LoginAndCheckFailuresEachHaveTheirCodeAndTextAndChangeNothing
         std::string password;           // empty: the right one
         std::function<void()> before, after;
         int exitCode;
-        std::string inErrors;
+        std::string inErrors;           // on standard error
+        std::string inOutput;           // on standard output (the list of checks)
+        std::string dataFolder;         // the folder that must not change
     } cases[] = {
         {"wrong password", cli.with({}), "no-es-esta", {}, {}, 77,
          "El nombre de usuario o la contraseña no son válidos para el Servidor de la conexión '" +
-             ConversionFolder::servidor().toStdString() + "'.\nEscriba los datos correctamente"},
-        {"server down", {"--datos", f.dataFolder(), "--servidor", "127.0.0.1/" + testenv::closedPort()}, "", {}, {}, 69,
-         "No se puede hacer contacto con el Servidor de la conexión '127.0.0.1/"},
+             ConversionFolder::servidor().toStdString() + "'.\nEscriba los datos correctamente", "", data},
+        {"server down", {"--datos", data, "--servidor", "127.0.0.1/" + testenv::closedPort()}, "", {}, {}, 69,
+         "No se puede hacer contacto con el Servidor de la conexión '127.0.0.1/", "", data},
         {"missing Config", {"--datos", emptyData, "--servidor", ConversionFolder::servidor().toStdString()}, "", {}, {},
-         66, "No se puede accesar la base de datos 'Config.fdb' de la carpeta '"},
-        {"remote server", {"--datos", f.dataFolder(), "--servidor", "otra-maquina/3050"}, "", {}, {}, 64,
-         "Esta herramienta no permite usar conexiones remotas."},
-        {"localhost:port is localhost/port", {"--datos", f.dataFolder(), "--servidor", "localhost:" + testenv::fbPort(), "--verificar"},
-         "", {}, {}, 0, ""},
+         66, "No se puede accesar la base de datos 'Config.fdb' de la carpeta '", "", emptyData},
+        {"remote server", {"--datos", data, "--servidor", "otra-maquina/3050"}, "", {}, {}, 64,
+         "Esta herramienta no permite usar conexiones remotas.", "", data},
+        {"localhost:port is localhost/port", {"--datos", data, "--servidor", "localhost:" + testenv::fbPort(), "--verificar"},
+         "", {}, {}, 0, "", "Usuarios conectados ... ok\n", data},
         {"missing tool folder", cli.with({}), "", [&] { std::filesystem::rename(fb5, fb5 + "-fuera"); },
-         [&] { std::filesystem::rename(fb5 + "-fuera", fb5); }, 3,
-         "no existe la carpeta " + fb5 + "."},
+         [&] { std::filesystem::rename(fb5 + "-fuera", fb5); }, 3, kCorrija,
+         "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... no existe la carpeta " + fb5 + ".\n", data},
         {"tools of the wrong version", cli.with({"--verificar"}), "",
          [&] { f.replaceToolEntirely("Firebird5", "gbak", "exec " + qm::platform::findInPath("gbak") + " \"$@\""); },
-         [&] { f.restoreTool("Firebird5", "gbak"); }, 3,
-         "es de Firebird 3.0."},
-        {"missing security database", cli.with({"--seguridad", f.root() + "/security3.fdb"}), "", {}, {}, 3,
-         "La ruta de la Base de datos de usuarios/seguridad no es correcta"},
+         [&] { f.restoreTool("Firebird5", "gbak"); }, 3, kCorrija,
+         "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... la herramienta " + fb5 + "/gbak es de "
+         "Firebird 3.0.", data},
+        {"missing security database", cli.with({"--seguridad", f.root() + "/security3.fdb"}), "", {}, {}, 3, kCorrija,
+         "Base de datos de seguridad " + f.root() + "/security3.fdb ... La ruta de la Base de datos de "
+         "usuarios/seguridad no es correcta", data},
+        {"another run holds the data folder", cli.with({"--verificar"}), "",
+         [&] {
+             std::filesystem::create_directories(std::filesystem::path(lock).parent_path());
+             otherRun = std::make_unique<qm::platform::FileLock>(lock);
+             ASSERT_TRUE(otherRun->tryLock(holder));
+         },
+         [&] {
+             otherRun.reset();
+             std::filesystem::remove_all(std::filesystem::path(lock).parent_path());
+         },
+         3, kCorrija,
+         "Ninguna otra conversión en curso en " + data + "/ ... Ya hay una conversión en curso que usa la carpeta '" +
+             data + "/' (proceso 4242 en el equipo otro-equipo). Espere a que termine antes de iniciar otra.\n", data},
     };
     for (const auto& c : cases) {
         if (c.before)
             c.before();
-        const auto before = Snapshot(f.dataFolder());
-        auto spec = cli.spec(c.args);
-        if (!c.password.empty())
-            spec.extraEnvironment = {{"QUILLMAST_PASSWORD", c.password}};
-        const int exitCode = qm::platform::runHidden(spec);
-        const std::string output = ConversionFolder::readFile(cli.outputFile());
-        EXPECT_EQ(exitCode, c.exitCode) << c.label << ": " << output;
-        EXPECT_NE(output.find(c.inErrors), std::string::npos) << c.label << ": " << output;
-        EXPECT_EQ(Snapshot(f.dataFolder()), before) << c.label;
+        const auto before = Snapshot(c.dataFolder);
+        std::string errors;
+        const Result r = RunSplit(cli, f, c.args, errors, c.password);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.label << ": " << r.output << errors;
+        EXPECT_NE(errors.find(c.inErrors), std::string::npos) << c.label << ": " << errors;
+        EXPECT_NE(r.output.find(c.inOutput), std::string::npos) << c.label << ": " << r.output;
+        // Firebird's own English text never reaches the user.
+        for (const char* raw : {"Your user name", "Unable to complete", "I/O error", "unavailable database"})
+            EXPECT_EQ((r.output + errors).find(raw), std::string::npos) << c.label << ": " << r.output << errors;
+        EXPECT_EQ(Snapshot(c.dataFolder), before) << c.label;
         if (c.after)
             c.after();
     }
     EXPECT_EQ(ConversionFolder::odsOf(alfa), std::make_pair(12, 0));
+    EXPECT_FALSE(std::filesystem::exists(data + "/TrabajoConversion"));
+}
 
-    // The failing check's reason goes to the listing of checks; errors to standard error.
-    std::filesystem::rename(fb5, fb5 + "-fuera");
+TEST(QuillmastCli, ACheckLeavesAnInterruptedConversionForTheNextRun)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    f.createCompany("Alfa");
+    Cli cli(f);
+    // What a killed run leaves: its staging folder, its lock file, a journal.
+    const TvnxRutasDatos rutas(f.datos());
+    std::filesystem::create_directories(rutas.CarpetaTrabajoConversion().toStdString());
+    std::ofstream(rutas.BloqueoConversion().toStdString()) << "4242\notro-equipo\notro-usuario\n";
+    std::ofstream(rutas.CarpetaTrabajoConversion().toStdString() + "/Alfa" + TvnxRutasDatos::ExtensionDiario().toStdString())
+        << "no es un diario";
+    const auto before = Snapshot(f.dataFolder());
+
     std::string errors;
-    const Result split = RunSplit(cli, f, cli.with({"--verificar"}), errors);
-    std::filesystem::rename(fb5 + "-fuera", fb5);
-    EXPECT_EQ(split.exitCode, 3);
-    EXPECT_NE(split.output.find("Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.working() +
-                                "/Firebird3 ... ok\n"),
-              std::string::npos)
-        << split.output;
-    EXPECT_NE(split.output.find(" ... no existe la carpeta " + fb5 + ".\n"), std::string::npos) << split.output;
-    EXPECT_NE(errors.find("No se puede convertir: corrija lo indicado en las revisiones."), std::string::npos) << errors;
+    const Result r = RunSplit(cli, f, cli.with({"--verificar"}), errors);
+    EXPECT_EQ(r.exitCode, 0) << r.output << errors;
+    EXPECT_NE(r.output.find("Ninguna otra conversión en curso en " + f.dataFolder() + "/ ... ok\n"), std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(MensajeConversionesInterrumpidasPendientes(1).toStdString()), std::string::npos) << r.output;
+    EXPECT_EQ(Snapshot(f.dataFolder()), before);
+
+    // The run itself takes the journal up first.
+    const Result run = cli.run(cli.with({}));
+    EXPECT_EQ(run.output.rfind("El archivo '" + rutas.CarpetaTrabajoConversion().toStdString() + "/Alfa.diario' no es un "
+                               "diario de conversión válido; se deja como está.\n", 0),
+              0u)
+        << run.output;
 }
 
 TEST(QuillmastCli, NothingPendingAndANearlyFullFileSystem)
@@ -659,8 +706,10 @@ TEST(QuillmastCli, NothingPendingAndANearlyFullFileSystem)
     for (const std::vector<std::string>& extra : {std::vector<std::string>{"--verificar"}, std::vector<std::string>{}}) {
         auto all = args;
         all.insert(all.end(), extra.begin(), extra.end());
-        const Result r = cli.run(all);
-        EXPECT_EQ(r.exitCode, 3) << r.output;
+        std::string errors;
+        const Result r = RunSplit(cli, f, all, errors);
+        EXPECT_EQ(r.exitCode, 3) << r.output << errors;
+        EXPECT_EQ(errors, "No se puede convertir: corrija lo indicado en las revisiones.\n");
         EXPECT_NE(r.output.find("Espacio libre en la carpeta de datos " + data + "/ ... hay "), std::string::npos)
             << r.output;
         EXPECT_NE(r.output.find("(para " + data + "/Grande.fdb, la base de datos más grande)."), std::string::npos)
@@ -678,9 +727,10 @@ TEST(QuillmastCli, NothingPendingAndANearlyFullFileSystem)
     for (const std::vector<std::string>& extra : {std::vector<std::string>{"--verificar"}, std::vector<std::string>{}}) {
         auto all = args;
         all.insert(all.end(), extra.begin(), extra.end());
-        const Result r = cli.run(all);
-        EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_NE(r.output.find("No hay bases de datos pendientes de convertir.\n"), std::string::npos) << r.output;
+        std::string errors;
+        const Result r = RunSplit(cli, f, all, errors);
+        EXPECT_EQ(r.exitCode, 0) << r.output << errors;
+        EXPECT_EQ(errors, "No hay bases de datos pendientes de convertir.\n") << r.output;
         EXPECT_EQ(Snapshot(data), converted);
     }
 }
