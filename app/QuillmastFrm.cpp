@@ -7,6 +7,7 @@
 #include "vnxButton.h"
 #include "vnxDBGrid.h"
 #include "vnxImgLst.h"
+#include "vnxFuentes.h"
 #include "vnxMemTableDataSource.h"
 
 #include <QApplication>
@@ -14,7 +15,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,8 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,20 +42,6 @@ constexpr int ImagenCheckBoxOn = 229;
 
 const QString CampoSeleccionado = QStringLiteral("SELECCIONADO");
 const QString CampoNombre = QStringLiteral("NOMBRE_CORTO");
-
-// Tahoma where there is one (Windows); elsewhere a narrow face of about the
-// same width, so the designed sizes hold the texts. The layout is in pixels,
-// so is the size: points at 96 pixels per inch.
-QFont FuenteTahoma(int APuntos)
-{
-    QFont fuente(QStringLiteral("Tahoma"));
-    fuente.setPixelSize((APuntos * 96 + 36) / 72);
-    if (!QFontInfo(fuente).exactMatch()) {
-        fuente.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans Narrow")});
-        fuente.setStretch(QFont::Condensed);
-    }
-    return fuente;
-}
 
 } // namespace
 
@@ -100,7 +90,9 @@ void TQuillmastFrm::CrearControles()
     btnCancelar->setGeometry(670, 36, 75, 22);
     connect(btnCancelar, &QPushButton::clicked, this, &TQuillmastFrm::btnCancelarClick);
 
-    grpbxUsuarios = new QGroupBox(QString(60, QLatin1Char(' ')), this);
+    // No title of its own: the check box below lies on the group's top edge
+    // as its title (a title, even of blanks, would push the frame below it).
+    grpbxUsuarios = new QGroupBox(this);
     grpbxUsuarios->setObjectName(QStringLiteral("grpbxUsuarios"));
     grpbxUsuarios->setGeometry(8, 64, 737, 81);
 
@@ -178,6 +170,10 @@ void TQuillmastFrm::CrearRejilla()
     grdBasesDatos->setObjectName(QStringLiteral("grdBasesDatos"));
     grdBasesDatos->setFont(FuenteTahoma(7));
     grdBasesDatos->horizontalHeader()->setFont(FuenteTahoma(8));
+    // Rows as high as their 7-point text and the check box need, not the style's default.
+    const int altoFila = std::max(QFontMetrics(grdBasesDatos->font()).height() + 6, 18);
+    grdBasesDatos->verticalHeader()->setMinimumSectionSize(altoFila);
+    grdBasesDatos->verticalHeader()->setDefaultSectionSize(altoFila);
     grdBasesDatos->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grdBasesDatos->setDataSource(dtsrcBasesDatos);
     grdBasesDatos->setSelected({QStringLiteral("SELECCIONADO\t4\t\tF"), QStringLiteral("NOMBRE_CORTO\t50\tEmpresa\tT")});

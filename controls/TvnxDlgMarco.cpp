@@ -1,6 +1,7 @@
 #include "TvnxDlgMarco.h"
 
 #include "TvnxFrame.h"
+#include "vnxFuentes.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -9,9 +10,7 @@ TvnxDlgMarco::TvnxDlgMarco(QWidget* AOwner)
     : QDialog(AOwner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                           Qt::WindowContextHelpButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
-    QFont fuente(QStringLiteral("Tahoma"));
-    fuente.setPixelSize(11);
-    setFont(fuente);
+    setFont(FuenteTahoma(8));
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Button);
     setSizeGripEnabled(false);
