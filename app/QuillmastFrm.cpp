@@ -1,5 +1,6 @@
 #include "QuillmastFrm.h"
 
+#include "EmpresasALaVez.h"
 #include "FirebirdProcMigracion.h"
 #include "LineasLog.h"
 #include "PasswordSeguridad.h"
@@ -480,6 +481,7 @@ TvnxDatosConversion TQuillmastFrm::DatosConversion() const
     datos.PassFBActual = PassFBActual;
     datos.ConvertirBdSeguridad = chkbxUsuarios->isChecked();
     datos.RutaBdSeguridad = edtBdUsuarios->text();
+    datos.Paralelo = EmpresasALaVezVentana();
     return datos;
 }
 

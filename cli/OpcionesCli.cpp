@@ -1,5 +1,6 @@
 #include "OpcionesCli.h"
 
+#include "EmpresasALaVez.h"
 #include "EspacioConversion.h"
 
 #include <set>
@@ -40,6 +41,22 @@ std::string NombreCanonico(const std::string& nombre)
     return nombre;
 }
 
+int EmpresasALaVez(const std::string& texto)
+{
+    int valor = 0;
+    for (char c : texto) {
+        if (c < '0' || c > '9' || valor > MaximoEmpresasALaVez) {
+            valor = 0;
+            break;
+        }
+        valor = valor * 10 + (c - '0');
+    }
+    if (valor < 1 || valor > MaximoEmpresasALaVez)
+        throw ErrorUso("El valor de --paralelo debe ser un número entero de 1 a " +
+                       std::to_string(MaximoEmpresasALaVez) + ": " + texto);
+    return valor;
+}
+
 } // namespace
 
 OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
@@ -59,7 +76,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
         }
         nombre = NombreCanonico(nombre);
         const bool conValor = nombre == "--datos" || nombre == "--servidor" || nombre == "--empresas" ||
-                              nombre == "--seguridad" || nombre == "--conexion" || nombre == "--formato";
+                              nombre == "--seguridad" || nombre == "--conexion" || nombre == "--formato" ||
+                              nombre == "--paralelo";
         const bool sinValor = nombre == "--listar" || nombre == "--verificar" || nombre == "--ayuda" ||
                               nombre == "--version" || nombre == "--solo-seguridad";
         if (!conValor && !sinValor)
@@ -111,6 +129,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
             else if (valor != "texto")
                 throw ErrorUso("El formato '" + valor + "' no existe: use texto o json.");
         }
+        else if (nombre == "--paralelo")
+            opciones.paralelo = EmpresasALaVez(valor);
     }
 
     if (!opciones.conexion.empty() && (vistas.count("--datos") || vistas.count("--servidor")))
@@ -136,7 +156,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
 std::string TextoUso()
 {
     return "Uso: quillmast-cli (--datos CARPETA [--servidor NOMBRE] | --conexion NOMBRE)\n"
-           "                  [--empresas A,B,...] [--seguridad RUTA] [--listar | --verificar]\n"
+           "                  [--empresas A,B,...] [--seguridad RUTA] [--paralelo N]\n"
+           "                  [--listar | --verificar]\n"
            "                  [--formato texto|json]\n"
            "       quillmast-cli (--datos CARPETA | --conexion NOMBRE) --seguridad RUTA --solo-seguridad\n"
            "                  [--verificar] [--formato texto|json]\n"
@@ -160,6 +181,10 @@ std::string TextoUso()
            "  --seguridad RUTA    convierte también la base de datos de seguridad security3.fdb indicada\n"
            "  --solo-seguridad    convierte solo la base de datos de --seguridad: no toca Config ni las empresas\n"
            "                      y no necesita el servidor de Firebird 3.0\n"
+           "  --paralelo N        convierte hasta N empresas a la vez (por omisión, una por cada dos núcleos\n"
+           "                      del equipo, hasta 8; 1: una tras otra). Config y la base de datos de\n"
+           "                      seguridad se convierten antes, solas. El registro muestra cada empresa completa,\n"
+           "                      en el orden de la lista\n"
            "  --listar            muestra las bases de datos ya convertidas, las empresas pendientes y el estado\n"
            "                      de la base de datos de seguridad; no cambia nada\n"
            "  --verificar         solo hace las revisiones previas; no cambia nada\n"

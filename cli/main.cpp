@@ -3,6 +3,7 @@
 // checks as the login window.
 #include "ConversionRun.h"
 #include "Contrasena.h"
+#include "EmpresasALaVez.h"
 #include "Informe.h"
 #include "Interrupcion.h"
 #include "LineasLog.h"
@@ -11,6 +12,7 @@
 #include "RutasDatos.h"
 #include "SalidaConsola.h"
 #include "ToolCommand.h"
+#include "TrabajadoresRestauracion.h"
 #include "ValidacionLogin.h"
 #include "VerificacionPrevia.h"
 
@@ -223,6 +225,9 @@ int Programa::Ejecutar()
     FDatos.RutaDirDatos = TvnxRutasDatos::CarpetaDatos(destino.RutaDirDatos);
     FDatos.Server = destino.Server;
     FDatos.UserFBActual = QStringLiteral("SYSDBA");
+    FDatos.Paralelo = FOpciones.paralelo > 0
+                          ? FOpciones.paralelo
+                          : EmpresasALaVezPredeterminado(TvnxTrabajadoresRestauracion::NucleosDelEquipo());
     if (!FOpciones.rutaSeguridad.empty()) {
         FDatos.ConvertirBdSeguridad = true;
         FDatos.RutaBdSeguridad = QDir::toNativeSeparators(QFileInfo(Desde(FOpciones.rutaSeguridad)).absoluteFilePath());

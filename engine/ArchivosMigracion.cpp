@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +39,9 @@ std::int64_t GetTamanoBD(const QString& ARutaBD)
 
 void CrearLeame(const QString& ARuta)
 {
+    // Companies converted at the same time write it once between them.
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> bloqueo(mutex);
     const auto ruta = RutaNativa(ARuta);
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(ruta, error)))

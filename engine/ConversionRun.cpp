@@ -5,11 +5,16 @@
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
+#include "ToolCommand.h"
 #include "TrabajadoresRestauracion.h"
 
 #include "MemTable.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <vector>
 
 namespace {
 
@@ -17,6 +22,13 @@ const char* const kCampoNombre = "NOMBRE_CORTO";
 const char* const kCampoSeleccionado = "SELECCIONADO";
 
 QString MensajeDe(const std::exception& AError) { return QString::fromUtf8(AError.what()); }
+
+// What a database's result keeps of an error: its first line.
+QString MotivoDe(const QString& AMensaje)
+{
+    const QStringList lineas = DividirLineasLog(AMensaje);
+    return lineas.isEmpty() ? QString() : lineas.first().trimmed();
+}
 
 TvnxExceptionCancelarProcesoConver ErrorCancelacion()
 {
@@ -395,46 +407,170 @@ void TvnxConversionRun::ConvertirEmpresas()
 {
     if (SoloBdSeguridad())
         return;
+    QStringList seleccionadas;
+    for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
+        if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S"))
+            seleccionadas << FTabla.FieldByName(kCampoNombre)->AsString();
+    const int aLaVez = static_cast<int>(std::min<qsizetype>(std::max(FDatos.Paralelo, 1), seleccionadas.size()));
+    AjustarTrabajadores(std::max(aLaVez, 1));
+    if (aLaVez > 1) {
+        ConvertirEmpresasALaVez(seleccionadas);
+        return;
+    }
     for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
         if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S")) {
             const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();
             IniciarBD(nombre);
-            const auto fallo = [this](const QString& AMensaje) {
-                ++FFallidas;
-                Anotar(false, AMensaje);
-                Log(AMensaje);
-                Log(QStringLiteral("Se continúa con la siguiente empresa..."));
-                Log(QStringLiteral(" "));
-            };
-            if (!EsNombreCortoValido(nombre)) {
-                fallo(MensajeNombreCortoInvalido(nombre));
-            } else {
-                try {
-                    FProc.MigrarBD(*this, FDatos.RutaDirDatos, nombre, FDatos.UserFBActual, FDatos.PassFBActual,
-                                   FDatos.Server, false);
-                    Anotar(true);
-                    Log(QStringLiteral(" "));
-                    ++FConvertidas;
-                } catch (const TvnxExceptionBDUsuariosConectados& error) {
-                    ++FFallidas;
-                    Anotar(false, QStringLiteral("tiene usuarios conectados."));
-                    Log(QStringLiteral("Existen otros usuarios conectados a la empresa de ") + nombre +
-                        QStringLiteral(", no es posible convertir con otras sesiones activas:") +
-                        QStringLiteral("\n\r"));
-                    Log(error.Mensaje());
-                    Log(QStringLiteral("Se continúa con la siguiente empresa..."));
-                    Log(QStringLiteral(" "));
-                } catch (const TvnxExceptionGbak& error) {
-                    fallo(error.Mensaje());
-                } catch (const TvnxExceptionBDNoExiste& error) {
-                    fallo(error.Mensaje());
-                } catch (const TvnxExceptionBDNoConvertida& error) {
-                    fallo(error.Mensaje());
-                }
-            }
+            const TvnxResultadoEmpresa resultado = ConvertirEmpresa(FProc, *this, nombre);
+            Anotar(resultado.Convertida, resultado.Motivo);
+            Contar(resultado);
         }
         RevisarCancelacion();
     }
+}
+
+void TvnxConversionRun::Contar(const TvnxResultadoEmpresa& AResultado)
+{
+    if (AResultado.Convertida)
+        ++FConvertidas;
+    else
+        ++FFallidas;
+}
+
+// One company, logged through ACaller; with several at a time this runs on
+// the company's own thread, so it reads nothing but its arguments and FDatos.
+TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigracion& AMotor,
+                                                         IvnxFirebirdProcCaller& ACaller,
+                                                         const QString& ANombre) const
+{
+    const auto fallo = [&ACaller](const QString& AMensaje, const QString& AMotivo = QString()) {
+        ACaller.Log(AMensaje);
+        ACaller.Log(QStringLiteral("Se continúa con la siguiente empresa..."));
+        ACaller.Log(QStringLiteral(" "));
+        return TvnxResultadoEmpresa{false, AMotivo.isEmpty() ? MotivoDe(AMensaje) : AMotivo};
+    };
+    if (!EsNombreCortoValido(ANombre))
+        return fallo(MensajeNombreCortoInvalido(ANombre));
+    try {
+        const bool convertida = AMotor.MigrarBD(ACaller, FDatos.RutaDirDatos, ANombre, FDatos.UserFBActual,
+                                                FDatos.PassFBActual, FDatos.Server, false);
+        ACaller.Log(QStringLiteral(" "));
+        // Cancelled after its backup: not converted (the run ends at its next check).
+        return convertida ? TvnxResultadoEmpresa{true, QString()}
+                          : TvnxResultadoEmpresa{false, MensajeProcesoCancelado()};
+    } catch (const TvnxExceptionBDUsuariosConectados& error) {
+        ACaller.Log(QStringLiteral("Existen otros usuarios conectados a la empresa de ") + ANombre +
+                    QStringLiteral(", no es posible convertir con otras sesiones activas:") + QStringLiteral("\n\r"));
+        return fallo(error.Mensaje(), QStringLiteral("tiene usuarios conectados."));
+    } catch (const TvnxExceptionGbak& error) {
+        return fallo(error.Mensaje());
+    } catch (const TvnxExceptionBDNoExiste& error) {
+        return fallo(error.Mensaje());
+    } catch (const TvnxExceptionBDNoConvertida& error) {
+        return fallo(error.Mensaje());
+    }
+}
+
+// Up to FDatos.Paralelo companies at a time, each on its own thread with an
+// engine of its own. This thread starts them in the table's order, writes
+// their lines in that order (the first unfinished company's as they come,
+// the others' once every company before them is written), counts their
+// outcomes and keeps the host processing its events. A cancel request, or an
+// error that ends the run, starts no further company and makes the running
+// ones stop at their next check; their lines are written all the same.
+void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
+{
+    TvnxAvisoHost aviso;
+    std::atomic<bool> detener{false};
+    std::vector<std::unique_ptr<TvnxEmpresaEnParalelo>> empresas; // started, in the table's order
+    std::exception_ptr error;
+    std::size_t escritas = 0;
+    QString animacion;
+    const auto enCurso = [&] {
+        return std::count_if(empresas.begin() + static_cast<std::ptrdiff_t>(escritas), empresas.end(),
+                             [](const auto& AEmpresa) { return !AEmpresa->Terminada(); });
+    };
+    try {
+        for (;;) {
+            while (!detener && empresas.size() < static_cast<std::size_t>(ANombres.size()) &&
+                   enCurso() < FDatos.Paralelo) {
+                const QString nombre = ANombres[static_cast<qsizetype>(empresas.size())];
+                if (AlIniciarBD)
+                    AlIniciarBD(nombre);
+                // Each company's gstat report gets a file of its own, removed when it is done.
+                const QString gstat = QStringLiteral("tempVer_%1.txt").arg(empresas.size() + 1);
+                auto motor = std::make_unique<TvnxFirebirdProcMigracion>();
+                motor->CompartirConfiguracion(FProc, gstat);
+                empresas.push_back(std::make_unique<TvnxEmpresaEnParalelo>(
+                    std::move(motor),
+                    [this, nombre, gstat](TvnxFirebirdProcMigracion& AMotor, IvnxFirebirdProcCaller& ACaller) {
+                        const struct Limpieza {
+                            QString Ruta;
+                            ~Limpieza() { QFile::remove(Ruta); }
+                        } limpieza{qm::engine::UnirRuta(AMotor.CarpetaTrabajo(), gstat)};
+                        return ConvertirEmpresa(AMotor, ACaller, nombre);
+                    },
+                    detener, aviso));
+            }
+            while (escritas < empresas.size()) {
+                TvnxEmpresaEnParalelo& empresa = *empresas[escritas];
+                const bool terminada = empresa.Terminada();
+                for (const QString& linea : empresa.TomarLineas())
+                    Log(linea);
+                for (const QString& bd : empresa.TomarReportes())
+                    ReportarBDConvertida(bd);
+                if (!terminada)
+                    break;
+                try {
+                    const TvnxResultadoEmpresa resultado = empresa.Resultado();
+                    FResultados << TvnxResultadoBD{ANombres[static_cast<qsizetype>(escritas)], resultado.Convertida,
+                                                   resultado.Motivo, false};
+                    Contar(resultado);
+                } catch (const std::exception& AError) {
+                    // As when it ends a one-at-a-time run: recorded with its error.
+                    FResultados << TvnxResultadoBD{ANombres[static_cast<qsizetype>(escritas)], false,
+                                                   MotivoDe(MensajeDe(AError)), false};
+                    if (!error)
+                        error = std::current_exception();
+                    detener = true;
+                } catch (...) {
+                    FResultados << TvnxResultadoBD{ANombres[static_cast<qsizetype>(escritas)], false,
+                                                   QStringLiteral("Error desconocido."), false};
+                    if (!error)
+                        error = std::current_exception();
+                    detener = true;
+                }
+                ++escritas;
+            }
+            if (escritas == empresas.size() && (detener || escritas == static_cast<std::size_t>(ANombres.size())))
+                break;
+
+            // The first company in the table's order that shows progress shows it.
+            QString ahora;
+            for (std::size_t i = escritas; i < empresas.size() && ahora.isEmpty(); ++i)
+                ahora = empresas[i]->Animacion();
+            if (ahora != animacion) {
+                if (ahora.isEmpty())
+                    FHost.OcultarAnimacionAvance();
+                else
+                    FHost.MostrarAnimacionAvance(ahora);
+                animacion = ahora;
+            }
+            FHost.ProcessMessages();
+            if (FCancelar)
+                detener = true;
+            aviso.Esperar(std::chrono::milliseconds(50));
+        }
+    } catch (...) {
+        // The host failed: the companies stop at their next check and are waited for.
+        detener = true;
+        throw;
+    }
+    if (!animacion.isEmpty())
+        FHost.OcultarAnimacionAvance();
+    if (error)
+        std::rethrow_exception(error);
+    RevisarCancelacion();
 }
 
 void TvnxConversionRun::EscribirResumen()

@@ -2,9 +2,13 @@
 // One conversion of a data folder: the pre-check for foreign attachments,
 // Config, the security database and the selected companies, one after the
 // other, with a summary in the log. It has no window: the conversion window
-// and the command line host it and show what it logs. Everything runs on the
-// host's thread; a cancel request is honoured at the run's checks and right
-// after each backup.
+// and the command line host it and show what it logs. The host's caller is
+// used from the host's thread only. Companies may be converted several at a
+// time (TvnxDatosConversion::Paralelo), each on a thread of its own
+// (EmpresaEnParalelo.h); their log lines are written one company after
+// another in the table's order, so the log reads as with one at a time. A
+// cancel request is honoured at the run's checks and right after each backup.
+#include "EmpresaEnParalelo.h"
 #include "FirebirdProcMigracion.h"
 
 #include <QList>
@@ -122,6 +126,10 @@ private:
     void ConvertirConfig();
     void ConvertirBdSeguridad();
     void ConvertirEmpresas();
+    void ConvertirEmpresasALaVez(const QStringList& ANombres);
+    TvnxResultadoEmpresa ConvertirEmpresa(TvnxFirebirdProcMigracion& AMotor, IvnxFirebirdProcCaller& ACaller,
+                                          const QString& ANombre) const;
+    void Contar(const TvnxResultadoEmpresa& AResultado);
     void EscribirResumen();
     void RevisarCancelacion();
     void AjustarTrabajadores(int ABDsALaVez);

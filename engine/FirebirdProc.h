@@ -68,6 +68,13 @@ public:
     void SetPasswordBDSeguridad(const QString& APassword) { FPasswordBDSeguridad = APassword; }
     static QString PasswordBDSeguridadPredeterminado() { return QStringLiteral("quibnolar"); }
 
+    // Takes AOtro's settings (security-database password, restore workers)
+    // and shares its gbak runs, so that TerminarEjecuciónGbak of either ends
+    // the other's too; AArchivoGstat (in the working folder) receives this
+    // engine's gstat reports instead of tempVer.txt. For an engine that works
+    // on another database at the same time, on another thread.
+    void CompartirConfiguracion(const TvnxFirebirdProc& AOtro, const QString& AArchivoGstat);
+
     // One line per foreign attachment found by the last connected-users check.
     QStringList ListaUsuariosConectados;
 
@@ -100,13 +107,6 @@ protected:
     // a failure.
     std::uint32_t EjecutarOculto(const qm::platform::ProcessSpec& AComando, IvnxFirebirdProcCaller& ACaller,
                                  bool AEsGbak);
-
-    // Takes AOtro's settings (security-database password, restore workers)
-    // and shares its gbak runs, so that TerminarEjecuciónGbak of either ends
-    // the other's too; AArchivoGstat (in the working folder) receives this
-    // engine's gstat reports instead of tempVer.txt. For an engine that works
-    // on another database at the same time, on another thread.
-    void CompartirConfiguracion(const TvnxFirebirdProc& AOtro, const QString& AArchivoGstat);
 
     // Log-file name: timestamp + "_" + ANombreBD + "_" + APaso + ".txt".
     static QString NombreArchivoLog(const QString& ANombreBD, const QString& APaso);

@@ -26,8 +26,55 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <mutex>
 
 using qm::engine::UnirRuta;
+
+namespace {
+
+// Space promised to the conversions running at this moment in this process:
+// each needs its backup and new file, and the others' are not written yet
+// when it looks at the free space.
+class TReservaEspacio {
+public:
+    // False, reserving nothing, when ALibre minus what the others reserved
+    // does not hold ANecesario.
+    bool Reservar(std::uint64_t ANecesario, std::uint64_t ALibre)
+    {
+        const std::lock_guard<std::mutex> bloqueo(Mutex());
+        std::uint64_t& reservado = Reservado();
+        if (ALibre < reservado || ALibre - reservado < ANecesario)
+            return false;
+        reservado += ANecesario;
+        FReservado = ANecesario;
+        return true;
+    }
+    std::uint64_t DeOtros() const
+    {
+        const std::lock_guard<std::mutex> bloqueo(Mutex());
+        return Reservado() - FReservado;
+    }
+    ~TReservaEspacio()
+    {
+        const std::lock_guard<std::mutex> bloqueo(Mutex());
+        Reservado() -= FReservado;
+    }
+
+private:
+    static std::mutex& Mutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::uint64_t& Reservado()
+    {
+        static std::uint64_t reservado = 0;
+        return reservado;
+    }
+    std::uint64_t FReservado = 0;
+};
+
+} // namespace
 
 struct TvnxFirebirdProcMigracion::TEstadoBD {
     QString Nombre;             // "Config" or the company's short name
@@ -41,6 +88,7 @@ struct TvnxFirebirdProcMigracion::TEstadoBD {
     bool NuevaCreada = false;  // the restore ran: the staging file is this run's
     bool Archivada = false;    // the first rename happened
     bool Intercambiada = false; // the second rename happened
+    TReservaEspacio Espacio;    // held until the conversion ends, whichever way
 
     // Writes (and flushes) this database's journal in the given phase.
     void EscribirDiario(TvnxDiarioMigracion::TFase AFase) const
@@ -65,9 +113,11 @@ bool Existe(const QString& ARuta) { return QFileInfo::exists(ARuta); }
 
 // Creates one folder level unless a folder of that name is there; raises
 // TvnxExceptionOperacionesArchivo with AMensaje when it cannot.
+// Another company's conversion may create the same folder at the same moment:
+// a folder that is there afterwards is what counts.
 void AsegurarCarpeta(const QString& ARuta, const char* AMensaje)
 {
-    if (!EsCarpeta(ARuta) && !QDir().mkdir(ARuta))
+    if (!EsCarpeta(ARuta) && !QDir().mkdir(ARuta) && !EsCarpeta(ARuta))
         throw TvnxExceptionOperacionesArchivo(QString::fromUtf8(AMensaje));
 }
 
@@ -76,8 +126,9 @@ bool AsegurarCarpetaPrivada(const QString& ARuta)
 {
     if (EsCarpeta(ARuta))
         return true;
-    return QDir().mkdir(ARuta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QDir().mkdir(ARuta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) || EsCarpeta(ARuta);
 }
+
 
 QString Carpeta(const QString& ARuta) { return QFileInfo(ARuta).absolutePath(); }
 
@@ -182,7 +233,7 @@ std::uint64_t TvnxFirebirdProcMigracion::EspacioNecesarioConversion(std::int64_t
     return 2 * tamano + tamano / 10 + 16ull * 1024 * 1024;
 }
 
-void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion,
+bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion,
                                          const QString& ANombreBD, const QString& ADBUser, const QString& ADBPass,
                                          const QString& AServer, bool AEsConfig)
 {
@@ -242,7 +293,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         // 7. Cancelled while the backup ran: only the backup file stays.
         if (ACaller.GetCancelar()) {
             DeshacerBD(ACaller, e);
-            return;
+            return false;
         }
 
         RestaurarYComprobar(ACaller, e);
@@ -251,6 +302,7 @@ void TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         DeshacerBD(ACaller, e);
         throw;
     }
+    return true;
 }
 
 void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
@@ -265,14 +317,18 @@ void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEst
     // Nothing is written unless the backup and the new file fit.
     e.Tamano = GetTamanoBD(r.RutaBD);
     const std::uint64_t necesario = EspacioNecesarioConversion(e.Tamano);
-    const auto libre = qm::platform::freeSpace(r.CarpetaBD.toStdString());
-    if (!libre || *libre < necesario)
+    auto libre = qm::platform::freeSpace(r.CarpetaBD.toStdString());
+    if (!libre || !e.Espacio.Reservar(necesario, *libre)) {
+        // What other conversions running now will still write is not free.
+        if (libre)
+            *libre -= std::min(*libre, e.Espacio.DeOtros());
         throw TvnxExceptionBDNoConvertida(
             QStringLiteral("No hay espacio libre suficiente para convertir la base de datos %1: se necesitan unos %2 MB "
                            "en la unidad de la carpeta de datos (el respaldo y la base de datos nueva, estimados a "
                            "partir de su tamaño de %3 MB) y hay %4 MB libres. No se modificó nada.")
                 .arg(e.Nombre, Megas(necesario), Megas(static_cast<std::uint64_t>(std::max<std::int64_t>(e.Tamano, 0))),
                      libre ? Megas(*libre) : QStringLiteral("?")));
+    }
 
     if (!AsegurarCarpetaPrivada(e.CarpetaTrabajoDatos) ||
         !AsegurarCarpetaPrivada(r.CarpetaTrabajo))

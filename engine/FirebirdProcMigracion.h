@@ -36,7 +36,8 @@ public:
     // Converts one database of the data folder ARutaConexion (ends with the path
     // separator) in place: Config (AEsConfig) in System, or the company ANombreBD.
     // The old file goes to ArchivarBDAnterior, the backup stays in Respaldos.
-    void MigrarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion, const QString& ANombreBD,
+    // False when the caller cancelled after the backup (nothing else done).
+    bool MigrarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion, const QString& ANombreBD,
                   const QString& ADBUser, const QString& ADBPass, const QString& AServer, bool AEsConfig);
 
     // The pre-check of the security database: opens aRutaDb the way its backup

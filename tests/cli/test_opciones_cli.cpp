@@ -26,6 +26,9 @@ TEST(OpcionesCli, ReadsEveryOptionInBothForms)
     EXPECT_TRUE(simple.servidor.empty());
     EXPECT_TRUE(simple.rutaSeguridad.empty());
     EXPECT_FALSE(simple.soloSeguridad);
+    EXPECT_EQ(simple.paralelo, 0); // the machine's default
+    EXPECT_EQ(Analizar({"--datos", "/d", "--paralelo", "1"}).paralelo, 1);
+    EXPECT_EQ(Analizar({"--datos", "/d", "--paralelo=12"}).paralelo, 12);
 
     const auto solo = Analizar({"--datos", "/d", "--solo-seguridad", "--seguridad", "/s/security3.fdb", "--verificar"});
     EXPECT_TRUE(solo.soloSeguridad);
@@ -47,6 +50,7 @@ TEST(OpcionesCli, HelpWinsOverEverythingElse)
     EXPECT_EQ(Analizar({"--datos", "/d", "--ayuda", "--bogus"}).modo, Modo::Ayuda);
     EXPECT_NE(TextoUso().find("--datos CARPETA"), std::string::npos);
     EXPECT_NE(TextoUso().find("QUILLMAST_PASSWORD"), std::string::npos);
+    EXPECT_NE(TextoUso().find("--paralelo N"), std::string::npos);
 }
 
 TEST(OpcionesCli, UsageErrorsNameTheProblem)
@@ -71,6 +75,12 @@ TEST(OpcionesCli, UsageErrorsNameTheProblem)
         {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad", "--empresas", "A"}, "--solo-seguridad no admite"},
         {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad", "--listar"}, "no admite"},
         {{"--datos", "/d", "--seguridad", "/s", "--solo-seguridad=S"}, "no lleva valor"},
+        {{"--datos", "/d", "--paralelo", "0"}, "--paralelo debe ser un número entero de 1 a 64"},
+        {{"--datos", "/d", "--paralelo", "65"}, "de 1 a 64"},
+        {{"--datos", "/d", "--paralelo", "-2"}, "de 1 a 64"},
+        {{"--datos", "/d", "--paralelo", "2x"}, "de 1 a 64"},
+        {{"--datos", "/d", "--paralelo", "99999999999999999999"}, "de 1 a 64"},
+        {{"--datos", "/d", "--paralelo"}, "Falta el valor de la opción --paralelo"},
         // Firebird would read these as a server or a drive, not as this folder.
         {{"--datos", "C:\\datos"}, "contiene ':'"},
         {{"--datos=servidor:/datos"}, "contiene ':'"},

@@ -1,3 +1,4 @@
+#include "EmpresasALaVez.h"
 #include "PasswordSeguridad.h"
 #include "TxmlRegistry.h"
 
@@ -24,4 +25,24 @@ TEST(PasswordSeguridad, EnvironmentThenMachineWideSettingThenDefault)
     ::setenv("QUILLMAST_PASSWORD_SEGURIDAD", "del entorno", 1);
     EXPECT_EQ(PasswordBDSeguridadConfigurado("predeterminada"), "del entorno");
     ::unsetenv("QUILLMAST_PASSWORD_SEGURIDAD");
+}
+
+TEST(EmpresasALaVez, WindowTakesItsOwnMachineWideSettingDefaultOne)
+{
+    QTemporaryDir common, local;
+    ::setenv("QUILLMAST_COMMON_APPDATA", common.path().toUtf8().constData(), 1);
+    ::setenv("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData(), 1);
+    EXPECT_EQ(EmpresasALaVezVentana(), 1);
+    const std::pair<const char*, int> cases[] = {{"4", 4}, {" 2 ", 2}, {"64", 64}, {"65", 1}, {"0", 1},
+                                                 {"-3", 1}, {"dos", 1}, {"", 1}};
+    for (const auto& [valor, esperado] : cases) {
+        {
+            qm::TxmlRegistry registro;
+            registro.SetRootKey(qm::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(registro.OpenKey(ClavePasswordSeguridad, true));
+            registro.WriteString("EmpresasALaVez", valor);
+            registro.CloseKey();
+        }
+        EXPECT_EQ(EmpresasALaVezVentana(), esperado) << valor;
+    }
 }

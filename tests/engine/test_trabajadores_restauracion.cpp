@@ -2,6 +2,7 @@
 // cores are shared out, and the restore command the run gives gbak.
 #include "ConversionRun.h"
 #include "ConversionTestSupport.h"
+#include "EmpresasALaVez.h"
 #include "RecordingCaller.h"
 #include "TrabajadoresRestauracion.h"
 
@@ -128,4 +129,11 @@ TEST(TrabajadoresRestauracion, RestoreAsksForWorkersOnlyWhenTheToolsAllowThem)
     convertir(QStringLiteral("Beta"), 4);
     EXPECT_EQ(restoreWorkers(f)["Beta.fdb"], 0);
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Beta.fdb")), std::make_pair(13, 1));
+}
+
+TEST(EmpresasALaVez, CommandLineDefaultIsOnePerTwoCoresUpToEight)
+{
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 4}, {15, 7}, {16, 8}, {64, 8}};
+    for (const auto& [nucleos, esperado] : cases)
+        EXPECT_EQ(EmpresasALaVezPredeterminado(nucleos), esperado) << nucleos;
 }

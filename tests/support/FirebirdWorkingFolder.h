@@ -43,6 +43,7 @@ struct ToolCall {
     std::string workingDirectory;  // where it ran
     std::string iscUser;           // ISC_USER in its environment ("" when unset)
     std::optional<std::string> iscPassword; // ISC_PASSWORD in its environment
+    std::string output;            // the file its standard output went to
 };
 
 class FirebirdWorkingFolder {
@@ -301,7 +302,7 @@ public:
         std::string line;
         while (std::getline(in, line)) {
             std::vector<std::string> records = split(line, '\x1e');
-            if (records.size() != 4)
+            if (records.size() != 5)
                 continue;
             ToolCall call;
             std::vector<std::string> fields = split(records[0], '\x1f');
@@ -311,6 +312,7 @@ public:
             call.iscUser = records[2];
             if (records[3] != "\x15")
                 call.iscPassword = records[3].substr(1);
+            call.output = records[4];
             calls.push_back(std::move(call));
         }
         return calls;
@@ -379,13 +381,16 @@ private:
         const auto path = working_ / folder / (name + qm::platform::executableSuffix());
         std::ofstream out(path, std::ios::trunc);
         // Fields: tool and arguments (unit separator), then working directory,
-        // ISC_USER and ISC_PASSWORD (record separator; a password is marked
-        // with a leading "=" and its absence by \x15).
+        // ISC_USER, ISC_PASSWORD (record separator; a password is marked
+        // with a leading "=" and its absence by \x15) and the output file.
+        // The line is written in one piece: tools started at the same time
+        // record side by side.
         out << "#!/usr/bin/env bash\n"
             << "# Recording wrapper written by the engine test fixture.\n"
-            << "{ printf '%s' \"$0\"; printf '\\x1f%s' \"$@\"; printf '\\x1e%s\\x1e%s' \"$PWD\" \"${ISC_USER-}\";\n"
-            << "  if [[ -n ${ISC_PASSWORD+x} ]]; then printf '\\x1e=%s\\n' \"$ISC_PASSWORD\"; else printf '\\x1e\\x15\\n'; fi;\n"
-            << "} >> " << shellQuoted(record_.string()) << "\n"
+            << "line=$(printf '%s' \"$0\"; printf '\\x1f%s' \"$@\"; printf '\\x1e%s\\x1e%s' \"$PWD\" \"${ISC_USER-}\";\n"
+            << "  if [[ -n ${ISC_PASSWORD+x} ]]; then printf '\\x1e=%s' \"$ISC_PASSWORD\"; else printf '\\x1e\\x15'; fi;\n"
+            << "  printf '\\x1e%s' \"$(readlink /proc/$$/fd/1)\")\n"
+            << "printf '%s\\n' \"$line\" >> " << shellQuoted(record_.string()) << "\n"
             << environment << "exec " << shellQuoted(target) << " \"$@\"\n";
         out.close();
         std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |

@@ -1,0 +1,99 @@
+#pragma once
+// One company converted on a thread of its own while the run's host thread
+// keeps the window (or the console) alive. The engine's steps on that thread
+// talk to this object as their caller: it holds their log lines and progress
+// texts until the host thread takes them and answers GetCancelar from a flag
+// the host sets. It never calls the host's caller, so that caller is used
+// from the host's thread only.
+//
+// What the thread uses is its own: an engine of its own (its own attachment
+// list, gstat output file and tool runs; see
+// TvnxFirebirdProc::CompartirConfiguracion), its own attachments through the
+// data-access layer (each with its own client handles; the client library is
+// loaded once under a lock) and its own Qt value objects (QString, QFile,
+// QDir, which are reentrant). Process launching hands every child exactly its
+// own descriptors (close-on-exec on POSIX, an explicit handle list on
+// Windows). The company table, the run's counters and the host's caller stay
+// on the host's thread.
+#include "FirebirdProcMigracion.h"
+
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+// Wakes the host's thread when a company's thread has something for it.
+class TvnxAvisoHost {
+public:
+    // Any thread.
+    void Avisar();
+    // The host's thread: returns when something was reported since the last
+    // return, or after AMaximo.
+    void Esperar(std::chrono::milliseconds AMaximo);
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FCondicion;
+    bool FAvisado = false;
+};
+
+// What became of one company whose error the run handles.
+struct TvnxResultadoEmpresa {
+    bool Convertida = false; // else counted as failed; the run goes on
+    QString Motivo;          // why not: the first line of the error
+};
+
+class TvnxEmpresaEnParalelo final : private IvnxFirebirdProcCaller {
+public:
+    // Runs on the company's thread with its engine and this object as the
+    // caller; an error it raises ends the run (the host rethrows it).
+    using TPaso = std::function<TvnxResultadoEmpresa(TvnxFirebirdProcMigracion& AMotor, IvnxFirebirdProcCaller& ACaller)>;
+
+    // Starts the thread at once. ACancelar and AAviso must outlive this object.
+    TvnxEmpresaEnParalelo(std::unique_ptr<TvnxFirebirdProcMigracion> AMotor, TPaso APaso,
+                          const std::atomic<bool>& ACancelar, TvnxAvisoHost& AAviso);
+    // Waits for the thread: with the cancel flag set, until the engine's next check.
+    ~TvnxEmpresaEnParalelo();
+    TvnxEmpresaEnParalelo(const TvnxEmpresaEnParalelo&) = delete;
+    TvnxEmpresaEnParalelo& operator=(const TvnxEmpresaEnParalelo&) = delete;
+
+    // ---- The host's thread only.
+    // True once the step returned or raised; everything it logged is held by then.
+    bool Terminada() const { return FTerminada.load(); }
+    // The lines logged since the last call, in order.
+    QStringList TomarLineas();
+    // The names reported as converted since the last call.
+    QStringList TomarReportes();
+    // The progress text it shows now; empty when none.
+    QString Animacion() const;
+    // The step's outcome once Terminada; raises the error that ended it.
+    TvnxResultadoEmpresa Resultado() const;
+
+private:
+    // The company's thread.
+    void Log(const QString& AMensaje) override;
+    void ProcessMessages() override {}
+    bool GetCancelar() override { return FCancelar.load(); }
+    void MostrarAnimacionAvance(const QString& ATexto) override;
+    void ReportarBDConvertida(const QString& ABD) override;
+    void OcultarAnimacionAvance() override;
+    void Ejecutar(const TPaso& APaso);
+
+    const std::atomic<bool>& FCancelar;
+    TvnxAvisoHost& FAviso;
+    std::unique_ptr<TvnxFirebirdProcMigracion> FMotor;
+    mutable std::mutex FMutex; // guards the four below
+    QStringList FLineas;
+    QStringList FReportes;
+    QString FAnimacion;
+    std::exception_ptr FError;
+    TvnxResultadoEmpresa FResultado;
+    std::atomic<bool> FTerminada{false};
+    std::thread FHilo; // last: started once everything above exists
+};

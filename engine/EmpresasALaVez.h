@@ -1,0 +1,15 @@
+#pragma once
+// How many companies a run converts at the same time (TvnxDatosConversion::Paralelo).
+#include <QString>
+
+// The most a front end accepts.
+inline constexpr int MaximoEmpresasALaVez = 64;
+
+// The command line's default for a machine of ANucleos cores: one company per
+// two cores, at least 1, at most 8.
+int EmpresasALaVezPredeterminado(int ANucleos);
+
+// The window's: the machine-wide setting "EmpresasALaVez" under
+// \Software\Velantix\ConversionFirebird5 (a whole number from 1 to
+// MaximoEmpresasALaVez); 1 when it is missing or anything else.
+int EmpresasALaVezVentana();

@@ -1,0 +1,205 @@
+// Companies converted side by side: the same log as one after the other,
+// cancel, and tool runs that never share a file.
+#include "ConversionRun.h"
+#include "ConversionTestSupport.h"
+#include "LineasLog.h"
+#include "RecordingCaller.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+
+using namespace testsupport;
+
+namespace {
+
+const QStringList kEmpresas{"Alfa", "Beta", "Gamma"};
+
+struct Corrida {
+    explicit Corrida(ConversionFolder& f, int paralelo, int nucleos = 8)
+    {
+        DefinirTablaEmpresas(table);
+        TvnxDatosConversion datos;
+        datos.RutaDirDatos = f.datos();
+        datos.Server = ConversionFolder::servidor();
+        datos.UserFBActual = q(testenv::fbUser());
+        datos.PassFBActual = q(testenv::fbPassword());
+        datos.Paralelo = paralelo;
+        datos.Nucleos = nucleos;
+        run = std::make_unique<TvnxConversionRun>(proc, host, table, datos);
+    }
+    // The log as the window shows it, each log timestamp replaced by "T".
+    QStringList lines() const
+    {
+        static const QRegularExpression marca(QStringLiteral("\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d"));
+        QStringList out;
+        for (const QString& m : host.logs)
+            for (QString l : DividirLineasLog(m))
+                out << l.replace(marca, QStringLiteral("T"));
+        return out;
+    }
+    TvnxFirebirdProcMigracion proc;
+    RecordingCaller host;
+    TvnxMemTable table;
+    std::unique_ptr<TvnxConversionRun> run;
+};
+
+// Config, already converted (its original archived, as a run leaves it), and
+// the three companies. Restores may use up to 8 workers.
+void prepare(ConversionFolder& f)
+{
+    f.createConfig({"Alfa", "Beta", "Gamma"});
+    std::filesystem::create_directories(f.path("ArchivarBDAnterior/System"));
+    std::filesystem::copy_file(f.path("System/Config.fdb"), f.path("ArchivarBDAnterior/System/Config.fdb"));
+    ConversionFolder::stampOds(f.path("System/Config.fdb"), 13, 1);
+    for (const QString& c : kEmpresas)
+        f.createCompany(c.toStdString());
+    std::ofstream(f.working() + "/Firebird5/firebird.conf") << "MaxParallelWorkers = 8\n";
+    acceptRestoreWorkers(f);
+}
+
+std::string gbak3() { return qm::platform::findInPath("gbak"); }
+
+// The company a tool run works for, by the files it names; empty for none.
+std::string companyOf(const ToolCall& call)
+{
+    std::string found;
+    std::vector<std::string> texts = call.args;
+    texts.push_back(call.output);
+    for (const std::string& t : texts)
+        for (const QString& c : kEmpresas) {
+            const std::string n = c.toStdString();
+            if (t.find("/" + n + ".") != std::string::npos || t.find("_" + n + "_") != std::string::npos ||
+                t.find("/" + n + "_") != std::string::npos)
+                found = n;
+        }
+    return found;
+}
+
+} // namespace
+
+TEST(ConversionParalela, SideBySideLogsExactlyAsOneAfterTheOtherAndNoTwoCompaniesShareAFile)
+{
+    const std::string fallaBeta = "case \"$*\" in *Beta*) echo 'respaldo simulado fallido'; exit 1;; esac\n";
+    QStringList unaTrasOtra;
+    {
+        ConversionFolder f;
+        prepare(f);
+        f.replaceTool("Firebird3", "gbak", fallaBeta + "exec '" + gbak3() + "' \"$@\"");
+        Corrida c(f, 1);
+        ASSERT_TRUE(c.run->CargarEmpresas());
+        EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+        EXPECT_EQ(c.run->Convertidas(), 2);
+        EXPECT_EQ(c.run->Fallidas(), 1);
+        unaTrasOtra = c.lines();
+    }
+
+    ConversionFolder f;
+    prepare(f);
+    // Alfa's backup waits until Gamma is completely converted: only companies
+    // converted at the same time get there, and Alfa's lines still come first.
+    f.replaceTool("Firebird3", "gbak",
+                  fallaBeta + "case \"$*\" in *Alfa.fdb*) for i in $(seq 1500); do [ -e '" +
+                      f.path("ArchivarBDAnterior/Gamma.fdb") + "' ] && break; sleep 0.02; done\n"
+                      "  [ -e '" + f.path("ArchivarBDAnterior/Gamma.fdb") + "' ] || exit 1;; esac\n"
+                      "exec '" + gbak3() + "' \"$@\"");
+    Corrida c(f, 3);
+    ASSERT_TRUE(c.run->CargarEmpresas());
+    EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    EXPECT_EQ(c.run->Convertidas(), 2);
+    EXPECT_EQ(c.run->Fallidas(), 1);
+    EXPECT_EQ(c.lines(), unaTrasOtra) << c.lines().join('\n').toStdString();
+    EXPECT_TRUE(unaTrasOtra.contains("Convirtiendo empresa Gamma"));
+    for (const char* e : {"Alfa", "Gamma"})
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(std::string(e) + ".fdb")), std::make_pair(13, 1)) << e;
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Beta.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(f.readClients(f.path("Beta.fdb")), ConversionFolder::kDefaultClients);
+
+    // Every file a company's tool run writes or is told to write belongs to that company alone.
+    // The companies run after the last tool run that reads Config (the
+    // company list before it reads every company one after the other).
+    std::map<std::string, std::set<std::string>> writers;
+    std::map<std::string, int> workers;
+    const std::vector<ToolCall> calls = f.toolCalls();
+    std::size_t desde = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        for (const std::string& a : calls[i].args)
+            if (a.find("Config") != std::string::npos)
+                desde = i + 1;
+    for (std::size_t i = desde; i < calls.size(); ++i) {
+        const ToolCall& call = calls[i];
+        const std::string company = companyOf(call);
+        if (company.empty())
+            continue;
+        writers[call.output].insert(company);
+        const bool gbak = call.tool.ends_with("/gbak");
+        if (gbak)
+            writers[call.args.back()].insert(company); // the backup or the new database
+        for (std::size_t i = 0; i + 1 < call.args.size(); ++i)
+            if (call.args[i] == "-o")
+                writers[call.args[i + 1]].insert(company); // the metadata script
+        if (gbak && call.tool.find("/Firebird5/") != std::string::npos) {
+            const auto par = std::find(call.args.begin(), call.args.end(), "-par");
+            workers[company] = par == call.args.end() ? 0 : std::stoi(*(par + 1));
+        }
+    }
+    EXPECT_GE(writers.size(), 10u);
+    for (const auto& [file, companies] : writers)
+        EXPECT_EQ(companies.size(), 1u) << file;
+    // Three restores at once share eight cores: two workers each.
+    EXPECT_EQ(workers, (std::map<std::string, int>{{"Alfa", 2}, {"Gamma", 2}}));
+    // The companies' own gstat reports are gone.
+    EXPECT_EQ(filesIn(f.working(), "tempVer_*").size(), 0);
+}
+
+TEST(ConversionParalela, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
+{
+    ConversionFolder f;
+    prepare(f);
+    const std::string siga = f.root() + "/siga";
+    // Alfa goes straight through; Beta's and Gamma's backups mark that they
+    // run and wait for the test's signal.
+    f.replaceTool("Firebird3", "gbak",
+                  "for n in Beta Gamma; do case \"$*\" in *$n.fdb*) touch '" + f.root() +
+                      "'/corre-$n; for i in $(seq 1500); do [ -e '" + siga +
+                      "' ] && break; sleep 0.02; done;; esac; done\n"
+                      "exec '" + gbak3() + "' \"$@\"");
+    Corrida c(f, 3);
+    ASSERT_TRUE(c.run->CargarEmpresas());
+    bool cancelado = false;
+    c.host.onProcessMessages = [&] {
+        if (!cancelado && f.exists("ArchivarBDAnterior/Alfa.fdb") &&
+            std::filesystem::exists(f.root() + "/corre-Beta") && std::filesystem::exists(f.root() + "/corre-Gamma")) {
+            cancelado = true;
+            EXPECT_TRUE(c.run->Cancelar());
+            std::ofstream(siga).put('\n');
+        }
+    };
+    EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
+    ASSERT_TRUE(cancelado);
+    const QStringList lines = c.lines();
+    EXPECT_EQ(lines.last(), QStringLiteral("El usuario canceló el proceso de conversión."));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Resultados del proceso de conversión")));
+    EXPECT_EQ(lines.count("Cancelando el proceso de conversión, espere por favor..."), 1);
+
+    // Alfa: converted, its original archived.
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(f.readConvertedClients(f.path("Alfa.fdb")), ConversionFolder::kDefaultClients);
+    EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/Alfa.fdb")), ConversionFolder::kDefaultClients);
+    // Beta and Gamma: stopped after their backups, untouched and online.
+    for (const std::string e : {"Beta", "Gamma"}) {
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(e + ".fdb")), std::make_pair(12, 0)) << e;
+        EXPECT_EQ(f.readClients(f.path(e + ".fdb")), ConversionFolder::kDefaultClients) << e;
+        EXPECT_FALSE(f.exists("ArchivarBDAnterior/" + e + ".fdb")) << e;
+        EXPECT_FALSE(f.exists("TrabajoConversion/" + e + ".fdb")) << e;
+        EXPECT_FALSE(f.exists("TrabajoConversion/" + e + ".diario")) << e;
+        EXPECT_TRUE(f.exists("Respaldos/" + e + "_MIGRACION.fbk")) << e;
+        EXPECT_EQ(filesIn(f.logFolder(), QString::fromStdString("*_" + e + "_RESTAURAR.txt")).size(), 0) << e;
+        EXPECT_TRUE(lines.contains(QString::fromStdString("Se respaldó la base de datos " + e + " correctamente.")));
+    }
+    EXPECT_FALSE(c.run->Procesando());
+}
