@@ -74,8 +74,10 @@ QStringList Informe::LineasListado() const
 
 QString Informe::LineaRevision(const TvnxRevision& ARevision)
 {
-    return ARevision.Descripcion + QStringLiteral(" ... ") +
-           (ARevision.Correcta() ? QStringLiteral("ok") : ARevision.Motivo);
+    if (!ARevision.Correcta())
+        return ARevision.Descripcion + QStringLiteral(" ... ") + ARevision.Motivo;
+    return ARevision.Descripcion + QStringLiteral(" ... ok") +
+           (ARevision.Aviso.isEmpty() ? QString() : QStringLiteral(". Aviso: ") + ARevision.Aviso);
 }
 
 QStringList Informe::LineasInforme() const
@@ -115,7 +117,8 @@ QJsonObject Informe::Json(const QString& AModo, int ACodigoSalida) const
     for (const TvnxRevision& r : Revisiones)
         revisiones.append(QJsonObject{{QStringLiteral("revision"), r.Descripcion},
                                       {QStringLiteral("correcta"), r.Correcta()},
-                                      {QStringLiteral("motivo"), r.Motivo}});
+                                      {QStringLiteral("motivo"), r.Motivo},
+                                      {QStringLiteral("aviso"), r.Aviso}});
     documento[QStringLiteral("verificacion")] = revisiones;
     if (AModo == QStringLiteral("convertir") && !Bases.isEmpty()) {
         QJsonArray bases;

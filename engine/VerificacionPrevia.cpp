@@ -1,5 +1,7 @@
 #include "VerificacionPrevia.h"
 
+#include "TrabajadoresRestauracion.h"
+
 #include "BloqueoConversion.h"
 
 #include "EspacioConversion.h"
@@ -141,13 +143,23 @@ TvnxRevision TvnxVerificacionPrevia::RevisarConversionEnCurso(const QString& ARu
     return revision;
 }
 
+TvnxRevision TvnxVerificacionPrevia::RevisarTrabajadoresRestauracion(const QString& ACarpetaFirebird5)
+{
+    TvnxRevision r;
+    r.Descripcion = QStringLiteral("Procesos por restauración de Firebird 5.0 (MaxParallelWorkers en %1)")
+                        .arg(Nativa(TvnxTrabajadoresRestauracion::RutaConfiguracion(ACarpetaFirebird5)));
+    r.Aviso = TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(ACarpetaFirebird5);
+    return r;
+}
+
 QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos, const QStringList& ARutasBD,
                                                     const QString& ARutaBdSeguridad)
 {
     QList<TvnxRevision> revisiones;
     revisiones << RevisarConversionEnCurso(ARutaDirDatos);
     revisiones << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird3(), 3)
-               << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird5(), 5);
+               << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird5(), 5)
+               << RevisarTrabajadoresRestauracion(TvnxFirebirdProc::CarpetaFirebird5());
     QStringList rutas = ARutasBD;
     if (!ARutaBdSeguridad.isEmpty()) {
         revisiones << RevisarBdSeguridad(ARutaBdSeguridad);

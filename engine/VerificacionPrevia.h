@@ -13,6 +13,7 @@
 struct TvnxRevision {
     QString Descripcion; // what was checked, as a line starts: "Herramientas de Firebird 3.0 (...)"
     QString Motivo;      // why it failed, one line
+    QString Aviso;       // passed, but worth knowing (what would make the run faster), one line
     bool Correcta() const { return Motivo.isEmpty(); }
 };
 
@@ -35,14 +36,18 @@ public:
     // No other run holds the data folder or the working folder; creates
     // nothing (the lock of a run that ended stays free).
     static TvnxRevision RevisarConversionEnCurso(const QString& ARutaDirDatos);
+    // Whether the Firebird 5.0 restores of ACarpetaFirebird5 may use more
+    // than one worker; passes either way, with an Aviso naming the setting
+    // that allows more when its firebird.conf allows only one.
+    static TvnxRevision RevisarTrabajadoresRestauracion(const QString& ACarpetaFirebird5);
     // The data folder's file system has room for converting the largest of
     // ARutasBD (files that do not exist count as empty).
     static TvnxRevision RevisarEspacio(const QString& ARutaDirDatos, const QStringList& ARutasBD);
 
     // Every check above for a run over ARutaDirDatos converting ARutasBD (and
     // the security database ARutaBdSeguridad when not empty), in this order:
-    // another run, Firebird3, Firebird5, security database, data folder, log,
-    // free space.
+    // another run, Firebird3, Firebird5, its restore workers, security
+    // database, data folder, log, free space.
     static QList<TvnxRevision> Revisar(const QString& ARutaDirDatos, const QStringList& ARutasBD,
                                        const QString& ARutaBdSeguridad);
 

@@ -9,6 +9,7 @@
 #include "OpcionesCli.h"
 #include "RutasDatos.h"
 #include "ConversionRun.h"
+#include "TrabajadoresRestauracion.h"
 #include "TvnxAppXMLFileStorage.h"
 
 #include <QDir>
@@ -131,6 +132,10 @@ std::vector<std::string> ChecksPassed(const ConversionFolder& f)
     return {"Ninguna otra conversión en curso en " + f.dataFolder() + "/ ... ok",
             "Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.working() + "/Firebird3 ... ok",
             "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + f.working() + "/Firebird5 ... ok",
+            // The test's Firebird5 folder has no firebird.conf: one worker per restore.
+            "Procesos por restauración de Firebird 5.0 (MaxParallelWorkers en " + f.working() +
+                "/Firebird5/firebird.conf) ... ok. Aviso: " +
+                TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(q(f.working() + "/Firebird5")).toStdString(),
             "Escritura en la carpeta de datos " + f.dataFolder() + "/ ... ok",
             "Escritura en la carpeta de bitácoras " + f.working() + "/log ... ok",
             "Espacio libre en la carpeta de datos " + f.dataFolder() + "/ ... ok"};

@@ -95,12 +95,14 @@ TEST(VerificacionPrevia, AllChecksInOrderWriteNothingInTheDataFolder)
     QStringList motivos;
     for (const TvnxRevision& r : revisiones)
         motivos << r.Motivo;
-    EXPECT_EQ(motivos, (QStringList{QString(), QString(), QString(),
+    EXPECT_EQ(motivos, (QStringList{QString(), QString(), QString(), QString(),
                                     QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"),
                                     QString(), QString(), QString()}));
     EXPECT_EQ(revisiones[0].Descripcion, QStringLiteral("Ninguna otra conversión en curso en ") + f.datos());
     EXPECT_TRUE(revisiones[1].Descripcion.startsWith(QStringLiteral("Herramientas de Firebird 3.0 (gbak, gstat, isql) en ")));
-    EXPECT_TRUE(revisiones[5].Descripcion.startsWith(QStringLiteral("Escritura en la carpeta de bitácoras ")));
+    EXPECT_TRUE(revisiones[3].Descripcion.startsWith(QStringLiteral("Procesos por restauración de Firebird 5.0 ")));
+    EXPECT_FALSE(revisiones[3].Aviso.isEmpty()); // no firebird.conf: one worker
+    EXPECT_TRUE(revisiones[6].Descripcion.startsWith(QStringLiteral("Escritura en la carpeta de bitácoras ")));
     EXPECT_EQ(filesIn(f.dataFolder(), QStringLiteral("*")), (QStringList{QStringLiteral("Alfa.fdb")}));
     EXPECT_EQ(FirebirdWorkingFolder::readFile(alfa), antes);
     EXPECT_FALSE(std::filesystem::exists(f.logFolder()));
