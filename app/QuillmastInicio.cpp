@@ -5,11 +5,20 @@
 #include "vnxGanchosGUI.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 void PrepararAplicacion()
 {
     QApplication::setApplicationName(QStringLiteral("Quillmast"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quillmast"));
+    // The toolkit's own texts (the file dialog's buttons and labels) in
+    // Spanish like the rest of the program, where the translation is installed.
+    auto* traductor = new QTranslator(qApp);
+    if (traductor->load(QLocale(QLocale::Spanish, QLocale::Mexico), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(traductor);
     InstalarGanchosGUI();
 }
 

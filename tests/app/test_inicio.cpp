@@ -143,6 +143,8 @@ TEST(Inicio, LoginCompanyListConversionAndSummaryFromTheProgramsStartUp)
     Recordar(QStringLiteral("Demo"));
 
     PrepararAplicacion();
+    // The toolkit's own texts too are in Spanish (the file dialog's, for the security database).
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
     TQuillmastInicio inicio;
     TQuillmastFrm& frm = inicio.FrmQuillmast();
     TvnxDlgLogin& login = inicio.DlgLogin();
