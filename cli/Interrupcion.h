@@ -1,12 +1,13 @@
 #pragma once
 // Ctrl+C on the command line. The first press asks the run to cancel, like the
 // window's Cancel button; the second ends the running gbak and the program.
-// SIGINT is blocked in every thread and taken by a watcher thread, so the
-// tools started meanwhile (which inherit the blocked signal) are not killed by
-// the terminal's Ctrl+C: the backup running at the first press completes and
-// the run stops at its next check. During a conversion SIGHUP (the remote
-// shell closed) and SIGTERM ask to cancel the same way, and a vanished output
-// does not end the program, so no signal leaves a database half moved.
+// The platform's console hook takes the presses on a thread of its own (on
+// POSIX the tools started meanwhile inherit the blocked signal, so the
+// terminal's Ctrl+C does not kill them): the backup running at the first
+// press completes and the run stops at its next check. During a conversion a
+// hang-up (the remote shell or the console closed) and a stop request ask to
+// cancel the same way, and a vanished output does not end the program, so no
+// signal leaves a database half moved.
 // Outside a conversion (loading settings, listing, checking) they end the
 // program at once: there is nothing to protect, and the program may be
 // waiting for something that does not come.

@@ -9,6 +9,7 @@
 #include "LineasLog.h"
 #include "OpcionesCli.h"
 #include "PasswordSeguridad.h"
+#include "Platform.h"
 #include "RutasDatos.h"
 #include "SalidaConsola.h"
 #include "ToolCommand.h"
@@ -24,7 +25,6 @@
 #include <QJsonDocument>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -58,7 +58,7 @@ public:
     explicit Programa(const OpcionesCli& AOpciones)
         : FOpciones(AOpciones),
           FJson(AOpciones.formato == Formato::Json),
-          FConsola(FJson ? stderr : stdout, stderr, ::isatty(STDERR_FILENO) == 1)
+          FConsola(FJson ? stderr : stdout, stderr, qm::platform::isTerminal(qm::platform::StandardStream::Error))
     {
         DefinirTablaEmpresas(FTabla);
     }

@@ -262,6 +262,54 @@ bool replaceFile(const std::string& source, const std::string& target);
 std::string utf8ToAnsi(const std::string& utf8);
 std::string ansiToUtf8(const std::string& ansi);
 
+// ---- Console -------------------------------------------------------------------
+
+enum class StandardStream { Input, Output, Error };
+
+// True when the program's standard stream is an interactive terminal, not a
+// file, a pipe or the null device. POSIX: isatty on descriptor 0, 1 or 2.
+// Windows: the stream's handle (GetStdHandle) is a character device
+// (GetFileType == FILE_TYPE_CHAR) that is a console (GetConsoleMode
+// succeeds): NUL is a character device too, but no console.
+bool isTerminal(StandardStream stream);
+
+// Asks for a secret on the terminal: writes `prompt` there, reads one line
+// without showing what is typed, then moves to a new line. Nothing when there
+// is no terminal to ask on. Ctrl+C while typing puts the terminal back as it
+// was and ends the program with `interruptExitCode`.
+// POSIX: the controlling terminal /dev/tty (redirected standard streams do not
+// matter), ECHO cleared and ECHONL set through termios for the read, SIGINT
+// caught meanwhile. Windows: the console's CONIN$ and CONOUT$, the input mode
+// without ENABLE_ECHO_INPUT (line input and Ctrl+C processing kept), read with
+// ReadConsoleW and returned as UTF-8; a console control handler puts the mode
+// back on Ctrl+C.
+std::optional<std::string> readSecretFromTerminal(const std::string& prompt, int interruptExitCode);
+
+// What the user or the system asks of a console program.
+enum class ConsoleSignal {
+    Interrupt, // Ctrl+C (Windows: also Ctrl+Break)
+    Hangup,    // the terminal or the remote session went away, the console window was closed
+    Terminate, // a polite stop: kill's default, logoff, shutdown
+};
+
+// Routes the console's interrupt and stop requests to `handler` instead of
+// ending the program. The handler runs on a thread of its own, outside any
+// signal context, so it may write, take locks or end the program itself.
+// Installing again replaces the handler.
+// POSIX: SIGINT, SIGHUP and SIGTERM are blocked in the calling thread and in
+// every thread and child it starts afterwards (so call it first in main; a
+// terminal's Ctrl+C then does not kill the tools the program runs) and taken
+// by a watcher thread with sigwait; SIGPIPE is ignored, so a vanished output
+// does not end the program either. A signal raised for one thread only
+// (raise()) stays pending there; kill() reaches the watcher.
+// Windows: SetConsoleCtrlHandler, answering CTRL_C_EVENT and CTRL_BREAK_EVENT
+// (Interrupt), CTRL_CLOSE_EVENT (Hangup), CTRL_LOGOFF_EVENT and
+// CTRL_SHUTDOWN_EVENT (Terminate) on the thread the system starts for each;
+// after a close, logoff or shutdown event the system ends the program when
+// the handler returns. The C runtime's SIGINT, SIGBREAK and SIGTERM (raise())
+// reach the handler too, on the raising thread.
+void installConsoleSignalHandler(std::function<void(ConsoleSignal)> handler);
+
 // ---- Network -----------------------------------------------------------------
 
 // One resource of the Windows network enumeration (eight fields).

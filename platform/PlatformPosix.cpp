@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <ctime>
 #include <pthread.h>
 #include <mutex>
@@ -761,5 +762,105 @@ std::string ansiToUtf8(const std::string& ansi) { return ansi; }
 // ---- Network -----------------------------------------------------------------
 
 std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>&) { return {}; }
+
+// ---- Console -------------------------------------------------------------------
+
+bool isTerminal(StandardStream stream)
+{
+    const int fd = stream == StandardStream::Input ? STDIN_FILENO
+                   : stream == StandardStream::Output ? STDOUT_FILENO
+                                                      : STDERR_FILENO;
+    return ::isatty(fd) == 1;
+}
+
+namespace {
+
+int gSecretTerminal = -1;
+termios gSecretOriginal{};
+int gSecretExitCode = 2;
+
+void RestoreTerminalAndExit(int)
+{
+    ::tcsetattr(gSecretTerminal, TCSAFLUSH, &gSecretOriginal);
+    static const char newLine[] = "\n";
+    [[maybe_unused]] auto written = ::write(gSecretTerminal, newLine, 1);
+    ::_exit(gSecretExitCode);
+}
+
+std::mutex gConsoleHandlerMutex;
+std::function<void(ConsoleSignal)> gConsoleHandler;
+
+void WatchConsoleSignals(sigset_t signals)
+{
+    for (;;) {
+        int number = 0;
+        if (::sigwait(&signals, &number) != 0)
+            continue;
+        std::function<void(ConsoleSignal)> handler;
+        {
+            std::lock_guard<std::mutex> guard(gConsoleHandlerMutex);
+            handler = gConsoleHandler;
+        }
+        if (handler)
+            handler(number == SIGINT ? ConsoleSignal::Interrupt
+                    : number == SIGHUP ? ConsoleSignal::Hangup
+                                       : ConsoleSignal::Terminate);
+    }
+}
+
+} // namespace
+
+std::optional<std::string> readSecretFromTerminal(const std::string& prompt, int interruptExitCode)
+{
+    const int terminal = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (terminal < 0)
+        return std::nullopt;
+    if (::tcgetattr(terminal, &gSecretOriginal) != 0) {
+        ::close(terminal);
+        return std::nullopt;
+    }
+    gSecretTerminal = terminal;
+    gSecretExitCode = interruptExitCode;
+    struct sigaction action{}, previous{};
+    action.sa_handler = RestoreTerminalAndExit;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &previous);
+
+    termios noEcho = gSecretOriginal;
+    noEcho.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    noEcho.c_lflag |= ECHONL;
+    [[maybe_unused]] auto written = ::write(terminal, prompt.data(), prompt.size());
+    ::tcsetattr(terminal, TCSAFLUSH, &noEcho);
+
+    std::string secret;
+    char c = 0;
+    while (::read(terminal, &c, 1) == 1 && c != '\n' && c != '\r')
+        secret += c;
+
+    ::tcsetattr(terminal, TCSAFLUSH, &gSecretOriginal);
+    ::sigaction(SIGINT, &previous, nullptr);
+    ::close(terminal);
+    gSecretTerminal = -1;
+    return secret;
+}
+
+void installConsoleSignalHandler(std::function<void(ConsoleSignal)> handler)
+{
+    {
+        std::lock_guard<std::mutex> guard(gConsoleHandlerMutex);
+        gConsoleHandler = std::move(handler);
+    }
+    static std::once_flag started;
+    std::call_once(started, [] {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGHUP);
+        sigaddset(&signals, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+        std::signal(SIGPIPE, SIG_IGN);
+        std::thread(WatchConsoleSignals, signals).detach();
+    });
+}
 
 } // namespace qm::platform

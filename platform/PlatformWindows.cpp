@@ -14,6 +14,7 @@
 #include <winnetwk.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cwchar>
 #include <mutex>
 
@@ -795,6 +796,128 @@ std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>& cont
     }
     ::WNetCloseEnum(enumeration);
     return resources;
+}
+
+// ---- Console -------------------------------------------------------------------
+
+bool isTerminal(StandardStream stream)
+{
+    const HANDLE h = ::GetStdHandle(stream == StandardStream::Input    ? STD_INPUT_HANDLE
+                                    : stream == StandardStream::Output ? STD_OUTPUT_HANDLE
+                                                                       : STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    return h != nullptr && h != INVALID_HANDLE_VALUE && ::GetFileType(h) == FILE_TYPE_CHAR &&
+           ::GetConsoleMode(h, &mode) != 0;
+}
+
+namespace {
+
+HANDLE gSecretInput = nullptr;
+DWORD gSecretMode = 0;
+int gSecretExitCode = 2;
+
+BOOL WINAPI RestoreConsoleAndExit(DWORD event)
+{
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT)
+        return FALSE;
+    ::SetConsoleMode(gSecretInput, gSecretMode);
+    ::ExitProcess(static_cast<UINT>(gSecretExitCode));
+}
+
+std::mutex gConsoleHandlerMutex;
+std::function<void(ConsoleSignal)> gConsoleHandler;
+
+void CallConsoleHandler(ConsoleSignal signal)
+{
+    std::function<void(ConsoleSignal)> handler;
+    {
+        std::lock_guard<std::mutex> guard(gConsoleHandlerMutex);
+        handler = gConsoleHandler;
+    }
+    if (handler)
+        handler(signal);
+}
+
+BOOL WINAPI OnConsoleEvent(DWORD event)
+{
+    switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+        CallConsoleHandler(ConsoleSignal::Interrupt);
+        return TRUE;
+    case CTRL_CLOSE_EVENT:
+        CallConsoleHandler(ConsoleSignal::Hangup);
+        return TRUE;
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+        CallConsoleHandler(ConsoleSignal::Terminate);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void OnRuntimeSignal(int number)
+{
+    // The C runtime puts the default back before it calls a handler.
+    std::signal(number, OnRuntimeSignal);
+    CallConsoleHandler(number == SIGTERM ? ConsoleSignal::Terminate : ConsoleSignal::Interrupt);
+}
+
+} // namespace
+
+std::optional<std::string> readSecretFromTerminal(const std::string& prompt, int interruptExitCode)
+{
+    Handle input(::CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr));
+    Handle output(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    DWORD mode = 0;
+    if (!input || !output || !::GetConsoleMode(input.get(), &mode))
+        return std::nullopt;
+    gSecretInput = input.get();
+    gSecretMode = mode;
+    gSecretExitCode = interruptExitCode;
+    ::SetConsoleCtrlHandler(RestoreConsoleAndExit, TRUE);
+
+    const std::wstring question = toWide(prompt);
+    DWORD written = 0;
+    ::WriteConsoleW(output.get(), question.data(), static_cast<DWORD>(question.size()), &written, nullptr);
+    ::SetConsoleMode(input.get(), (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~DWORD(ENABLE_ECHO_INPUT));
+
+    std::wstring secret;
+    wchar_t buffer[256];
+    DWORD read = 0;
+    bool ended = false;
+    while (!ended && ::ReadConsoleW(input.get(), buffer, 256, &read, nullptr) && read > 0) {
+        for (DWORD i = 0; i < read && !ended; ++i) {
+            if (buffer[i] == L'\r' || buffer[i] == L'\n')
+                ended = true;
+            else
+                secret += buffer[i];
+        }
+    }
+
+    ::SetConsoleMode(input.get(), mode);
+    ::SetConsoleCtrlHandler(RestoreConsoleAndExit, FALSE);
+    ::WriteConsoleW(output.get(), L"\r\n", 2, &written, nullptr);
+    gSecretInput = nullptr;
+    return fromWide(secret);
+}
+
+void installConsoleSignalHandler(std::function<void(ConsoleSignal)> handler)
+{
+    {
+        std::lock_guard<std::mutex> guard(gConsoleHandlerMutex);
+        gConsoleHandler = std::move(handler);
+    }
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+        std::signal(SIGINT, OnRuntimeSignal);
+        std::signal(SIGBREAK, OnRuntimeSignal);
+        std::signal(SIGTERM, OnRuntimeSignal);
+    });
 }
 
 } // namespace qm::platform

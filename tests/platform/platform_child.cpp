@@ -16,9 +16,17 @@
 //   filelock FILE TEXT  takes the file lock on FILE writing TEXT (exit 97 when refused)
 //   lock-beside NAME FILE  takes the lock NAME kept in the file FILE likewise
 //   exit N          ends with exit code N
+//   terminal        prints "input X output Y error Z", 1 for each standard stream that is a terminal
+//   secret          asks for a secret on the terminal (POSIX: in a session of its own, so with
+//                   none), prints "secret none" or "secret [TEXT]"
+//   signals         installs the console signal handler, raises an interrupt and a stop
+//                   request at itself and prints each one the handler receives (exit 96
+//                   when one does not arrive within a minute)
 #include "Platform.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,6 +43,7 @@
 #include <windows.h>
 #else
 #include <strings.h>
+#include <unistd.h>
 extern char** environ;
 #endif
 
@@ -118,6 +127,33 @@ std::string utf8(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+// Each console request the handler receives, printed as it arrives.
+int raiseConsoleSignals()
+{
+    static std::atomic<int> received{0};
+    qm::platform::installConsoleSignalHandler([](qm::platform::ConsoleSignal signal) {
+        print(stdout, signal == qm::platform::ConsoleSignal::Interrupt ? "Interrupt"
+                      : signal == qm::platform::ConsoleSignal::Hangup  ? "Hangup"
+                                                                       : "Terminate");
+        ++received;
+    });
+    for (const int number : {SIGINT, SIGTERM}) {
+        const int before = received.load();
+#ifdef _WIN32
+        std::raise(number);
+#else
+        ::kill(::getpid(), number); // to the process, which the watcher thread takes
+#endif
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (received.load() == before) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return 96;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return 0;
+}
+
 int run(const std::vector<std::string>& args)
 {
     std::vector<std::unique_ptr<qm::platform::NamedLock>> locks;
@@ -136,6 +172,20 @@ int run(const std::vector<std::string>& args)
             print(stdout, "stdin " + std::to_string(bytes) + " bytes");
         } else if (action == "cwd") {
             print(stdout, utf8(std::filesystem::current_path()));
+        } else if (action == "terminal") {
+            using qm::platform::StandardStream;
+            print(stdout, "input " + std::to_string(qm::platform::isTerminal(StandardStream::Input)) + " output " +
+                              std::to_string(qm::platform::isTerminal(StandardStream::Output)) + " error " +
+                              std::to_string(qm::platform::isTerminal(StandardStream::Error)));
+        } else if (action == "secret") {
+#ifndef _WIN32
+            ::setsid();
+#endif
+            const auto secret = qm::platform::readSecretFromTerminal("Clave: ", 2);
+            print(stdout, secret ? "secret [" + *secret + "]" : std::string("secret none"));
+        } else if (action == "signals") {
+            if (const int code = raiseConsoleSignals())
+                return code;
         } else if (!hasValue) {
             print(stderr, "platform_child: " + action + " needs a value");
             return 99;

@@ -389,3 +389,39 @@ TEST(Platform, CanCreateFilesInAnExistingFolderOnly)
     // Asking changed nothing.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
+
+// ---- Console -------------------------------------------------------------------
+
+TEST(Console, RedirectedStreamsAndTheNullDeviceAreNoTerminal)
+{
+    // Output and error go to a file, input comes from the null device (on
+    // Windows a character device, but no console).
+    TempDir dir;
+    const fs::path out = dir.path / "terminal.txt";
+    ASSERT_EQ(runHidden(child({"terminal"}, out)), 0);
+    EXPECT_EQ(readAll(out), "input 0 output 0 error 0\n");
+}
+
+TEST(Console, WithoutATerminalNoSecretIsAskedFor)
+{
+    TempDir dir;
+    const fs::path out = dir.path / "secret.txt";
+    qm::platform::Process p;
+    ASSERT_TRUE(p.start(child({"secret"}, out)));
+    // A program that did find a terminal would wait for a line: give it a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    EXPECT_EQ(p.wait([&] {
+        if (std::chrono::steady_clock::now() > deadline)
+            p.terminate();
+    }),
+              0);
+    EXPECT_EQ(readAll(out), "secret none\n");
+}
+
+TEST(Console, InterruptAndStopRequestsReachTheHandlerAndDoNotEndTheProgram)
+{
+    TempDir dir;
+    const fs::path out = dir.path / "signals.txt";
+    ASSERT_EQ(runHidden(child({"signals", "out", "still running"}, out)), 0) << readAll(out);
+    EXPECT_EQ(readAll(out), "Interrupt\nTerminate\nstill running\n");
+}

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -280,4 +282,31 @@ TEST(PosixPlatform, PlantedLinksNeverReachTheAdministratorsFiles)
             ++entries;
         EXPECT_EQ(entries, 1u) << "something appeared in the administrator's folder";
     }
+}
+
+TEST(PosixPlatform, AStandardStreamOnAPseudoTerminalIsATerminal)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const struct {
+        StandardStream stream;
+        int fd;
+    } cases[] = {{StandardStream::Input, STDIN_FILENO}, {StandardStream::Output, STDOUT_FILENO},
+                 {StandardStream::Error, STDERR_FILENO}};
+    for (const auto& c : cases) {
+        std::fflush(nullptr);
+        const int saved = ::dup(c.fd);
+        ASSERT_GE(saved, 0);
+        ::dup2(terminal, c.fd);
+        const bool onTerminal = isTerminal(c.stream);
+        ::dup2(saved, c.fd);
+        ::close(saved);
+        EXPECT_TRUE(onTerminal) << c.fd;
+    }
+    ::close(terminal);
+    ::close(master);
 }
