@@ -279,7 +279,9 @@ bool isTerminal(StandardStream stream);
 // was and ends the program with `interruptExitCode`.
 // POSIX: the controlling terminal /dev/tty (redirected standard streams do not
 // matter), ECHO cleared and ECHONL set through termios for the read, SIGINT
-// caught meanwhile. Windows: the console's CONIN$ and CONOUT$, the input mode
+// caught meanwhile. Windows: a console with a window (a console without one,
+// as a program started hidden has, counts as none: nobody can type into it),
+// through its CONIN$ and CONOUT$, the input mode
 // without ENABLE_ECHO_INPUT (line input and Ctrl+C processing kept), read with
 // ReadConsoleW and returned as UTF-8; a console control handler puts the mode
 // back on Ctrl+C.

@@ -872,8 +872,10 @@ std::optional<std::string> readSecretFromTerminal(const std::string& prompt, int
                                OPEN_EXISTING, 0, nullptr));
     Handle output(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
+    // A console without a window (a program started hidden) is one nobody
+    // can type into: asking there would wait for ever.
     DWORD mode = 0;
-    if (!input || !output || !::GetConsoleMode(input.get(), &mode))
+    if (::GetConsoleWindow() == nullptr || !input || !output || !::GetConsoleMode(input.get(), &mode))
         return std::nullopt;
     gSecretInput = input.get();
     gSecretMode = mode;
