@@ -115,10 +115,14 @@ TEST_F(Login, ConnectionsAreSortedAndTheRememberedOneIsSelectedOrElseTheFirst)
     Captura(*login, QStringLiteral("login"));
     login.reset();
 
-    // The remembered name must match exactly; otherwise the first is taken.
-    Recordar(QStringLiteral("beta"));
-    Abrir();
-    EXPECT_EQ(login->cmbxConexion->currentText(), QStringLiteral("alfa"));
+    // The remembered name must match exactly, and a connection deleted since
+    // is not there at all: the first is taken either way.
+    for (const QString recordada : {QStringLiteral("beta"), QStringLiteral("Borrada")}) {
+        Recordar(recordada);
+        Abrir();
+        EXPECT_EQ(login->cmbxConexion->currentText(), QStringLiteral("alfa")) << recordada.toStdString();
+        login.reset();
+    }
 }
 
 TEST_F(Login, PasswordTakesNineCharactersAndEnablesOk)
