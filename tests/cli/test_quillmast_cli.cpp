@@ -229,7 +229,8 @@ TEST(QuillmastCli, ExitCodesForUsageErrorsAttachmentsAndFailedDatabases)
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.output.substr(0, version.output.find('\n') + 1), "quillmast-cli " QUILLMAST_VERSION "\n");
     EXPECT_NE(version.output.find("Firebird3: Firebird 3.0."), std::string::npos) << version.output;
-    EXPECT_NE(version.output.find("Firebird5: Firebird 5.0.4.1367\n"), std::string::npos) << version.output;
+    // The stand-in's build number or the real tools' one.
+    EXPECT_NE(version.output.find("Firebird5: Firebird 5.0."), std::string::npos) << version.output;
 
     {
         // Someone works in Presente: the pre-check stops everything.
