@@ -1,142 +1,229 @@
 #!/usr/bin/env bash
-# Conversion benchmark: converts N company databases (plus Config) of a few MB
-# each, with data and indices, with quillmast-cli, and runs the same backups
-# and restores with the raw tools (Firebird 3.0 gbak through the service
-# manager, Firebird 5.0 gbak restore) on an identical copy in the same run.
-# Prints both totals and their ratio (quillmast-cli / raw tools).
+# Conversion benchmark: Config plus N company databases of about SIZE MB each
+# (two tables, a foreign key and three secondary indices), converted
+#   - by quillmast-cli with its defaults (companies side by side, restores
+#     with the workers the Firebird 5.0 firebird.conf allows),
+#   - by quillmast-cli --paralelo 1 (one company at a time, all the workers),
+#   - by quillmast-cli --paralelo 1 with one worker per restore,
+# against the manual procedure with the raw tools, one database after the
+# other: the Firebird 3.0 gbak -b through the server's service manager, then
+# the Firebird 5.0 gbak -c. Every variant works on an identical fresh copy of
+# the same databases; the order of the variants alternates from round to
+# round. Prints each time, the ratios to the manual procedure and the peak
+# memory of quillmast-cli.
 #
-#   bash bench/conversion_bench.sh [N=3] [ROUNDS=3] [ROWS=40000]
+#   bash bench/conversion_bench.sh [N=8] [SIZE_MB=100] [ROUNDS=2]
 #
-# Builds quillmast-cli in Release into build-release (QUILLMAST_BUILD_DIR and
-# QUILLMAST_BUILD_TYPE override). Needs what scripts/demo.sh needs (run as root; starts the local Firebird 3.0
-# server unless one answers). The Firebird 5.0 tools come from
-# QUILLMAST_FB5_DIR, else the test stand-in of tests/fb5_standin.
+# Needs the real Firebird 5.0 tools: QUILLMAST_FB5_DIR (the bin folder of a
+# Firebird 5.0 installation), else ../shared/firebird5/firebird-5.0.4-linux-x64.tar.xz
+# beside the project. The installation is copied into the bench folder and
+# MaxParallelWorkers raised to the core count in that copy only. It refuses
+# to run with the test stand-in. The databases are generated once and kept
+# in the bench folder (QUILLMAST_BENCH_DIR, default build-release/bench-data).
+# quillmast-cli is built in Release into build-release (QUILLMAST_BUILD_DIR
+# and QUILLMAST_BUILD_TYPE override). Uses the local Firebird 3.0 server of
+# scripts/test-settings.sh (started unless one answers).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 source "$root/scripts/test-settings.sh"
 
-n="${1:-3}"
-rounds="${2:-3}"
-rows="${3:-40000}"
-fb5="${QUILLMAST_FB5_DIR:-$root/tests/fb5_standin}"
+n="${1:-8}"
+size_mb="${2:-100}"
+rounds="${3:-2}"
+cores="$(nproc)"
 
-bash "$root/scripts/setup.sh"
+build="${QUILLMAST_BUILD_DIR:-$root/build-release}"
+bench="${QUILLMAST_BENCH_DIR:-$build/bench-data}"
+mkdir -p "$bench"
+bench="$(cd "$bench" && pwd)"
+
+# ---- The Firebird 5.0 tools: a copy of a real installation ------------------
+fb5_home="$bench/firebird5"
+if [[ ! -x $fb5_home/bin/gbak ]]; then
+  rm -rf "$fb5_home"
+  if [[ -n ${QUILLMAST_FB5_DIR:-} ]]; then
+    src="$(cd "$QUILLMAST_FB5_DIR/.." && pwd)"
+    [[ -x $src/bin/gbak && -d $src/lib ]] ||
+      { echo "bench: QUILLMAST_FB5_DIR must name the bin folder of a Firebird 5.0 installation" >&2; exit 64; }
+    cp -a "$src" "$fb5_home"
+  else
+    tarball="$root/../shared/firebird5/firebird-5.0.4-linux-x64.tar.xz"
+    [[ -f $tarball ]] || {
+      echo "bench: no Firebird 5.0 tools: set QUILLMAST_FB5_DIR to the bin folder of a Firebird 5.0" >&2
+      echo "bench: installation. The test stand-in restores with Firebird 3.0; no ratio is reported with it." >&2
+      exit 64; }
+    tmp="$(mktemp -d "$bench/extract-XXXXXX")"
+    tar -xJf "$tarball" -C "$tmp"
+    mv "$tmp"/firebird-* "$fb5_home"
+    rmdir "$tmp"
+  fi
+fi
+{ FIREBIRD="$fb5_home" LD_LIBRARY_PATH="$fb5_home/lib:$fb5_home/lib/.tm" "$fb5_home/bin/gbak" -z 2>&1 || true; } |
+  grep -q -- "-V5\." ||
+  { echo "bench: $fb5_home/bin/gbak is not a Firebird 5.0 gbak; no ratio is reported" >&2; exit 64; }
+# Only this copy's configuration is raised: the restores may use every core.
+sed -i -E '/^[[:space:]]*MaxParallelWorkers[[:space:]]*=/d' "$fb5_home/firebird.conf"
+echo "MaxParallelWorkers = $cores" >>"$fb5_home/firebird.conf"
+
+bash "$root/scripts/setup.sh" >/dev/null
 source "$root/scripts/test-server.sh"
 use_test_server
-work_root="$(mktemp -d /tmp/quillmast-bench-XXXXXX)"
+runs="$(mktemp -d "$bench/run-XXXXXX")"
 cleanup() {
-  rm -rf "$work_root"
+  rm -rf "$runs"
   release_test_server
 }
 trap cleanup EXIT
 
-# An optimised build of its own by default: timing the test build's Debug
-# code would measure the compiler settings, not the program.
-build="${QUILLMAST_BUILD_DIR:-$root/build-release}"
+# An optimised build of its own by default: timing Debug code would measure
+# the compiler settings, not the program.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Release}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quillmast-cli >/dev/null
+cmake --build "$build" -j "$cores" --target quillmast-cli >/dev/null
 cli="$build/cli/quillmast-cli"
 
 server="$QUILLMAST_TEST_FB_HOST/$QUILLMAST_TEST_FB_PORT"
-export ISC_USER="$QUILLMAST_TEST_FB_USER"
 export QUILLMAST_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD"
 
-work="$work_root/trabajo"
-mkdir -p "$work/Firebird3" "$work/Firebird5" "$work/log" "$work_root/origen/System"
-ln -s "$(command -v gbak)" "$work/Firebird3/gbak"
-ln -s "$(command -v fbstat)" "$work/Firebird3/gstat"
-ln -s "$(command -v isql-fb)" "$work/Firebird3/isql"
-for tool in gbak gstat isql; do ln -s "$fb5/$tool" "$work/Firebird5/$tool"; done
-[[ $fb5 == "$root/tests/fb5_standin" ]] && echo "bench: Firebird 5.0 tools: the TEST STAND-IN (restores with Firebird 3.0)"
-
-isql_bench() {
-  ISC_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD" isql-fb -q -b -i /dev/stdin >/dev/null
+# ---- Working folders: Firebird3 (Debian's tools), Firebird5 (the copy) ------
+# work: firebird.conf raised; work1: the same tools, firebird.conf at one worker.
+mkdir -m 700 -p "$runs/fb5-lock"
+make_work() {
+  local w="$1" conf="$2"
+  mkdir -p "$w/Firebird3" "$w/Firebird5" "$w/log"
+  ln -s "$(command -v gbak)" "$w/Firebird3/gbak"
+  ln -s "$(command -v fbstat)" "$w/Firebird3/gstat"
+  ln -s "$(command -v isql-fb)" "$w/Firebird3/isql"
+  for tool in gbak gstat isql; do
+    {
+      echo "#!/usr/bin/env bash"
+      echo "export FIREBIRD=$(printf '%q' "$fb5_home")"
+      echo "export LD_LIBRARY_PATH=$(printf '%q' "$fb5_home/lib:$fb5_home/lib/.tm")"
+      echo "export FIREBIRD_LOCK=$(printf '%q' "$runs/fb5-lock")"
+      echo "exec $(printf '%q' "$fb5_home/bin/$tool") \"\$@\""
+    } >"$w/Firebird5/$tool"
+    chmod 700 "$w/Firebird5/$tool"
+  done
+  printf 'MaxParallelWorkers = %s\n' "$conf" >"$w/Firebird5/firebird.conf"
 }
-companies=()
-{
-  echo "CREATE DATABASE '$server:$work_root/origen/System/Config.fdb' PAGE_SIZE 8192;"
-  echo "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY);"
-  for i in $(seq 1 "$n"); do echo "INSERT INTO EMPRESAS VALUES ('Emp$i');"; done
-  echo "COMMIT;"
-} | isql_bench
-for i in $(seq 1 "$n"); do
-  companies+=("Emp$i")
+make_work "$runs/work" "$cores"
+make_work "$runs/work1" 1
+
+# ---- The databases, generated once ------------------------------------------
+origin="$bench/origen-${n}x${size_mb}MB"
+isql_bench() { ISC_USER="$QUILLMAST_TEST_FB_USER" ISC_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD" isql-fb -q -b -i /dev/stdin >/dev/null; }
+if [[ ! -f $origin/.complete ]]; then
+  rm -rf "$origin"
+  mkdir -p "$origin/System"
+  {
+    echo "CREATE DATABASE '$server:$origin/System/Config.fdb' PAGE_SIZE 8192;"
+    echo "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY);"
+    for i in $(seq 1 "$n"); do echo "INSERT INTO EMPRESAS VALUES ('Emp$i');"; done
+    echo "COMMIT;"
+  } | isql_bench
+  # One company database of the stated size (about 160 bytes of row and
+  # index per invoice), copied for the others: identical companies.
+  rows=$((size_mb * 5200))
   isql_bench <<SQL
-CREATE DATABASE '$server:$work_root/origen/Emp$i.fdb' PAGE_SIZE 8192;
+CREATE DATABASE '$server:$origin/Emp1.fdb' PAGE_SIZE 8192;
 CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(80) NOT NULL, SALDO NUMERIC(15,2));
 CREATE TABLE FACTURAS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER NOT NULL REFERENCES CLIENTES,
   FECHA DATE NOT NULL, TOTAL NUMERIC(15,2) NOT NULL, NOTA VARCHAR(100));
 CREATE INDEX IX_FACTURAS_FECHA ON FACTURAS (FECHA);
+CREATE INDEX IX_FACTURAS_TOTAL ON FACTURAS (TOTAL);
+CREATE INDEX IX_FACTURAS_NOTA ON FACTURAS (NOTA);
 SET TERM ^ ;
 EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN
-  WHILE (I <= 2000) DO BEGIN INSERT INTO CLIENTES VALUES (:I, 'cliente ' || :I, :I * 10.25); I = I + 1; END
+  WHILE (I <= 5000) DO BEGIN INSERT INTO CLIENTES VALUES (:I, 'cliente ' || :I, :I * 10.25); I = I + 1; END
   I = 1;
   WHILE (I <= $rows) DO BEGIN
-    INSERT INTO FACTURAS VALUES (:I, MOD(:I, 2000) + 1, DATEADD(MOD(:I, 365) DAY TO DATE '2024-01-01'), :I * 1.5,
-      'nota de la factura numero ' || :I);
+    INSERT INTO FACTURAS VALUES (:I, MOD(:I, 5000) + 1, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'),
+      MOD(:I * 7919, 1000003) * 1.5, 'nota de la factura numero ' || :I || ' del cliente ' || MOD(:I, 5000));
     I = I + 1; END
 END^
 SET TERM ; ^
 COMMIT;
 SQL
-done
-size_mb=$(du -m "$work_root/origen/Emp1.fdb" | cut -f1)
-echo "bench: Config + $n companies of about $size_mb MB each, $rounds rounds"
+  for i in $(seq 2 "$n"); do cp "$origin/Emp1.fdb" "$origin/Emp$i.fdb"; done
+  touch "$origin/.complete"
+fi
+size_real=$(du -m "$origin/Emp1.fdb" | cut -f1)
+echo "bench: $cores cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "bench: Config + $n companies of $size_real MB each (4 indices on the large table), $rounds rounds"
+echo "bench: Firebird 5.0 tools: $fb5_home, MaxParallelWorkers = $cores in that copy"
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 
-raw_round() { # the backups and restores quillmast-cli runs, with the raw tools
-  local d="$1" t0 t1
+fresh_copy() { rm -rf "$1"; cp -a "$origin" "$1"; rm -f "$1/.complete"; sync; }
+
+# The manual procedure, one database after the other.
+raw_run() {
+  local d="$1" t0 t1 db
   mkdir -p "$d/Respaldos/System"
   t0=$(now)
-  local -a dbs=("System/Config" "${companies[@]}")
-  for db in "${dbs[@]}"; do
-    # The same command lines the engine runs: backup through the local
-    # server's service manager, restore without credentials.
-    (cd "$work/Firebird3" && ISC_PASSWORD="$QUILLMAST_PASSWORD" ./gbak -b -g -se localhost:service_mgr \
-      "$d/$db.fdb" "$d/Respaldos/${db}_MIGRACION.fbk" >"$work/log/raw_backup.txt" 2>&1)
-    (cd "$work/Firebird5" && env -u ISC_USER ./gbak -rep -c "$d/Respaldos/${db}_MIGRACION.fbk" \
-      "$d/${db}_ODSNuevo.fdb" >"$work/log/raw_restore.txt" 2>&1)
+  for db in System/Config $(for i in $(seq 1 "$n"); do echo "Emp$i"; done); do
+    ISC_USER=SYSDBA ISC_PASSWORD="$QUILLMAST_PASSWORD" gbak -b -g -se "$server:service_mgr" \
+      "$d/$db.fdb" "$d/Respaldos/${db}_MIGRACION.fbk" >"$runs/raw_backup.txt" 2>&1 ||
+      { echo "bench: raw backup of $db failed:" >&2; cat "$runs/raw_backup.txt" >&2; exit 1; }
+    "$runs/work/Firebird5/gbak" -c "$d/Respaldos/${db}_MIGRACION.fbk" "$d/${db}_ODSNuevo.fdb" \
+      >"$runs/raw_restore.txt" 2>&1 ||
+      { echo "bench: raw restore of $db failed:" >&2; cat "$runs/raw_restore.txt" >&2; exit 1; }
   done
   t1=$(now)
   calc "$t1 - $t0"
 }
 
-cli_round() {
-  local d="$1" t0 t1
+# quillmast-cli in working folder $2 with the extra options $3...; prints its
+# time; its peak resident memory (VmHWM, read while it runs) goes to $runs/peaks.
+cli_run() {
+  local d="$1" w="$2" t0 t1 pid hwm=0 v
+  shift 2
   t0=$(now)
-  (cd "$work" && "$cli" --datos "$d" --servidor "$server" >"$work/log/cli_output.txt" 2>&1) || {
-    echo "bench: quillmast-cli failed:" >&2; cat "$work/log/cli_output.txt" >&2; exit 1; }
+  (cd "$w" && exec "$cli" --datos "$d" --servidor "$server" "$@" >"$runs/cli_output.txt" 2>&1) &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    v=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+    [[ -n $v && $v -gt $hwm ]] && hwm=$v
+    sleep 0.2
+  done
+  wait "$pid" || { echo "bench: quillmast-cli failed:" >&2; cat "$runs/cli_output.txt" >&2; exit 1; }
   t1=$(now)
+  grep -q "El proceso de conversión terminó correctamente" "$runs/cli_output.txt" ||
+    { echo "bench: quillmast-cli did not convert everything:" >&2; cat "$runs/cli_output.txt" >&2; exit 1; }
+  echo "$hwm" >>"$runs/peaks"
   calc "$t1 - $t0"
 }
 
-raw_total=0
-cli_total=0
-ratios=()
-# Round 0 warms the caches and the server and is not counted.
-for r in $(seq 0 "$rounds"); do
-  rm -rf "$work_root/raw" "$work_root/cli"
-  cp -a "$work_root/origen" "$work_root/raw"
-  cp -a "$work_root/origen" "$work_root/cli"
-  sync
-  # Alternate which side runs first so neither always gets the warmer cache.
-  if ((r % 2)); then
-    raw=$(raw_round "$work_root/raw"); cli_t=$(cli_round "$work_root/cli")
-  else
-    cli_t=$(cli_round "$work_root/cli"); raw=$(raw_round "$work_root/raw")
-  fi
-  printf 'bench: round %d: raw tools %.2f s, quillmast-cli %.2f s, ratio %.3f%s\n' "$r" "$raw" "$cli_t" \
-    "$(calc "$cli_t / $raw")" "$( ((r)) || echo ' (warm-up, not counted)')"
-  ((r)) || continue
-  ratios+=("$(calc "$cli_t / $raw")")
-  raw_total=$(calc "$raw_total + $raw")
-  cli_total=$(calc "$cli_total + $cli_t")
+declare -A total=([raw]=0 [cli]=0 [p1]=0 [p1w1]=0)
+variants=(raw cli p1 p1w1)
+for r in $(seq 1 "$rounds"); do
+  # Alternate the order so that no variant always gets the warmer caches.
+  order=("${variants[@]}")
+  ((r % 2)) || order=(p1w1 p1 cli raw)
+  line="bench: round $r:"
+  for v in "${order[@]}"; do
+    fresh_copy "$runs/$v"
+    case $v in
+      raw) t=$(raw_run "$runs/$v") ;;
+      cli) t=$(cli_run "$runs/$v" "$runs/work") ;;
+      p1) t=$(cli_run "$runs/$v" "$runs/work" --paralelo 1) ;;
+      p1w1) t=$(cli_run "$runs/$v" "$runs/work1" --paralelo 1) ;;
+    esac
+    total[$v]=$(calc "${total[$v]} + $t")
+    line+=" $v $(printf '%.1f' "$t") s"
+    rm -rf "$runs/$v"
+  done
+  echo "$line"
 done
-ratio=$(calc "$cli_total / $raw_total")
-printf 'bench: total raw tools %.2f s, quillmast-cli %.2f s\n' "$raw_total" "$cli_total"
-printf 'bench: ratio quillmast-cli / raw tools = %.3f (goal <= 1.03)\n' "$ratio"
-median=$(printf '%s\n' "${ratios[@]}" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-printf 'bench: median of the rounds'"'"' ratios = %.3f\n' "$median"
+
+printf 'bench: manual procedure (raw tools, one after the other): %.1f s\n' "${total[raw]}"
+printf 'bench: quillmast-cli defaults (--paralelo %s):               %.1f s  ratio %.3f (goal <= 0.45 on 8 cores, <= 0.8 on 2)\n' \
+  "$(( cores / 2 < 1 ? 1 : (cores / 2 > 8 ? 8 : cores / 2) ))" "${total[cli]}" "$(calc "${total[cli]} / ${total[raw]}")"
+printf 'bench: quillmast-cli --paralelo 1 (%s workers per restore):   %.1f s  ratio %.3f\n' \
+  "$cores" "${total[p1]}" "$(calc "${total[p1]} / ${total[raw]}")"
+printf 'bench: quillmast-cli --paralelo 1, one worker:                %.1f s  ratio %.3f (goal <= 1.02)\n' \
+  "${total[p1w1]}" "$(calc "${total[p1w1]} / ${total[raw]}")"
+printf 'bench: peak memory of quillmast-cli (VmHWM, largest of all its runs): %s MB\n' \
+  "$(sort -n "$runs/peaks" | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')"
+echo "bench: load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -191,6 +191,7 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
 {
     FCancelar = false;
     FProcesando = true;
+    FConfigConvertida.reset();
     FConvertidas = FFallidas = FConectadas = FFaltantes = 0;
     FResultados.clear();
     FEnCurso.clear();
@@ -294,7 +295,8 @@ void TvnxConversionRun::ValidarBdSeguridad()
 void TvnxConversionRun::ValidarSesionesBDsDatos()
 {
     const QString D = FDatos.RutaDirDatos;
-    if (!FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true)) {
+    FConfigConvertida = FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true);
+    if (!*FConfigConvertida) {
         Log(QStringLiteral("+ Config"));
         try {
             FProc.ChecarUsuariosConectados(RutaConfig(), FDatos.Server, FDatos.UserFBActual, FDatos.PassFBActual);
@@ -356,7 +358,13 @@ void TvnxConversionRun::AjustarTrabajadores(int ABDsALaVez)
 void TvnxConversionRun::ConvertirConfig()
 {
     AjustarTrabajadores(1);
-    if (SoloBdSeguridad() || FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true))
+    if (SoloBdSeguridad())
+        return;
+    // The pre-check of this run has just read Config's header; nothing
+    // converts it meanwhile (the run holds the data folder).
+    const bool convertida = FConfigConvertida ? *FConfigConvertida
+                                              : FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true);
+    if (convertida)
         return;
     IniciarBD(QStringLiteral("Config"));
     try {

@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <optional>
 #include <functional>
 
 class TvnxMemTable;
@@ -145,6 +146,7 @@ private:
     const TvnxDatosConversion FDatos;
 
     bool FProcesando = false;
+    std::optional<bool> FConfigConvertida; // Config's ODS as this run's pre-check read it
     bool FCancelar = false;
     bool FLoguearBdsConvertidas = false;
     QStringList FListaBdsConvertidas;

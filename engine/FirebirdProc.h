@@ -56,6 +56,11 @@ public:
     bool EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, const QString& ANombreBD,
                        bool aIntentarNuevoGstat);
 
+    // The same check for a file the Firebird 5.0 tools wrote (a restore's new
+    // file), read with the Firebird 5.0 gstat only: the Firebird 3.0 gstat
+    // cannot read such a file, so asking it first would only cost a run.
+    bool EsODSObjetivoFirebird5(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, const QString& ANombreBD);
+
     // Checks that the metadata of the old database replays under Firebird 5.0
     // in a fresh temporary database. Returns normally when it does; raises the
     // base error type pointing to its log file otherwise.
@@ -113,6 +118,8 @@ protected:
 
 private:
     std::uint32_t EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat, const QString& ARutaBD);
+    // The last gstat report holds the ODS 13.1 marker (then reported).
+    bool LeerODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ANombreBD);
 
     struct TRegistroGbak;
 

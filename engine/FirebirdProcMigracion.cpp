@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <future>
 #include <mutex>
 
 using qm::engine::UnirRuta;
@@ -367,9 +368,19 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
     // makes this database count as failed and the original stays in place.
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
     e.NuevaCreada = true;
+    // The original's counts are read through the Firebird 3.0 server while the
+    // Firebird 5.0 restore writes the new file: nothing can change the
+    // original (single-user shutdown) and the backup's attachment is gone, so
+    // this is the only one. It is waited for before anything else attaches to
+    // the original, whichever way this step ends (the future's destructor).
+    std::future<TvnxConteosBD> conteos = std::async(std::launch::async, [&e] {
+        return LeerConteosServidor(NombreConexion(e.Acceso.Server, e.Rutas.RutaBD), e.Acceso.User,
+                                   e.Acceso.Password);
+    });
     try {
         RestaurarBD(ACaller, r.RutaRespaldo, e.Nombre, r.RutaNueva);
     } catch (...) {
+        conteos.wait();
         ValidarEstructura(ACaller, r.RutaBD, e.Acceso.User, e.Acceso.Password, e.Nombre);
         ACaller.OcultarAnimacionAvance();
         ACaller.Log(QStringLiteral("La base de datos original no se modificó; el resultado incompleto de la "
@@ -383,17 +394,18 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
         throw TvnxExceptionGbak(QStringLiteral("La restauración no generó la base de datos '%1'; la base de datos "
                                                "original no se modificó.")
                                     .arg(QFileInfo(r.RutaNueva).fileName()));
-    ComprobarNuevaBD(ACaller, e);
+    ComprobarNuevaBD(ACaller, e, conteos.get());
 }
 
 bool TvnxFirebirdProcMigracion::EsNuevaBDValida(IvnxFirebirdProcCaller& ACaller, const QString& ARuta,
                                                 const QString& ANombre)
 {
     TCallerSinReportes caller(ACaller);
-    return QFileInfo(ARuta).isFile() && EsODSObjetivo(caller, ARuta, ANombre, true);
+    return QFileInfo(ARuta).isFile() && EsODSObjetivoFirebird5(caller, ARuta, ANombre);
 }
 
-void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
+void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e,
+                                                 const TvnxConteosBD& original)
 {
     const TvnxRutasDatos::Migracion& r = e.Rutas;
     if (!EsNuevaBDValida(ACaller, r.RutaNueva, e.Nombre))
@@ -403,10 +415,8 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
                                               .arg(e.Nombre));
 
     // The same data on both sides: the original through the Firebird 3.0
-    // server (nobody else can attach to it now), the new file through the
-    // Firebird 5.0 isql.
-    const TvnxConteosBD original =
-        LeerConteosServidor(NombreConexion(e.Acceso.Server, r.RutaBD), e.Acceso.User, e.Acceso.Password);
+    // server (nobody else can attach to it now, read during the restore), the
+    // new file through the Firebird 5.0 isql.
     const QString base = UnirRuta(LogPath, NombreArchivoLog(e.Nombre, QStringLiteral("COMPARAR")));
     const QString rutaScript = base.chopped(4) + QStringLiteral(".sql");
     QFile script(rutaScript);

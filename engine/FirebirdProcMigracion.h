@@ -9,6 +9,7 @@
 
 class TvnxMemTable;
 struct TvnxDiarioMigracion;
+struct TvnxConteosBD;
 
 // How the engine reaches the Firebird 3.0 server for one data folder.
 struct TvnxAccesoServidor {
@@ -73,7 +74,7 @@ private:
     struct TEstadoBD;
     void PrepararBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
     void RestaurarYComprobar(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
-    void ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
+    void ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado, const TvnxConteosBD& AOriginal);
     void IntercambiarBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
     void DeshacerBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
     void RecuperarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaDiario, const TvnxDiarioMigracion& ADiario,

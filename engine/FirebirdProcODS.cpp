@@ -25,9 +25,17 @@ bool TvnxFirebirdProc::EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QStr
         codigo = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD);
         segundoIntentoUsado = true;
     }
-    if (codigo != 0)
-        return false;
+    return codigo == 0 && LeerODSObjetivo(ACaller, ANombreBD);
+}
 
+bool TvnxFirebirdProc::EsODSObjetivoFirebird5(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
+                                              const QString& ANombreBD)
+{
+    return EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD) == 0 && LeerODSObjetivo(ACaller, ANombreBD);
+}
+
+bool TvnxFirebirdProc::LeerODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ANombreBD)
+{
     const auto lineas = qm::engine::LeerLineas(UnirRuta(CarpetaTrabajo(), FArchivoGstat));
     if (!lineas) {
         ACaller.Log(QStringLiteral("No se pudo procesar la salida de la herramienta de GSTAT."));

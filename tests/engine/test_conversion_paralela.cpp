@@ -152,6 +152,22 @@ TEST(ConversionParalela, SideBySideLogsExactlyAsOneAfterTheOtherAndNoTwoCompanie
         EXPECT_EQ(companies.size(), 1u) << file;
     // Three restores at once share eight cores: two workers each.
     EXPECT_EQ(workers, (std::map<std::string, int>{{"Alfa", 2}, {"Gamma", 2}}));
+    // Checks whose answer cannot have changed run once: Config's header is
+    // read by the company list and by the run's pre-check, not again before
+    // its conversion; a restored file, which only the Firebird 5.0 gstat can
+    // read, is never handed to the Firebird 3.0 one first.
+    int configReads = 0, stagingReadsFb3 = 0, stagingReadsFb5 = 0;
+    for (const ToolCall& call : calls) {
+        if (call.tool.ends_with("/gstat") && call.args.back().ends_with("/System/Config.fdb") &&
+            call.tool.find("/Firebird3/") != std::string::npos)
+            ++configReads;
+        if (call.tool.ends_with("/gstat") && call.args.back().find("/TrabajoConversion/") != std::string::npos)
+            ++(call.tool.find("/Firebird3/") != std::string::npos ? stagingReadsFb3 : stagingReadsFb5);
+    }
+    EXPECT_EQ(configReads, 2);
+    EXPECT_EQ(stagingReadsFb3, 0);
+    EXPECT_EQ(stagingReadsFb5, 2); // Alfa and Gamma
+
     // The companies' own gstat reports are gone.
     EXPECT_EQ(filesIn(f.working(), "tempVer_*").size(), 0);
 }
