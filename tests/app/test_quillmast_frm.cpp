@@ -221,7 +221,7 @@ TEST(TQuillmastFrm, SecurityGroupIsEnabledOnlyWhileTickedAndTakesTheChosenFile)
         EXPECT_EQ(dialogo->windowTitle(), "Base de deatos de seguridad Firebird 3");
         EXPECT_EQ(dialogo->defaultSuffix(), "fdb");
         EXPECT_EQ(dialogo->nameFilters(), QStringList{"security3 (security3.fdb)"});
-        dialogo->selectFile(elegido);
+        vnxtest::ElegirArchivo(dialogo, elegido);
         static_cast<QDialog*>(dialogo)->accept(); // QFileDialog keeps its override protected
     });
     QTest::mouseClick(frm.btnSeleccionarBdUsuarios, Qt::LeftButton);

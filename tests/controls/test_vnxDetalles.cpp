@@ -88,7 +88,7 @@ void ResponderGuardar(const QString& archivo, std::function<void(QFileDialog*)> 
             d->reject();
             return;
         }
-        d->selectFile(archivo);
+        vnxtest::ElegirArchivo(d, archivo);
         QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
     });
 }

@@ -163,12 +163,12 @@ TEST_F(ManejadorImagenes, TheOpenDialogAsksAgainAfterAWrongFormat)
             mensaje = m->findChild<QLabel*>("Message")->text();
             vnxtest::AlMostrarModal<QFileDialog>([&](QFileDialog* otra) {
                 ++dialogos;
-                otra->selectFile(bueno);
+                vnxtest::ElegirArchivo(otra, bueno);
                 static_cast<QDialog*>(otra)->accept(); // as the "Open" button does
             });
             m->findChild<QPushButton*>("OK")->click();
         });
-        d->selectFile(falso.fileName());
+        vnxtest::ElegirArchivo(d, falso.fileName());
         static_cast<QDialog*>(d)->accept();
     });
     EXPECT_TRUE(TvnxManejadorImagenes::OpenImageDialog(&owner, "Seleccione la imagen", &FImagen));
