@@ -9,11 +9,17 @@
 #include "Exception.h"
 #include "Platform.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace qm;
 using testsupport::readAll;
@@ -134,20 +140,60 @@ TEST(SettingsFlushFailure, RefusedStepLeavesThePreviousFileAndTheChangeForLater)
     }
 }
 
-TEST(SettingsFlushFailure, FileThatExistsButCannotBeReadIsNotReplaced)
+struct UnreadableFileCase {
+    const char* name;
+    std::function<void(const QString&)> make; // puts it under the file's name
+    mode_t type;                              // what must still be there after the flush
+};
+
+void PrintTo(const UnreadableFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsUnreadableFile : public ::testing::TestWithParam<UnreadableFileCase> {};
+
+// Something under the file's name that cannot be opened for reading is
+// another program's: the flush leaves it and keeps the change for later.
+TEST_P(SettingsUnreadableFile, IsNotReplaced)
 {
     SettingsFolders folders;
-    // A folder under the file's name: it exists, and it cannot be read as a file.
-    ASSERT_TRUE(QDir().mkpath(folders.machineFile()));
-    writeAll(folders.machineFile() + QStringLiteral("/dentro.txt"), "ajeno");
+    GetParam().make(folders.machineFile());
     TxmlRegistry store;
     ASSERT_TRUE(store.OpenKey(kKey, true));
     store.WriteInteger(QStringLiteral("A"), 1);
     EXPECT_NO_THROW(store.CloseKey());
-    EXPECT_TRUE(QFileInfo(folders.machineFile()).isDir());
-    EXPECT_EQ(readAll(folders.machineFile() + QStringLiteral("/dentro.txt")), "ajeno");
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folders.machineFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, GetParam().type);
     EXPECT_FALSE(QFileInfo::exists(folders.machineFile() + QStringLiteral(".tmp")));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFlushFailure, SettingsUnreadableFile,
+    ::testing::Values(
+        // A folder: no rename could put a file in its place anyway.
+        UnreadableFileCase{"Folder",
+                           [](const QString& path) {
+                               ASSERT_TRUE(QDir().mkpath(path));
+                               writeAll(path + QStringLiteral("/dentro.txt"), "ajeno");
+                           },
+                           S_IFDIR},
+        // A local socket: it exists, no one (root included) can open it, and
+        // a rename would replace it: only the flush's own check keeps it.
+        UnreadableFileCase{"Socket",
+                           [](const QString& path) {
+                               ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+                               sockaddr_un address{};
+                               address.sun_family = AF_UNIX;
+                               const QByteArray name = QFile::encodeName(path);
+                               ASSERT_LT(std::size_t(name.size()), sizeof(address.sun_path)) << name.constData();
+                               std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+                               const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                               ASSERT_GE(fd, 0);
+                               const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+                               ::close(fd);
+                               ASSERT_EQ(bound, 0) << std::strerror(errno);
+                           },
+                           S_IFSOCK}),
+    [](const ::testing::TestParamInfo<UnreadableFileCase>& info) { return std::string(info.param.name); });
 
 struct LostFileCase {
     const char* name;
