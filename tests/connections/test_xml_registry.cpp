@@ -10,7 +10,6 @@
 #include <QDomElement>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 using namespace qm;
 using testsupport::readAll;
@@ -570,7 +569,7 @@ TEST(XmlRegistrySharedFile, FlushWaitsForTheLockNamedAsTheOtherProgramsNameIt)
     QElapsedTimer clock;
     clock.start();
     while (!waitsForAFileLock(writer.processId()) && writer.state() == QProcess::Running && clock.elapsed() < 30000)
-        QThread::msleep(10);
+        writer.waitForFinished(10); // also notices a writer that ended without waiting
     ASSERT_TRUE(waitsForAFileLock(writer.processId())) << "the writer does not wait for the lock";
     // Written while the lock is held here: a flush that did not wait for the
     // lock would be overwritten by it, one that waited keeps it.
