@@ -239,13 +239,17 @@ TEST(TQuillmastFrm, CancelDuringARunStopsItAndLeavesTheDatabasesAsTheyWere)
     c.f.createConfig({"Norte"});
     c.f.createCompany("Norte");
     c.Abrir();
-    c.GbakLento("sleep 1\nexec '" + Conversion::GbakReal() + "' \"$@\"");
+    // The backup goes on only once the window has been cancelled (a minute at most).
+    const std::string seguir = c.f.root() + "/gbak-sigue";
+    c.GbakLento("for i in $(seq 3000); do [ -e '" + seguir + "' ] && break; sleep 0.02; done\nexec '" +
+                Conversion::GbakReal() + "' \"$@\"");
     bool deshabilitado = false;
     Vigilante cancelar([&] {
         if (c.frm->pnlTextoAvance->text() != "Respaldando...")
             return false;
         QTest::mouseClick(c.frm->btnCancelar, Qt::LeftButton);
         deshabilitado = !c.frm->btnCancelar->isEnabled();
+        std::ofstream(seguir).put('\n');
         return true;
     });
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
