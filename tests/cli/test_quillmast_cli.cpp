@@ -104,6 +104,16 @@ bool waitUntil(const std::function<bool()>& condition)
     return true;
 }
 
+// Signals the program while it runs; a program that already ended fails the
+// test. (Its id is then 0, and kill() with 0 would signal this test's whole
+// process group, ctest included.)
+void signalWhileRunning(const qm::platform::Process& p, int signal)
+{
+    const auto pid = static_cast<pid_t>(p.id());
+    ASSERT_GT(pid, 0) << "the program ended before signal " << signal;
+    ::kill(pid, signal);
+}
+
 // The program's exit code; a program still running after a minute is ended
 // and the test fails.
 int waitForExit(qm::platform::Process& p)
@@ -391,10 +401,10 @@ TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
         qm::platform::Process p;
         EXPECT_TRUE(p.start(cli.spec(cli.base())));
         EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(started); })) << "gbak did not start";
-        ::kill(static_cast<pid_t>(p.id()), toSend[0]);
+        signalWhileRunning(p, toSend[0]);
         EXPECT_TRUE(waitUntil([&] { return output().find(cancelling) != std::string::npos; })) << output();
         for (std::size_t i = 1; i < toSend.size(); ++i)
-            ::kill(static_cast<pid_t>(p.id()), toSend[i]);
+            signalWhileRunning(p, toSend[i]);
         if (letTheBackupEnd)
             std::ofstream(proceed).put('\n');
         Result r;
@@ -493,7 +503,7 @@ TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
     ASSERT_TRUE(holdsOpen(p.id(), lockFile)) << ConversionFolder::readFile(cli.outputFile());
 
     const auto sent = std::chrono::steady_clock::now();
-    ::kill(static_cast<pid_t>(p.id()), SIGTERM);
+    signalWhileRunning(p, SIGTERM);
     EXPECT_EQ(p.wait(), 2);
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
     EXPECT_NE(ConversionFolder::readFile(cli.outputFile()).find("Se terminó el programa."), std::string::npos);
