@@ -74,19 +74,15 @@ public:
         }
     }
 
-    // Ahead of the result printer, so that such a failure counts for the test
-    // that ends.
+    // GoogleTest tells the end of a test to the listeners last appended first:
+    // this one runs before the result printer, and its failure counts for the
+    // test that ends.
     static void Instalar()
     {
         static bool instalado = false;
-        if (instalado)
-            return;
+        if (!instalado)
+            ::testing::UnitTest::GetInstance()->listeners().Append(new ManejadoresAlTerminar);
         instalado = true;
-        ::testing::TestEventListeners& oyentes = ::testing::UnitTest::GetInstance()->listeners();
-        ::testing::TestEventListener* impresor = oyentes.Release(oyentes.default_result_printer());
-        oyentes.Append(new ManejadoresAlTerminar);
-        if (impresor != nullptr)
-            oyentes.Append(impresor);
     }
 };
 
