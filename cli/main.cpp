@@ -171,9 +171,14 @@ int Programa::Convertir(const QStringList& APlaneadas)
             std::exit(Salida::Interrumpida);
     };
     FConsola.AlInterrumpir = [&] {
+        // Ends every running gbak, those of companies converted side by side too.
         FProc.TerminarEjecuciónGbak();
         FConsola.Log(QStringLiteral("Se interrumpió el proceso de conversión."));
-        std::exit(Salida::Interrumpida);
+        // Companies converted side by side may still be undoing their steps
+        // on their threads: the program ends without destroying what they
+        // use (their journals let the next start finish or undo them).
+        std::fflush(nullptr);
+        std::_Exit(Salida::Interrumpida);
     };
 
     Interrupcion::EnConversion(true);
