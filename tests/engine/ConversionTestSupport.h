@@ -2,6 +2,7 @@
 // Shared by the conversion tests: a data folder laid out like the suite's
 // (System/Config.fdb with EMPRESAS, one database per company) in the engine's
 // working-folder fixture, a company table, and reading rows back.
+#include "ConversionRun.h"
 #include "DADatabase.h"
 #include "DATransaction.h"
 #include "FirebirdWorkingFolder.h"
@@ -38,6 +39,18 @@ public:
     // The data folder as the engine takes it: ending with the separator.
     QString datos() const { return q(dataFolder() + "/"); }
     static QString servidor() { return q(testenv::fbHost() + "/" + testenv::fbPort()); }
+
+    // What the front ends hand the run: this data folder through the test
+    // server, with the administrator's credentials.
+    TvnxDatosConversion datosConversion() const
+    {
+        TvnxDatosConversion d;
+        d.RutaDirDatos = datos();
+        d.Server = servidor();
+        d.UserFBActual = q(testenv::fbUser());
+        d.PassFBActual = q(testenv::fbPassword());
+        return d;
+    }
 
     // Config.fdb listing `empresas` in EMPRESAS (in this insertion order).
     void createConfig(const std::vector<std::string>& empresas) const

@@ -23,11 +23,7 @@ struct Corrida {
     explicit Corrida(ConversionFolder& f, int paralelo, int nucleos = 8)
     {
         DefinirTablaEmpresas(table);
-        TvnxDatosConversion datos;
-        datos.RutaDirDatos = f.datos();
-        datos.Server = ConversionFolder::servidor();
-        datos.UserFBActual = q(testenv::fbUser());
-        datos.PassFBActual = q(testenv::fbPassword());
+        TvnxDatosConversion datos = f.datosConversion();
         datos.Paralelo = paralelo;
         datos.Nucleos = nucleos;
         run = std::make_unique<TvnxConversionRun>(proc, host, table, datos);

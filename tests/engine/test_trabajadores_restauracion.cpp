@@ -106,11 +106,7 @@ TEST(TrabajadoresRestauracion, RestoreAsksForWorkersOnlyWhenTheToolsAllowThem)
         RecordingCaller host;
         TvnxMemTable table;
         DefinirTablaEmpresas(table);
-        TvnxDatosConversion datos;
-        datos.RutaDirDatos = f.datos();
-        datos.Server = ConversionFolder::servidor();
-        datos.UserFBActual = q(testenv::fbUser());
-        datos.PassFBActual = q(testenv::fbPassword());
+        TvnxDatosConversion datos = f.datosConversion();
         datos.Nucleos = nucleos;
         TvnxConversionRun run(proc, host, table, datos);
         ASSERT_TRUE(run.CargarEmpresas());
