@@ -67,6 +67,14 @@ protected:
         guardadas.GetNames(nombres);
         return nombres;
     }
+    // The window as the login opens it: over this catalogue and combo, shown.
+    void Abrir(TMttoConexionesFormConver& forma, bool aNueva)
+    {
+        forma.SetConexiones(&conexiones);
+        forma.SetComboSalida(&combo);
+        forma.PrepararForma(aNueva);
+        forma.show();
+    }
     QStringList ElementosCombo() const
     {
         QStringList elementos;
@@ -157,10 +165,7 @@ TEST_F(MttoConexiones, NameTheCatalogueRefusesShowsItsWarningThenTheRegistration
     combo.removeItem(combo.findText(QStringLiteral("Oficina")));
     const QByteArray antes = Contenido(TxmlRegistry().CommonAppData());
     TMttoConexionesFormConver forma(nullptr);
-    forma.SetConexiones(&conexiones);
-    forma.SetComboSalida(&combo);
-    forma.PrepararForma(true);
-    forma.show();
+    Abrir(forma, true);
     forma.edtNombre->setText(QStringLiteral("OFICINA"));
     std::unique_ptr<QString> mensaje(ResponderMensaje(mrOk));
     forma.btnAceptar->click();
@@ -219,10 +224,7 @@ TEST_F(MttoConexiones, DuplicateNameInNewModeIsRefusedAndTheWindowStaysOpen)
 {
     const QByteArray antes = Contenido(TxmlRegistry().CommonAppData());
     TMttoConexionesFormConver forma(nullptr);
-    forma.SetConexiones(&conexiones);
-    forma.SetComboSalida(&combo);
-    forma.PrepararForma(true);
-    forma.show();
+    Abrir(forma, true);
     forma.edtNombre->setText(QStringLiteral("oficina"));
     std::unique_ptr<QString> mensaje(ResponderMensaje(mrOk));
     forma.btnAceptar->click();
@@ -269,10 +271,7 @@ TEST_F(MttoConexiones, DeleteAnsweredNoLeavesEverythingAndYesRemovesAndSaves)
     combo.setCurrentIndex(1);
     const QByteArray antes = Contenido(TxmlRegistry().CommonAppData());
     TMttoConexionesFormConver forma(nullptr);
-    forma.SetConexiones(&conexiones);
-    forma.SetComboSalida(&combo);
-    forma.PrepararForma(false);
-    forma.show();
+    Abrir(forma, false);
 
     std::unique_ptr<QString> pregunta(ResponderMensaje(mrNo));
     forma.btnEliminar->click();
