@@ -7,6 +7,7 @@
 #include "ConversionTestSupport.h"
 #include "LineasLog.h"
 #include "RecordingCaller.h"
+#include "RunHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -17,27 +18,19 @@ namespace {
 const QString kDelim(64, QLatin1Char('*'));
 const std::string kLiveSecurityDatabase = "/var/lib/firebird/3.0/system/security3.fdb";
 
-struct Harness {
+struct Harness : RunHarness {
     Harness(ConversionFolder& folder, TvnxDatosConversion datos, const QString& server)
+        : RunHarness(ConDatosDe(folder, std::move(datos), server))
     {
-        DefinirTablaEmpresas(table);
-        datos.RutaDirDatos = folder.datos();
-        datos.Server = server;
-        datos.UserFBActual = q(testenv::fbUser());
-        datos.PassFBActual = q(testenv::fbPassword());
-        run = std::make_unique<TvnxConversionRun>(proc, host, table, datos);
     }
-    TvnxFirebirdProcMigracion proc;
-    RecordingCaller host;
-    TvnxMemTable table;
-    std::unique_ptr<TvnxConversionRun> run;
-
-    QStringList lines() const
+    static TvnxDatosConversion ConDatosDe(ConversionFolder& folder, TvnxDatosConversion datos, const QString& server)
     {
-        QStringList out;
-        for (const QString& m : host.logs)
-            out << DividirLineasLog(m);
-        return out;
+        const TvnxDatosConversion base = folder.datosConversion();
+        datos.RutaDirDatos = base.RutaDirDatos;
+        datos.Server = server;
+        datos.UserFBActual = base.UserFBActual;
+        datos.PassFBActual = base.PassFBActual;
+        return datos;
     }
 };
 

@@ -8,6 +8,7 @@
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
 #include "RecordingCaller.h"
+#include "RunHarness.h"
 
 #include <QFile>
 #include <fstream>
@@ -20,29 +21,21 @@ namespace {
 
 const QString kDelim(64, QLatin1Char('*'));
 
-struct Harness {
+struct Harness : RunHarness {
     explicit Harness(ConversionFolder& folder, TvnxDatosConversion datos = {})
+        : RunHarness(ConDatosDe(folder, std::move(datos)))
     {
-        DefinirTablaEmpresas(table);
-        if (datos.RutaDirDatos.isEmpty())
-            datos.RutaDirDatos = folder.datos();
-        datos.Server = ConversionFolder::servidor();
-        datos.UserFBActual = q(testenv::fbUser());
-        datos.PassFBActual = q(testenv::fbPassword());
-        run = std::make_unique<TvnxConversionRun>(proc, host, table, datos);
     }
-    TvnxFirebirdProcMigracion proc;
-    RecordingCaller host;
-    TvnxMemTable table;
-    std::unique_ptr<TvnxConversionRun> run;
-
-    // Log lines as the window's memo shows them.
-    QStringList lines() const
+    // The test's own data folder is kept when it gives one.
+    static TvnxDatosConversion ConDatosDe(ConversionFolder& folder, TvnxDatosConversion datos)
     {
-        QStringList out;
-        for (const QString& m : host.logs)
-            out << DividirLineasLog(m);
-        return out;
+        const TvnxDatosConversion base = folder.datosConversion();
+        if (datos.RutaDirDatos.isEmpty())
+            datos.RutaDirDatos = base.RutaDirDatos;
+        datos.Server = base.Server;
+        datos.UserFBActual = base.UserFBActual;
+        datos.PassFBActual = base.PassFBActual;
+        return datos;
     }
 };
 
