@@ -26,8 +26,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 using qm::engine::UnirRuta;
 
@@ -217,6 +219,40 @@ public:
 private:
     IvnxFirebirdProcCaller& FCaller;
 };
+
+// The caller of a tool run on a thread of its own: it logs nothing and
+// handles no events (the thread that waits for it does).
+class TCallerSilencioso : public IvnxFirebirdProcCaller {
+public:
+    void Log(const QString&) override {}
+    void ProcessMessages() override {}
+    bool GetCancelar() override { return false; }
+    void MostrarAnimacionAvance(const QString&) override {}
+    void ReportarBDConvertida(const QString&) override {}
+    void OcultarAnimacionAvance() override {}
+};
+
+template <typename T> bool Listo(const std::future<T>& AFuturo)
+{
+    return AFuturo.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// Waits until AListo holds, handling the caller's events as a tool run does.
+template <typename F> void EsperarAtendiendo(IvnxFirebirdProcCaller& ACaller, F AListo)
+{
+    while (!AListo()) {
+        ACaller.ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void EscribirScriptConteos(const QString& ARuta, const TvnxConteosBD& AOriginal)
+{
+    QFile script(ARuta);
+    const QByteArray texto = ScriptConteos(AOriginal).toUtf8();
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(texto) != texto.size())
+        throw qm::Exception(("No se pudo escribir el archivo '" + ARuta + "'.").toStdString());
+}
 
 QString TextoExiste(const QString& ARuta)
 {
@@ -408,38 +444,52 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
                                                  const TvnxConteosBD& original)
 {
     const TvnxRutasDatos::Migracion& r = e.Rutas;
-    if (!EsNuevaBDValida(ACaller, r.RutaNueva, e.Nombre))
+    // The checks of the new file do not depend on one another, so they run
+    // at once: the counts through the Firebird 5.0 isql, the flush to disk of
+    // what the swap relies on, and the second attachment check of the
+    // original run on threads of their own while this thread reads the new
+    // header. Their outcomes are weighed afterwards in this fixed order, so a
+    // database that fails several of them always gets the same message.
+    const QString base = UnirRuta(LogPath, NombreArchivoLog(e.Nombre, QStringLiteral("COMPARAR")));
+    const QString rutaScript = base.chopped(4) + QStringLiteral(".sql");
+    EscribirScriptConteos(rutaScript, original);
+    const auto comando =
+        qm::engine::ComandoConteos(qm::engine::RutaHerramienta(CarpetaFirebird5(), QStringLiteral("isql")), rutaScript,
+                                     r.RutaNueva, {e.Acceso.User, e.Acceso.Password}, base);
+    std::future<std::optional<QString>> diferencia = std::async(std::launch::async, [this, &comando, &base, &original] {
+        TCallerSilencioso silencioso;
+        EjecutarOculto(comando, silencioso, false);
+        QFile salida(base);
+        const QString leido = salida.open(QIODevice::ReadOnly) ? QString::fromUtf8(salida.readAll()) : QString();
+        return PrimeraDiferencia(original, LeerSalidaConteos(original, leido));
+    });
+    std::future<bool> enDisco = std::async(std::launch::async, [&r] {
+        return qm::platform::flushToDisk(r.RutaNueva.toStdString()) &&
+               qm::platform::flushToDisk(r.RutaRespaldo.toStdString());
+    });
+    // Nobody can attach during the shutdown; should anyone be there all the
+    // same, the original stays.
+    std::future<void> usuarios = std::async(std::launch::async, [this, &e] {
+        ChecarUsuariosConectados(e.Rutas.RutaBD, e.Acceso.Server, e.Acceso.User, e.Acceso.Password);
+    });
+
+    const bool formato = EsNuevaBDValida(ACaller, r.RutaNueva, e.Nombre);
+    EsperarAtendiendo(ACaller, [&] {
+        return Listo(diferencia) && Listo(enDisco) && Listo(usuarios);
+    });
+
+    if (!formato)
         throw TvnxExceptionBDNoConvertida(QStringLiteral("La base de datos nueva de %1 no tiene el formato de "
                                                          "Firebird 5.0 (ODS 13.1); la base de datos original no se "
                                                          "modificó.")
                                               .arg(e.Nombre));
-
-    // The same data on both sides: the original through the Firebird 3.0
-    // server (nobody else can attach to it now, read during the restore), the
-    // new file through the Firebird 5.0 isql.
-    const QString base = UnirRuta(LogPath, NombreArchivoLog(e.Nombre, QStringLiteral("COMPARAR")));
-    const QString rutaScript = base.chopped(4) + QStringLiteral(".sql");
-    QFile script(rutaScript);
-    const QByteArray texto = ScriptConteos(original).toUtf8();
-    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) || script.write(texto) != texto.size())
-        throw qm::Exception(("No se pudo escribir el archivo '" + rutaScript + "'.").toStdString());
-    script.close();
-    const auto comando =
-        qm::engine::ComandoConteos(qm::engine::RutaHerramienta(CarpetaFirebird5(), QStringLiteral("isql")), rutaScript,
-                                     r.RutaNueva, {e.Acceso.User, e.Acceso.Password}, base);
-    EjecutarOculto(comando, ACaller, false);
-    QFile salida(base);
-    const QString leido = salida.open(QIODevice::ReadOnly) ? QString::fromUtf8(salida.readAll()) : QString();
-    if (const auto diferencia = PrimeraDiferencia(original, LeerSalidaConteos(original, leido)))
+    if (const auto distinta = diferencia.get())
         throw TvnxExceptionBDNoConvertida(
             QStringLiteral("Los datos de la base de datos nueva de %1 no coinciden con los de la original: %2. La "
                            "base de datos original no se modificó; consulte el archivo '%3' en la carpeta 'log'.")
-                .arg(e.Nombre, *diferencia, QFileInfo(base).fileName()));
-
-    // Nobody can attach during the shutdown; should anyone be there all the
-    // same, the original stays.
+                .arg(e.Nombre, *distinta, QFileInfo(base).fileName()));
     try {
-        ChecarUsuariosConectados(r.RutaBD, e.Acceso.Server, e.Acceso.User, e.Acceso.Password);
+        usuarios.get();
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
         throw TvnxExceptionBDNoConvertida(
             QStringLiteral("Otro usuario se conectó a la base de datos %1 durante su conversión, por lo que no se "
@@ -447,19 +497,17 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
                 .arg(e.Nombre) +
             error.Mensaje());
     }
+    // What the swap relies on is on the disk before anything moves.
+    if (!enDisco.get())
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("No se pudo asegurar en el disco la base de datos nueva de %1; la base de datos original "
+                           "no se modificó.")
+                .arg(e.Nombre));
 }
 
 void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
 {
     const TvnxRutasDatos::Migracion& r = e.Rutas;
-    // What the swap relies on is on the disk before anything moves.
-    if (!qm::platform::flushToDisk(r.RutaNueva.toStdString()) ||
-        !qm::platform::flushToDisk(r.RutaRespaldo.toStdString()))
-        throw TvnxExceptionBDNoConvertida(
-            QStringLiteral("No se pudo asegurar en el disco la base de datos nueva de %1; la base de datos original "
-                           "no se modificó.")
-                .arg(e.Nombre));
-
     // 11-13. An archived copy of an earlier conversion is kept, not deleted.
     AsegurarCarpeta(r.CarpetaArchivoBD,
                     "Ocurrió un error al crear la carpeta en donde se va a archivar la base de datos anterior.");
