@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <future>
+#include <vector>
 
 using qm::engine::UnirRuta;
 using qm::engine::RutaHerramienta;
@@ -65,14 +67,21 @@ TvnxRevision TvnxVerificacionPrevia::RevisarHerramientas(const QString& ACarpeta
         revision.Motivo = QStringLiteral("no existe la carpeta %1.").arg(Nativa(ACarpeta));
         return revision;
     }
+    // The tools are asked for their versions all at once: each answer takes
+    // a process start, and the run waits for this check before it begins.
+    std::vector<std::future<QString>> versiones;
     for (const QString& nombre : Herramientas()) {
         const QString ruta = RutaHerramienta(ACarpeta, nombre);
-        const QFileInfo archivo(ruta);
-        if (!archivo.isFile()) {
+        versiones.push_back(QFileInfo(ruta).isFile() ? std::async(std::launch::async, VersionHerramienta, ruta)
+                                                     : std::future<QString>());
+    }
+    for (std::size_t i = 0; i < versiones.size(); ++i) {
+        const QString ruta = RutaHerramienta(ACarpeta, Herramientas()[static_cast<qsizetype>(i)]);
+        if (!versiones[i].valid()) {
             revision.Motivo = QStringLiteral("falta la herramienta %1.").arg(Nativa(ruta));
             return revision;
         }
-        const QString version = VersionHerramienta(ruta);
+        const QString version = versiones[i].get();
         if (version.isEmpty()) {
             revision.Motivo = QStringLiteral("la herramienta %1 no indicó su versión de Firebird.").arg(Nativa(ruta));
             return revision;
@@ -157,8 +166,11 @@ QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos
 {
     QList<TvnxRevision> revisiones;
     revisiones << RevisarConversionEnCurso(ARutaDirDatos);
+    // Both folders' tools are asked at the same time.
+    auto herramientas5 =
+        std::async(std::launch::async, RevisarHerramientas, TvnxFirebirdProc::CarpetaFirebird5(), 5);
     revisiones << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird3(), 3)
-               << RevisarHerramientas(TvnxFirebirdProc::CarpetaFirebird5(), 5)
+               << herramientas5.get()
                << RevisarTrabajadoresRestauracion(TvnxFirebirdProc::CarpetaFirebird5());
     QStringList rutas = ARutasBD;
     if (!ARutaBdSeguridad.isEmpty()) {
