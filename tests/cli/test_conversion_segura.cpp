@@ -149,6 +149,18 @@ const std::vector<FaultCase>& FaultCases()
          "Los datos de la base de datos nueva de Config no coinciden con los de la original: la tabla CLIENTES tiene "
          "2 registros en la base de datos original y 1 en la nueva.",
          false, ""},
+        // The checks of the new file run at once; which one is reported does
+        // not depend on which finishes first: the header comes before the counts.
+        {"the new file is neither in the new format nor complete", "",
+         [](const OneDatabase& d) {
+             d.f.restoreLeavingOneRowOut("CLIENTES");
+             d.f.replaceTool("Firebird5", "gstat",
+                             "printf 'Database header page information:\\n\\tODS version\\t\\t12.0\\n'");
+         },
+         1,
+         "La base de datos nueva de Config no tiene el formato de Firebird 5.0 (ODS 13.1); la base de datos original "
+         "no se modificó.",
+         false, ""},
     };
     return cases;
 }
@@ -173,6 +185,7 @@ TEST_P(FaultAtEachStep, TheNextRunFinishesOrUndoesItAndNothingIsLost)
             EXPECT_EQ(d.f.readClients(d.f.path("ArchivarBDAnterior/System/Config.fdb")) != "", true);
 
         d.f.restoreTool("Firebird5", "gbak");
+        d.f.restoreTool("Firebird5", "gstat");
         const Result second = cli.run();
         EXPECT_EQ(second.exitCode, 0) << second.output;
         if (!c.recovery.empty()) {
