@@ -1,5 +1,6 @@
 #include "TrabajadoresRestauracion.h"
 
+#include "Platform.h"
 #include "ToolCommand.h"
 
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -93,7 +93,11 @@ int TvnxTrabajadoresRestauracion::PorRestauracion(int AMaximoConf, int ANucleos,
 
 int TvnxTrabajadoresRestauracion::NucleosDelEquipo()
 {
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    // The processors this process may run on, not all the machine has: started
+    // narrowed to some of them (taskset, a container, a job object), the
+    // restores and their workers share only those, and counting the rest would
+    // crowd them.
+    return qm::platform::usableProcessorCount();
 }
 
 QString TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(const QString& ACarpetaFirebird5)

@@ -28,7 +28,7 @@ public:
     // running at once, never more than AMaximoConf, at least 1.
     static int PorRestauracion(int AMaximoConf, int ANucleos, int ABDsALaVez);
 
-    // The processor cores of this machine (at least 1).
+    // The processor cores this process may use (at least 1).
     static int NucleosDelEquipo();
 
     // What the pre-check says about the tools folder: empty when its

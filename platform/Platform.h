@@ -94,6 +94,21 @@ std::string userName();
 std::string computerName();
 char pathSeparator();                 // '\\' on Windows, '/' elsewhere
 
+// The processors this process may run on, at least 1: fewer than the
+// machine has when it was started with a narrowed affinity (taskset, start
+// /affinity, a container or job object limited to some processors), so work
+// shared out by this number does not crowd the processors it may use.
+// Linux: the calling thread's affinity mask (sched_getaffinity, in a set that
+// grows until it holds every processor the system knows; the threads and
+// programs it starts inherit that mask); other POSIX systems, or when the
+// mask cannot be read: the processors online (sysconf). Windows: the
+// processors of GetProcessAffinityMask; on a machine with more than one
+// processor group, when the process is not narrowed within its group (or its
+// threads span several groups, which the mask cannot show), the active
+// processors of every group (GetActiveProcessorCount); when the mask cannot
+// be read, GetSystemInfo's number of processors.
+int usableProcessorCount();
+
 // True when this process may create files in the existing folder `path`,
 // judged from its rights without writing anything. POSIX: faccessat with the
 // effective ids for write and search (a read-only mount answers no).

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <spawn.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <ctime>
+#include <memory>
 #include <pthread.h>
 #include <mutex>
 #include <thread>
@@ -342,6 +344,33 @@ std::string computerName()
 }
 
 char pathSeparator() { return '/'; }
+
+int usableProcessorCount()
+{
+#ifdef __linux__
+    // A fixed cpu_set_t holds 1024 processors; the kernel refuses a set
+    // smaller than its own (EINVAL), so the set grows until it fits.
+    for (int size = CPU_SETSIZE; size <= (1 << 22); size *= 2) {
+        const std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> set(CPU_ALLOC(size), [](cpu_set_t* s) { CPU_FREE(s); });
+        if (!set)
+            break;
+        const std::size_t bytes = CPU_ALLOC_SIZE(size);
+        CPU_ZERO_S(bytes, set.get());
+        if (::sched_getaffinity(0, bytes, set.get()) == 0) {
+            const int count = CPU_COUNT_S(bytes, set.get());
+            if (count > 0)
+                return count;
+            break;
+        }
+        if (errno != EINVAL)
+            break;
+    }
+#endif
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (online > 0)
+        return static_cast<int>(online);
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 bool canCreateFilesIn(const std::string& path)
 {

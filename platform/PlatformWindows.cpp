@@ -14,6 +14,7 @@
 #include <winnetwk.h>
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <cwchar>
 #include <mutex>
@@ -434,6 +435,28 @@ std::string computerName()
 }
 
 char pathSeparator() { return '\\'; }
+
+int usableProcessorCount()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) {
+        // The masks describe one processor group only, and are zero when the
+        // process's threads span several. A process not narrowed within its
+        // group may use the others too: Windows 11 spreads its threads over
+        // all of them, and earlier versions give the programs it starts (the
+        // restores) groups of their own.
+        if (::GetActiveProcessorGroupCount() > 1 && (process == 0 || process == system)) {
+            const DWORD all = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+            if (all > 0)
+                return static_cast<int>(all);
+        }
+        if (process != 0)
+            return std::popcount(static_cast<std::uint64_t>(process));
+    }
+    SYSTEM_INFO info{};
+    ::GetSystemInfo(&info);
+    return std::max(1, static_cast<int>(info.dwNumberOfProcessors));
+}
 
 // ---- Cross-process lock ----------------------------------------------------
 

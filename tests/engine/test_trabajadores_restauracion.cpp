@@ -10,6 +10,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
+#include <thread>
+
+#include <sched.h>
 
 using namespace testsupport;
 
@@ -70,6 +74,29 @@ TEST(TrabajadoresRestauracion, PreCheckWarnsOnlyWhenTheFolderAllowsOneWorker)
     EXPECT_FALSE(TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(carpeta).isEmpty());
     std::ofstream(conf) << "MaxParallelWorkers = 2\n";
     EXPECT_EQ(TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(carpeta), QString());
+}
+
+TEST(TrabajadoresRestauracion, CoresAreThoseThisProcessMayRunOn)
+{
+    // Started narrowed to one processor (taskset -c N) on a machine of many,
+    // the run shares out that one. The thread below begins as such a program.
+    constexpr int maximo = 8192; // room for every processor a Linux kernel can have
+    const std::size_t bytes = CPU_ALLOC_SIZE(maximo);
+    const std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> mascara(CPU_ALLOC(maximo), [](cpu_set_t* m) { CPU_FREE(m); });
+    CPU_ZERO_S(bytes, mascara.get());
+    ASSERT_EQ(::sched_getaffinity(0, bytes, mascara.get()), 0);
+    EXPECT_EQ(TvnxTrabajadoresRestauracion::NucleosDelEquipo(), CPU_COUNT_S(bytes, mascara.get()));
+    int primero = 0;
+    while (!CPU_ISSET_S(primero, bytes, mascara.get()))
+        ++primero;
+    CPU_ZERO_S(bytes, mascara.get());
+    CPU_SET_S(primero, bytes, mascara.get());
+    int nucleos = -1;
+    std::thread([&] {
+        if (::sched_setaffinity(0, bytes, mascara.get()) == 0)
+            nucleos = TvnxTrabajadoresRestauracion::NucleosDelEquipo();
+    }).join();
+    EXPECT_EQ(nucleos, 1);
 }
 
 namespace {

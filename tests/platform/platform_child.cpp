@@ -17,6 +17,7 @@
 //   lock-beside NAME FILE  takes the lock NAME kept in the file FILE likewise
 //   exit N          ends with exit code N
 //   terminal        prints "input X output Y error Z", 1 for each standard stream that is a terminal
+//   processors      prints "processors N", the processors it may run on
 //   secret          asks for a secret on the terminal (POSIX: in a session of its own, so with
 //                   none), prints "secret none" or "secret [TEXT]"
 //   signals         installs the console signal handler, raises an interrupt and a stop
@@ -177,6 +178,8 @@ int run(const std::vector<std::string>& args)
             print(stdout, "input " + std::to_string(qm::platform::isTerminal(StandardStream::Input)) + " output " +
                               std::to_string(qm::platform::isTerminal(StandardStream::Output)) + " error " +
                               std::to_string(qm::platform::isTerminal(StandardStream::Error)));
+        } else if (action == "processors") {
+            print(stdout, "processors " + std::to_string(qm::platform::usableProcessorCount()));
         } else if (action == "secret") {
 #ifndef _WIN32
             ::setsid();

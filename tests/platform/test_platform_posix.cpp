@@ -1,5 +1,6 @@
 // What POSIX does its own way: the Firebird folder from the environment,
-// library names, UTF-8 as the "ANSI" text, the lock files.
+// library names, UTF-8 as the "ANSI" text, the lock files, the processors of
+// the affinity mask.
 #include "Platform.h"
 #include "PlatformTestSupport.h"
 
@@ -10,9 +11,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,4 +314,75 @@ TEST(PosixPlatform, AStandardStreamOnAPseudoTerminalIsATerminal)
     }
     ::close(terminal);
     ::close(master);
+}
+
+namespace {
+
+// Room for every processor a Linux kernel can be built for.
+constexpr int kMaxProcessors = 8192;
+
+using ProcessorSet = std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)>;
+
+ProcessorSet processorSet(const std::vector<int>& processors = {})
+{
+    ProcessorSet set(CPU_ALLOC(kMaxProcessors), [](cpu_set_t* s) { CPU_FREE(s); });
+    CPU_ZERO_S(CPU_ALLOC_SIZE(kMaxProcessors), set.get());
+    for (const int p : processors)
+        CPU_SET_S(p, CPU_ALLOC_SIZE(kMaxProcessors), set.get());
+    return set;
+}
+
+// The processors of the calling thread's affinity mask.
+std::vector<int> allowedProcessors()
+{
+    const ProcessorSet set = processorSet();
+    if (::sched_getaffinity(0, CPU_ALLOC_SIZE(kMaxProcessors), set.get()) != 0)
+        throw std::runtime_error("sched_getaffinity failed");
+    std::vector<int> processors;
+    for (int p = 0; p < kMaxProcessors; ++p) {
+        if (CPU_ISSET_S(p, CPU_ALLOC_SIZE(kMaxProcessors), set.get()))
+            processors.push_back(p);
+    }
+    return processors;
+}
+
+// Runs `check` on a thread of its own narrowed to `processors`, the way a
+// program started under taskset begins; -1 when the mask cannot be set.
+int onThreadNarrowedTo(const std::vector<int>& processors, const std::function<int()>& check)
+{
+    int result = -1;
+    std::thread([&] {
+        if (::sched_setaffinity(0, CPU_ALLOC_SIZE(kMaxProcessors), processorSet(processors).get()) == 0)
+            result = check();
+    }).join();
+    return result;
+}
+
+} // namespace
+
+TEST(PosixPlatform, UsableProcessorsAreThoseOfTheAffinityMask)
+{
+    const std::vector<int> allowed = allowedProcessors();
+    ASSERT_FALSE(allowed.empty());
+    EXPECT_EQ(usableProcessorCount(), static_cast<int>(allowed.size()));
+
+    // Narrowed to the first processor, the last (a high number counts like
+    // processor 0) and, where the mask has them, to two; on a one-processor
+    // mask the narrowed cases equal the whole mask.
+    std::vector<std::vector<int>> cases = {{allowed.front()}, {allowed.back()}};
+    if (allowed.size() >= 2)
+        cases.push_back({allowed[0], allowed.back()});
+    TempDir dir;
+    for (const std::vector<int>& narrowed : cases) {
+        SCOPED_TRACE(::testing::PrintToString(narrowed));
+        EXPECT_EQ(onThreadNarrowedTo(narrowed, usableProcessorCount), static_cast<int>(narrowed.size()));
+        // A program started from there inherits the mask: it counts the same.
+        const fs::path out = dir.path / "processors.txt";
+        EXPECT_EQ(onThreadNarrowedTo(narrowed, [&] { return runHidden(command(utf8(childProgram()), {"processors"},
+                                                                              utf8(out))); }),
+                  0);
+        EXPECT_EQ(readAll(out), "processors " + std::to_string(narrowed.size()) + "\n");
+    }
+    // The narrowing stayed on those threads.
+    EXPECT_EQ(usableProcessorCount(), static_cast<int>(allowed.size()));
 }

@@ -1,5 +1,6 @@
 // What only Windows has, or does its own way: the command interpreter, the
-// registry's two views, known folders, names, the ANSI code page.
+// registry's two views, known folders, names, the ANSI code page, the
+// process's affinity mask.
 #include "Platform.h"
 #include "PlatformTestSupport.h"
 
@@ -7,6 +8,7 @@
 
 #include <windows.h>
 
+#include <bit>
 #include <optional>
 
 using namespace qm::platform;
@@ -145,4 +147,32 @@ TEST(WindowsPlatform, Conventions)
     EXPECT_EQ(executableSuffix(), ".exe");
     EXPECT_EQ(pathSeparator(), '\\');
     EXPECT_EQ(sharedLibraryFileName("fbclient.dll"), "fbclient.dll");
+}
+
+TEST(WindowsPlatform, UsableProcessorsFollowTheProcessAffinityMask)
+{
+    const HANDLE self = ::GetCurrentProcess();
+    DWORD_PTR original = 0, system = 0;
+    ASSERT_TRUE(::GetProcessAffinityMask(self, &original, &system));
+    ASSERT_NE(original, 0u);
+    // With several processor groups an unnarrowed process counts them all;
+    // the test machines have one, where the mask is the whole answer.
+    ASSERT_EQ(::GetActiveProcessorGroupCount(), 1);
+    EXPECT_EQ(usableProcessorCount(), std::popcount(static_cast<std::uint64_t>(original)));
+
+    // The mask belongs to the whole process: narrow it to its lowest
+    // processor for the checks, and give it back whatever they find.
+    struct Restore {
+        HANDLE process;
+        DWORD_PTR mask;
+        ~Restore() { ::SetProcessAffinityMask(process, mask); }
+    } restore{self, original};
+    const DWORD_PTR lowest = original & (~original + 1);
+    ASSERT_TRUE(::SetProcessAffinityMask(self, lowest));
+    EXPECT_EQ(usableProcessorCount(), 1);
+    // A program started meanwhile inherits the mask: it counts the same.
+    TempDir dir;
+    const fs::path out = dir.path / "processors.txt";
+    ASSERT_EQ(runHidden(command(utf8(childProgram()), {"processors"}, utf8(out))), 0);
+    EXPECT_EQ(readAll(out), "processors 1\n");
 }
