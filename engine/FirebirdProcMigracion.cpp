@@ -14,6 +14,7 @@
 #include "FirebirdProcMigracion.h"
 
 #include "ArchivosMigracion.h"
+#include "CallerSilencioso.h"
 #include "ComparacionDatos.h"
 #include "ConexionBD.h"
 #include "DAErrors.h"
@@ -218,18 +219,6 @@ public:
 
 private:
     IvnxFirebirdProcCaller& FCaller;
-};
-
-// The caller of a tool run on a thread of its own: it logs nothing and
-// handles no events (the thread that waits for it does).
-class TCallerSilencioso : public IvnxFirebirdProcCaller {
-public:
-    void Log(const QString&) override {}
-    void ProcessMessages() override {}
-    bool GetCancelar() override { return false; }
-    void MostrarAnimacionAvance(const QString&) override {}
-    void ReportarBDConvertida(const QString&) override {}
-    void OcultarAnimacionAvance() override {}
 };
 
 template <typename T> bool Listo(const std::future<T>& AFuturo)
@@ -457,7 +446,7 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
         qm::engine::ComandoConteos(qm::engine::RutaHerramienta(CarpetaFirebird5(), QStringLiteral("isql")), rutaScript,
                                      r.RutaNueva, {e.Acceso.User, e.Acceso.Password}, base);
     std::future<std::optional<QString>> diferencia = std::async(std::launch::async, [this, &comando, &base, &original] {
-        TCallerSilencioso silencioso;
+        TvnxCallerSilencioso silencioso;
         EjecutarOculto(comando, silencioso, false);
         QFile salida(base);
         const QString leido = salida.open(QIODevice::ReadOnly) ? QString::fromUtf8(salida.readAll()) : QString();

@@ -1,6 +1,7 @@
 // The login's checks: the local-only rule, the connection's data folder and
 // server, where Config is proven, and the password proven against the real
 // Firebird 3.0 server.
+#include "CallerSilencioso.h"
 #include "ClosedPort.h"
 #include "ConversionTestSupport.h"
 #include "SettingsTestSupport.h"
@@ -16,16 +17,8 @@ using namespace testsupport;
 
 namespace {
 
-// The login window's caller: it ignores everything the engine reports.
-class CallerMudo : public IvnxFirebirdProcCaller {
-public:
-    void Log(const QString&) override {}
-    void ProcessMessages() override {}
-    bool GetCancelar() override { return false; }
-    void MostrarAnimacionAvance(const QString&) override {}
-    void ReportarBDConvertida(const QString&) override {}
-    void OcultarAnimacionAvance() override {}
-};
+// The login window's caller ignores everything the engine reports.
+using CallerMudo = TvnxCallerSilencioso;
 
 struct Fallo {
     QString tipo; // "BaseDatos", "Exception" or "" when nothing was raised
