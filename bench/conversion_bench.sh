@@ -3,7 +3,7 @@
 # (two tables, a foreign key and three secondary indices), converted
 #   - by quillmast-cli with its defaults (companies side by side, restores
 #     with the workers the Firebird 5.0 firebird.conf allows),
-#   - by quillmast-cli --paralelo 1 (one company at a time, all the workers),
+#   - by quillmast-cli --paralelo 1 (one company at a time, the workers one restore gets),
 #   - by quillmast-cli --paralelo 1 with one worker per restore,
 # against the manual procedure with the raw tools, one database after the
 # other: the Firebird 3.0 gbak -b through the server's service manager, then
@@ -221,7 +221,7 @@ printf 'bench: manual procedure (raw tools, one after the other): %.1f s\n' "${t
 printf 'bench: quillmast-cli defaults (--paralelo %s):               %.1f s  ratio %.3f (goal <= 0.45 on 8 cores, <= 0.8 on 2)\n' \
   "$(( cores / 2 < 1 ? 1 : (cores / 2 > 8 ? 8 : cores / 2) ))" "${total[cli]}" "$(calc "${total[cli]} / ${total[raw]}")"
 printf 'bench: quillmast-cli --paralelo 1 (%s workers per restore):   %.1f s  ratio %.3f\n' \
-  "$cores" "${total[p1]}" "$(calc "${total[p1]} / ${total[raw]}")"
+  "$(( cores < 2 ? 1 : (cores / 2 > 2 ? cores / 2 : 2) ))" "${total[p1]}" "$(calc "${total[p1]} / ${total[raw]}")"
 printf 'bench: quillmast-cli --paralelo 1, one worker:                %.1f s  ratio %.3f (goal <= 1.02)\n' \
   "${total[p1w1]}" "$(calc "${total[p1w1]} / ${total[raw]}")"
 printf 'bench: peak memory of quillmast-cli (VmHWM, largest of all its runs): %s MB\n' \

@@ -87,8 +87,14 @@ QString TvnxTrabajadoresRestauracion::RutaConfiguracion(const QString& ACarpetaF
 
 int TvnxTrabajadoresRestauracion::PorRestauracion(int AMaximoConf, int ANucleos, int ABDsALaVez)
 {
-    const int porBD = std::max(ANucleos, 1) / std::max(ABDsALaVez, 1);
-    return std::clamp(std::min(porBD, AMaximoConf), 1, MaximoFirebird);
+    const int nucleos = std::max(ANucleos, 1);
+    const int porBD = nucleos / std::max(ABDsALaVez, 1);
+    // One restore's workers wait for one another: beyond half the cores they
+    // cost more than they give (an 800 MB restore on 8 cores took 13.5 s with
+    // 4 workers, 16 s with 6 and 27 s with 8). A restore with one worker
+    // keeps about one and a half cores busy, so two cores still take two.
+    const int tope = std::max(2, nucleos / 2);
+    return std::clamp(std::min({porBD, tope, AMaximoConf}), 1, MaximoFirebird);
 }
 
 int TvnxTrabajadoresRestauracion::NucleosDelEquipo()

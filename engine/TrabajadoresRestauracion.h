@@ -25,7 +25,8 @@ public:
     static QString RutaConfiguracion(const QString& ACarpetaFirebird5);
 
     // Workers per restore: as many as the cores allow for ABDsALaVez restores
-    // running at once, never more than AMaximoConf, at least 1.
+    // running at once, never more than half the cores (two on two cores) nor
+    // AMaximoConf, at least 1.
     static int PorRestauracion(int AMaximoConf, int ANucleos, int ABDsALaVez);
 
     // The processor cores this process may use (at least 1).

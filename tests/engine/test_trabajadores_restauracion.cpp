@@ -52,8 +52,9 @@ TEST(TrabajadoresRestauracion, CoresAreSharedOutAmongTheRestoresRunningAtOnce)
     };
     const Caso cases[] = {
         {1, 8, 1, 1},  // the tools allow one
-        {8, 8, 1, 8},  {4, 8, 1, 4},  {8, 8, 2, 4}, {8, 8, 3, 2}, {8, 8, 4, 2},
+        {8, 8, 1, 4},  {4, 8, 1, 4},  {2, 8, 1, 2}, {8, 8, 2, 4}, {8, 8, 3, 2}, {8, 8, 4, 2},
         {8, 8, 8, 1},  {8, 8, 16, 1}, // more restores than cores: still one each
+        {8, 16, 1, 8}, {8, 4, 1, 2},  {8, 3, 1, 2}, // one restore: half the cores
         {8, 2, 1, 2},  {8, 2, 2, 1},  {8, 1, 1, 1}, {8, 0, 1, 1}, {64, 128, 1, 64},
     };
     for (const Caso& c : cases) {
@@ -142,9 +143,9 @@ TEST(TrabajadoresRestauracion, RestoreAsksForWorkersOnlyWhenTheToolsAllowThem)
         EXPECT_EQ(run.Fallidas(), 0);
     };
 
-    // Allowed up to 6, four cores: each restore, one at a time, gets all four.
+    // Allowed up to 6, eight cores: each restore, one at a time, gets half of them.
     std::ofstream(conf) << "# raised for the conversion\nMaxParallelWorkers = 6\n";
-    convertir(QStringLiteral("Alfa"), 4);
+    convertir(QStringLiteral("Alfa"), 8);
     EXPECT_EQ(restoreWorkers(f), (std::map<std::string, int>{{"Config.fdb (System)", 4}, {"Alfa.fdb", 4}}));
 
     // The file as shipped (setting commented out): no "-par" at all.
