@@ -219,7 +219,7 @@ done
 
 printf 'bench: manual procedure (raw tools, one after the other): %.1f s\n' "${total[raw]}"
 printf 'bench: quillmast-cli defaults (--paralelo %s):               %.1f s  ratio %.3f (goal <= 0.45 on 8 cores, <= 0.8 on 2)\n' \
-  "$(( cores / 2 < 1 ? 1 : (cores / 2 > 8 ? 8 : cores / 2) ))" "${total[cli]}" "$(calc "${total[cli]} / ${total[raw]}")"
+  "$(( cores < 2 ? 1 : (cores / 2 < 2 ? 2 : (cores / 2 > 8 ? 8 : cores / 2)) ))" "${total[cli]}" "$(calc "${total[cli]} / ${total[raw]}")"
 printf 'bench: quillmast-cli --paralelo 1 (%s workers per restore):   %.1f s  ratio %.3f\n' \
   "$(( cores < 2 ? 1 : (cores / 2 > 2 ? cores / 2 : 2) ))" "${total[p1]}" "$(calc "${total[p1]} / ${total[raw]}")"
 printf 'bench: quillmast-cli --paralelo 1, one worker:                %.1f s  ratio %.3f (goal <= 1.02)\n' \

@@ -182,7 +182,7 @@ std::string TextoUso()
            "  --solo-seguridad    convierte solo la base de datos de --seguridad: no toca Config ni las empresas\n"
            "                      y no necesita el servidor de Firebird 3.0\n"
            "  --paralelo N        convierte hasta N empresas a la vez (por omisión, una por cada dos núcleos\n"
-           "                      del equipo, hasta 8; 1: una tras otra). Config y la base de datos de\n"
+           "                      del equipo, de 2 a 8; 1: una tras otra). Config y la base de datos de\n"
            "                      seguridad se convierten antes, solas. El registro muestra cada empresa completa,\n"
            "                      en el orden de la lista\n"
            "  --listar            muestra las bases de datos ya convertidas, las empresas pendientes y el estado\n"

@@ -5,7 +5,15 @@
 
 #include <algorithm>
 
-int EmpresasALaVezPredeterminado(int ANucleos) { return std::clamp(ANucleos / 2, 1, 8); }
+int EmpresasALaVezPredeterminado(int ANucleos)
+{
+    // Two companies at once pay off even on two cores: one company's backup
+    // runs in the server while the other's restore runs in gbak (eight
+    // companies of 100 MB on two cores: 0.89 of the manual procedure's time
+    // one at a time with two workers, 0.66 two at a time).
+    const int nucleos = std::max(ANucleos, 1);
+    return std::clamp(nucleos / 2, std::min(nucleos, 2), 8);
+}
 
 int EmpresasALaVezVentana()
 {

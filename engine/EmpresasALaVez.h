@@ -6,7 +6,7 @@
 inline constexpr int MaximoEmpresasALaVez = 64;
 
 // The command line's default for a machine of ANucleos cores: one company per
-// two cores, at least 1, at most 8.
+// two cores, at least 2 (1 on a single core), at most 8.
 int EmpresasALaVezPredeterminado(int ANucleos);
 
 // The window's: the machine-wide setting "EmpresasALaVez" under

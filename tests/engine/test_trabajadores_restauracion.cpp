@@ -155,9 +155,10 @@ TEST(TrabajadoresRestauracion, RestoreAsksForWorkersOnlyWhenTheToolsAllowThem)
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Beta.fdb")), std::make_pair(13, 1));
 }
 
-TEST(EmpresasALaVez, CommandLineDefaultIsOnePerTwoCoresUpToEight)
+TEST(EmpresasALaVez, CommandLineDefaultIsOnePerTwoCoresFromTwoUpToEight)
 {
-    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 4}, {15, 7}, {16, 8}, {64, 8}};
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 3}, {8, 4}, {15, 7},
+                                         {16, 8}, {64, 8}};
     for (const auto& [nucleos, esperado] : cases)
         EXPECT_EQ(EmpresasALaVezPredeterminado(nucleos), esperado) << nucleos;
 }
