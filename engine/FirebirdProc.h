@@ -56,6 +56,17 @@ public:
     bool EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, const QString& ANombreBD,
                        bool aIntentarNuevoGstat);
 
+    // What a header read found, reported to nobody.
+    enum class TLecturaODS { Objetivo, OtroFormato, SalidaIlegible };
+    // EsODSObjetivo's read of ARutaBD's header into the working folder's file
+    // AArchivoGstat, without reporting it. ACaller only handles its events
+    // while gstat runs: with a silent caller it may run on any thread, as long
+    // as no two reads at once share AArchivoGstat.
+    TLecturaODS LeerODS(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, bool aIntentarNuevoGstat,
+                        const QString& AArchivoGstat);
+    // Reports a read as EsODSObjetivo does; true when it found ODS 13.1.
+    static bool ReportarODS(IvnxFirebirdProcCaller& ACaller, TLecturaODS ALectura, const QString& ANombreBD);
+
     // The same check for a file the Firebird 5.0 tools wrote (a restore's new
     // file), read with the Firebird 5.0 gstat only: the Firebird 3.0 gstat
     // cannot read such a file, so asking it first would only cost a run.
@@ -117,9 +128,10 @@ protected:
     static QString NombreArchivoLog(const QString& ANombreBD, const QString& APaso);
 
 private:
-    std::uint32_t EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat, const QString& ARutaBD);
-    // The last gstat report holds the ODS 13.1 marker (then reported).
-    bool LeerODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ANombreBD);
+    std::uint32_t EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat, const QString& ARutaBD,
+                                const QString& AArchivoGstat);
+    // Whether the gstat report AArchivoGstat holds the ODS 13.1 marker.
+    static TLecturaODS LeerReporteODS(const QString& AArchivoGstat);
 
     struct TRegistroGbak;
 

@@ -5,9 +5,12 @@
 // and the windows use this class as "the engine".
 #include "FirebirdProc.h"
 
+#include <QList>
+#include <QStringList>
 #include <cstdint>
 
 class TvnxMemTable;
+class TvnxRutasDatos;
 struct TvnxDiarioMigracion;
 struct TvnxConteosBD;
 
@@ -71,6 +74,8 @@ public:
     static std::uint64_t EspacioNecesarioConversion(std::int64_t ATamanoBD);
 
 private:
+    QList<TLecturaODS> LeerODSEmpresas(IvnxFirebirdProcCaller& ACaller, const TvnxRutasDatos& ARutas,
+                                       const QStringList& ANombres);
     struct TEstadoBD;
     void PrepararBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
     void RestaurarYComprobar(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);

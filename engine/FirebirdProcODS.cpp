@@ -8,43 +8,56 @@
 using qm::engine::UnirRuta;
 
 std::uint32_t TvnxFirebirdProc::EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat,
-                                              const QString& ARutaBD)
+                                              const QString& ARutaBD, const QString& AArchivoGstat)
 {
-    const QString salida = UnirRuta(CarpetaTrabajo(), FArchivoGstat);
+    const QString salida = UnirRuta(CarpetaTrabajo(), AArchivoGstat);
     return EjecutarOculto(qm::engine::ComandoGstat(ARutaGstat, ARutaBD, salida), ACaller, false);
+}
+
+TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerODS(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
+                                                        bool aIntentarNuevoGstat, const QString& AArchivoGstat)
+{
+    std::uint32_t codigo = EjecutarGstat(ACaller, RutaGstatFb3, ARutaBD, AArchivoGstat);
+    // The Firebird 3.0 gstat exits with 1 on a file it cannot read (such as a
+    // Firebird 5.0 one): then the Firebird 5.0 gstat gets one try.
+    if (codigo == 1 && aIntentarNuevoGstat)
+        codigo = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD, AArchivoGstat);
+    return codigo == 0 ? LeerReporteODS(AArchivoGstat) : TLecturaODS::OtroFormato;
 }
 
 bool TvnxFirebirdProc::EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
                                      const QString& ANombreBD, bool aIntentarNuevoGstat)
 {
-    std::uint32_t codigo = EjecutarGstat(ACaller, RutaGstatFb3, ARutaBD);
-    // The Firebird 3.0 gstat exits with 1 on a file it cannot read (such as a
-    // Firebird 5.0 one): then the Firebird 5.0 gstat gets one try.
-    bool segundoIntentoUsado = false;
-    while (codigo == 1 && aIntentarNuevoGstat && !segundoIntentoUsado) {
-        codigo = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD);
-        segundoIntentoUsado = true;
-    }
-    return codigo == 0 && LeerODSObjetivo(ACaller, ANombreBD);
+    return ReportarODS(ACaller, LeerODS(ACaller, ARutaBD, aIntentarNuevoGstat, FArchivoGstat), ANombreBD);
 }
 
 bool TvnxFirebirdProc::EsODSObjetivoFirebird5(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
                                               const QString& ANombreBD)
 {
-    return EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD) == 0 && LeerODSObjetivo(ACaller, ANombreBD);
+    const TLecturaODS lectura = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD, FArchivoGstat) == 0
+                                    ? LeerReporteODS(FArchivoGstat)
+                                    : TLecturaODS::OtroFormato;
+    return ReportarODS(ACaller, lectura, ANombreBD);
 }
 
-bool TvnxFirebirdProc::LeerODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ANombreBD)
+TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerReporteODS(const QString& AArchivoGstat)
 {
-    const auto lineas = qm::engine::LeerLineas(UnirRuta(CarpetaTrabajo(), FArchivoGstat));
-    if (!lineas) {
-        ACaller.Log(QStringLiteral("No se pudo procesar la salida de la herramienta de GSTAT."));
-        return false;
-    }
+    const auto lineas = qm::engine::LeerLineas(UnirRuta(CarpetaTrabajo(), AArchivoGstat));
+    if (!lineas)
+        return TLecturaODS::SalidaIlegible;
     std::string unidas;
     for (const std::string& linea : *lineas)
         unidas += linea;
-    if (!qm::engine::TextoDesdeAnsi(unidas).contains(QStringLiteral("ODS version\t\t13.1"), Qt::CaseInsensitive))
+    return qm::engine::TextoDesdeAnsi(unidas).contains(QStringLiteral("ODS version\t\t13.1"), Qt::CaseInsensitive)
+               ? TLecturaODS::Objetivo
+               : TLecturaODS::OtroFormato;
+}
+
+bool TvnxFirebirdProc::ReportarODS(IvnxFirebirdProcCaller& ACaller, TLecturaODS ALectura, const QString& ANombreBD)
+{
+    if (ALectura == TLecturaODS::SalidaIlegible)
+        ACaller.Log(QStringLiteral("No se pudo procesar la salida de la herramienta de GSTAT."));
+    if (ALectura != TLecturaODS::Objetivo)
         return false;
     ACaller.ReportarBDConvertida(ANombreBD);
     return true;

@@ -408,6 +408,39 @@ TEST(ConversionRun, CompanyNamesThatAreNotPlainFileNamesTouchNothingOutside)
             EXPECT_EQ(arg.find("Fuera"), std::string::npos) << arg;
 }
 
+TEST(ConversionRun, ManyCompaniesAreReadAtOnceAndListedInTheirOrder)
+{
+    // More companies than headers read at once, converted ones and a refused
+    // name among them: the list, the reports and the warnings keep the order
+    // of Config's table, and the reads at once leave no report of theirs behind.
+    ConversionFolder f;
+    std::vector<std::string> nombres;
+    for (int i = 1; i <= 17; ++i)
+        nombres.push_back((i < 10 ? "E0" : "E") + std::to_string(i));
+    std::vector<std::string> enConfig = nombres;
+    enConfig.push_back("E05:x");
+    f.createConfig(enConfig);
+    for (const std::string& nombre : nombres)
+        f.createCompany(nombre);
+    for (const char* convertida : {"E03", "E09", "E10", "E17"})
+        ConversionFolder::stampOds(f.path(std::string(convertida) + ".fdb"), 13, 1);
+
+    Harness r(f);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    QStringList pendientes;
+    for (const std::string& nombre : nombres)
+        if (nombre != "E03" && nombre != "E09" && nombre != "E10" && nombre != "E17")
+            pendientes << q(nombre) + "=S";
+    EXPECT_EQ(companyRows(r.table), pendientes);
+    EXPECT_EQ(r.host.reported, (QStringList{"E03", "E09", "E10", "E17"}));
+    EXPECT_EQ(r.lines(), (QStringList{MensajeNombreCortoInvalido("E05:x"),
+                                      "Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo "
+                                      "que no es necesario convertirlas:",
+                                      "+ E03", "+ E09", "+ E10", "+ E17", " "}));
+    for (const auto& entrada : std::filesystem::directory_iterator(f.working()))
+        EXPECT_EQ(entrada.path().filename().string().rfind("tempVer_lista", 0), std::string::npos) << entrada.path();
+}
+
 TEST(MigrarBD, SizeWarningOnlyAboveTwoBillionBytes)
 {
     ConversionFolder f;
