@@ -2,6 +2,7 @@
 
 #include "BDSeguridad.h"
 #include "BloqueoConversion.h"
+#include "EnOrdenALaVez.h"
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -291,6 +293,24 @@ void TvnxConversionRun::ValidarBdSeguridad()
     RevisarCancelacion();
 }
 
+// Who else is attached to each company, several companies at a time: one
+// outcome per name, in AEmpresas' order, null when nobody else is attached.
+// Each check has an engine of its own; the caller logs the outcomes
+// afterwards in the list's order.
+QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStringList& AEmpresas)
+{
+    return EnOrdenALaVez(FHost, AEmpresas.size(), [&](qsizetype i, qsizetype) -> std::exception_ptr {
+        try {
+            TvnxFirebirdProcMigracion motor;
+            motor.ChecarUsuariosConectados(TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(AEmpresas[i]), FDatos.Server,
+                                           FDatos.UserFBActual, FDatos.PassFBActual);
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+}
+
 // Config and the selected companies: nobody else may be attached.
 void TvnxConversionRun::ValidarSesionesBDsDatos()
 {
@@ -309,6 +329,13 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
     }
     RevisarCancelacion();
 
+    QStringList seleccionadas;
+    for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
+        if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S") &&
+            EsNombreCortoValido(FTabla.FieldByName(kCampoNombre)->AsString()))
+            seleccionadas << FTabla.FieldByName(kCampoNombre)->AsString();
+    const QList<std::exception_ptr> revisiones = ChecarUsuariosEmpresas(seleccionadas);
+    qsizetype revisada = 0;
     for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
         if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S")) {
             const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();
@@ -317,8 +344,8 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
             } else {
                 Log(QStringLiteral("+ ") + nombre);
                 try {
-                    FProc.ChecarUsuariosConectados(TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre), FDatos.Server,
-                                                   FDatos.UserFBActual, FDatos.PassFBActual);
+                    if (const std::exception_ptr error = revisiones[revisada++])
+                        std::rethrow_exception(error);
                     Log(QStringLiteral("  La empresa ") + nombre +
                         QStringLiteral(" no tiene usuarios conectados, puede ser convertida."));
                 } catch (const TvnxExceptionBDUsuariosConectados& error) {

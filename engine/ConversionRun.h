@@ -13,6 +13,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <exception>
 #include <optional>
 #include <functional>
 
@@ -123,6 +124,7 @@ private:
     TvnxResultadoConversion Ejecutar(Pasos APasos, bool ASoloRevision);
     void ValidarSesiones();
     void ValidarSesionesBDsDatos();
+    QList<std::exception_ptr> ChecarUsuariosEmpresas(const QStringList& AEmpresas);
     void ValidarBdSeguridad();
     void ConvertirConfig();
     void ConvertirBdSeguridad();

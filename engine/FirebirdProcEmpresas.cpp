@@ -5,6 +5,7 @@
 #include "CallerSilencioso.h"
 #include "ConexionBD.h"
 #include "DAErrors.h"
+#include "EnOrdenALaVez.h"
 #include "MemTable.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
@@ -13,9 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <chrono>
-#include <future>
-#include <vector>
 
 namespace {
 
@@ -65,41 +63,19 @@ void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD,
     throw TvnxExceptionBDUsuariosConectados(MensajeUsuariosConectados(ListaUsuariosConectados));
 }
 
-// Every company's header, read by several gstat runs at once (an
-// installation may hold hundreds of companies, each read costs a process
-// start). One read per name, in ANombres' order; the caller reports them
-// afterwards on its own thread.
+// Every company's header, several at a time, each into a report file of its
+// own; the caller reports them afterwards on its own thread, in the list's order.
 QList<TvnxFirebirdProc::TLecturaODS> TvnxFirebirdProcMigracion::LeerODSEmpresas(IvnxFirebirdProcCaller& ACaller,
                                                                                 const TvnxRutasDatos& ARutas,
                                                                                 const QStringList& ANombres)
 {
-    QList<TLecturaODS> lecturas(ANombres.size(), TLecturaODS::OtroFormato);
-    const qsizetype aLaVez = std::clamp(qm::platform::usableProcessorCount(), 1, 8);
-    std::vector<std::future<TLecturaODS>> enCurso;
-    std::vector<qsizetype> indices;
-    const auto esperar = [&] {
-        for (std::size_t j = 0; j < enCurso.size(); ++j) {
-            while (enCurso[j].wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-                ACaller.ProcessMessages();
-            lecturas[indices[j]] = enCurso[j].get();
-        }
-        enCurso.clear();
-        indices.clear();
-    };
-    for (qsizetype i = 0; i < ANombres.size(); ++i) {
-        const QString archivo = QStringLiteral("tempVer_lista_%1.txt").arg(enCurso.size() + 1);
-        const QString ruta = ARutas.Empresa(ANombres[i]);
-        enCurso.push_back(std::async(std::launch::async, [this, ruta, archivo] {
-            TvnxCallerSilencioso silencioso;
-            return LeerODS(silencioso, ruta, true, archivo);
-        }));
-        indices.push_back(i);
-        if (static_cast<qsizetype>(enCurso.size()) == aLaVez)
-            esperar();
-    }
-    esperar();
-    for (qsizetype j = 1; j <= aLaVez; ++j)
-        QFile::remove(qm::engine::UnirRuta(CarpetaTrabajo(), QStringLiteral("tempVer_lista_%1.txt").arg(j)));
+    const auto archivo = [](qsizetype ARanura) { return QStringLiteral("tempVer_lista_%1.txt").arg(ARanura + 1); };
+    const QList<TLecturaODS> lecturas = EnOrdenALaVez(ACaller, ANombres.size(), [&](qsizetype i, qsizetype ranura) {
+        TvnxCallerSilencioso silencioso;
+        return LeerODS(silencioso, ARutas.Empresa(ANombres[i]), true, archivo(ranura));
+    });
+    for (qsizetype ranura = 0; ranura < std::min(ANombres.size(), TareasALaVez()); ++ranura)
+        QFile::remove(qm::engine::UnirRuta(CarpetaTrabajo(), archivo(ranura)));
     return lecturas;
 }
 

@@ -439,6 +439,35 @@ TEST(ConversionRun, ManyCompaniesAreReadAtOnceAndListedInTheirOrder)
                                       "+ E03", "+ E09", "+ E10", "+ E17", " "}));
     for (const auto& entrada : std::filesystem::directory_iterator(f.working()))
         EXPECT_EQ(entrada.path().filename().string().rfind("tempVer_lista", 0), std::string::npos) << entrada.path();
+
+    // The attachment checks run several at a time too; their lines keep the
+    // list's order, whichever check answers first.
+    ForeignAttachment primera(f.path("E02.fdb"));
+    ForeignAttachment ultima(f.path("E16.fdb"));
+    std::filesystem::remove(f.path("E12.fdb"));
+    r.host.logs.clear();
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
+    QStringList esperadas{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+                          "  La base de datos Config no tiene usuarios conectados, puede ser convertida."};
+    for (const QString& fila : pendientes) {
+        const QString nombre = fila.chopped(2);
+        esperadas << "+ " + nombre;
+        if (nombre == "E02" || nombre == "E16")
+            esperadas << "  La empresa " + nombre + "tiene usuarios conectados, no es posible convertirla: "
+                      << "USUARIO";
+        else if (nombre == "E12")
+            esperadas << "  La empresa E12 no existe en el sistema de archivos: " << "La base de datos no existe.";
+        else
+            esperadas << "  La empresa " + nombre + " no tiene usuarios conectados, puede ser convertida.";
+    }
+    QStringList lineas = r.lines();
+    for (qsizetype i = 0; i < std::min(lineas.size(), esperadas.size()); ++i)
+        if (esperadas[i] == "USUARIO" && lineas[i].startsWith("Usuario: "))
+            lineas[i] = "USUARIO";
+    EXPECT_EQ(lineas.mid(0, esperadas.size()), esperadas);
+    primera.db.Close();
+    ultima.db.Close();
+    EXPECT_FALSE(f.exists("Respaldos"));
 }
 
 TEST(MigrarBD, SizeWarningOnlyAboveTwoBillionBytes)
