@@ -12,6 +12,8 @@
 #include "vnxTestApp.h"
 
 #include "MemTable.h"
+#include "PasswordSeguridad.h"
+#include "TxmlRegistry.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,11 +26,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 
@@ -402,4 +407,239 @@ TEST(TQuillmastFrm, SecurityDatabaseAloneOnceConfigIsConvertedAndTheServerStoppe
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
     EXPECT_EQ(LineasLog(*c.frm), (QStringList{kDelim, "Verificando que no haya usuarios conectados", kDelim, " "} +
                                   resumenVacio));
+}
+
+// ---- Several companies at once ---------------------------------------------------------
+
+namespace {
+
+// The machine-wide "EmpresasALaVez" for the windows of one test; removed at its end.
+class EmpresasALaVezDelEquipo {
+public:
+    explicit EmpresasALaVezDelEquipo(int AValor) { Escribir(QString::number(AValor)); }
+    ~EmpresasALaVezDelEquipo()
+    {
+        qm::TxmlRegistry registro;
+        registro.SetRootKey(qm::HKEY_LOCAL_MACHINE);
+        if (registro.OpenKey(QString::fromLatin1(ClavePasswordSeguridad), false)) {
+            registro.DeleteValue(QStringLiteral("EmpresasALaVez"));
+            registro.CloseKey();
+        }
+    }
+
+private:
+    static void Escribir(const QString& AValor)
+    {
+        qm::TxmlRegistry registro;
+        registro.SetRootKey(qm::HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(registro.OpenKey(QString::fromLatin1(ClavePasswordSeguridad), true));
+        registro.WriteString(QStringLiteral("EmpresasALaVez"), AValor);
+        registro.CloseKey();
+    }
+};
+
+// The memo with each log timestamp replaced by "T".
+QStringList LineasSinHora(const TQuillmastFrm& AFrm)
+{
+    static const QRegularExpression marca(QStringLiteral("\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d"));
+    QStringList lineas = LineasLog(AFrm);
+    for (QString& linea : lineas)
+        linea.replace(marca, QStringLiteral("T"));
+    return lineas;
+}
+
+// A shell test for the gbak stand-in: true when its arguments name company AEmpresa's database.
+std::string SiEmpresa(const std::string& AEmpresa) { return "case \"$*\" in *" + AEmpresa + ".fdb*) "; }
+
+} // namespace
+
+// Alfa and Gamma convert, Beta's backup fails, Delta's file is missing. With
+// three at once Alfa's backup waits until Gamma is converted (only companies
+// running side by side get there); the memo still reads line for line as the
+// one-at-a-time run's.
+TEST(TQuillmastFrm, SideBySideRunShowsTheSameMemoAsOneAtATime)
+{
+    const std::string fallaBeta = SiEmpresa("Beta") + "echo 'respaldo simulado fallido'; exit 1;; esac\n";
+    QStringList memoUnaALaVez;
+    for (const int aLaVez : {1, 3}) {
+        SCOPED_TRACE(aLaVez);
+        const EmpresasALaVezDelEquipo ajuste(aLaVez);
+        Conversion c;
+        c.f.createConfig({"Alfa", "Beta", "Gamma", "Delta"});
+        for (const char* e : {"Alfa", "Beta", "Gamma"})
+            c.f.createCompany(e);
+        const std::string gamma = c.f.path("ArchivarBDAnterior/Gamma.fdb");
+        const std::string esperaGamma =
+            aLaVez == 1 ? std::string()
+                        : SiEmpresa("Alfa") + "for i in $(seq 1500); do [ -e '" + gamma +
+                              "' ] && break; sleep 0.02; done\n  [ -e '" + gamma + "' ] || exit 1;; esac\n";
+        c.f.replaceTool("Firebird3", "gbak", fallaBeta + esperaGamma + "exec '" + Conversion::GbakReal() + "' \"$@\"");
+        c.Abrir();
+        ASSERT_EQ(c.frm->lblTotal->text(), "4 empresas/4 seleccionadas");
+
+        QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+        const QStringList memo = LineasSinHora(*c.frm);
+        EXPECT_EQ(memo.mid(memo.size() - 6),
+                  (QStringList{kDelim, "Resultados del proceso de conversión", kDelim,
+                               "El proceso de conversión terminó con algunos errores.",
+                               "Se convirtieron correctamente 3 bases de datos.",
+                               "No fue posible convertir 2 bases de datos."}))
+            << memo.join('\n').toStdString();
+        EXPECT_EQ(memo.filter("Ocurrió un error al respaldar la base de datos. Consulte el archivo 'T_Beta_RESPALDAR.txt'")
+                      .size(),
+                  1)
+            << memo.join('\n').toStdString();
+        EXPECT_EQ(c.frm->lblTotal->text(), "4 empresas/4 seleccionadas");
+        EXPECT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Alfa=S", "Beta=S", "Delta=S", "Gamma=S"}));
+        for (const char* bd : {"System/Config.fdb", "Alfa.fdb", "Gamma.fdb"})
+            EXPECT_EQ(ConversionFolder::odsOf(c.f.path(bd)), std::make_pair(13, 1)) << bd;
+        EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Beta.fdb")), std::make_pair(12, 0));
+        EXPECT_EQ(c.f.readClients(c.f.path("Beta.fdb")), ConversionFolder::kDefaultClients);
+        EXPECT_FALSE(c.f.exists("ArchivarBDAnterior/Beta.fdb"));
+        EXPECT_FALSE(c.f.exists("Delta.fdb"));
+        EXPECT_FALSE(c.frm->Procesando());
+        EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
+        EXPECT_FALSE(c.frm->tmrAvance->isActive());
+        EXPECT_EQ(c.frm->pnlTextoAvance->text(), QString());
+        if (aLaVez == 1) {
+            memoUnaALaVez = memo;
+        } else {
+            EXPECT_EQ(memo, memoUnaALaVez) << memo.join('\n').toStdString();
+            Captura(*c.frm, QStringLiteral("conversion-paralelo"));
+        }
+    }
+}
+
+// Three backups of 1.5 seconds each run at the same time: the window keeps
+// processing its events and the progress animation steps meanwhile, and it
+// is stopped and empty once the run is over.
+TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
+{
+    const EmpresasALaVezDelEquipo ajuste(3);
+    Conversion c;
+    c.f.createConfig({"Alfa", "Beta", "Gamma"});
+    for (const char* e : {"Alfa", "Beta", "Gamma"})
+        c.f.createCompany(e);
+    std::string espera;
+    for (const char* e : {"Alfa", "Beta", "Gamma"})
+        espera += SiEmpresa(e) + "touch '" + c.f.root() + "/corre-" + e + "'; sleep 1.5;; esac\n";
+    c.f.replaceTool("Firebird3", "gbak", espera + "exec '" + Conversion::GbakReal() + "' \"$@\"");
+    c.Abrir();
+    const auto corre = [&](const char* AEmpresa) { return std::filesystem::exists(c.f.root() + "/corre-" + AEmpresa); };
+    QElapsedTimer reloj;
+    qint64 anterior = -1;
+    qint64 mayorHueco = 0;
+    int tics = 0;
+    int avanceMaximo = 0;
+    bool juntas = false;
+    QSet<QString> textos;
+    QTimer latido;
+    QObject::connect(&latido, &QTimer::timeout, [&] {
+        // From the moment Config is archived, the companies' turn.
+        const bool empresas = c.frm->Procesando() && c.f.exists("ArchivarBDAnterior/System/Config.fdb");
+        if (empresas && anterior >= 0) {
+            mayorHueco = std::max(mayorHueco, reloj.elapsed() - anterior);
+            ++tics;
+            avanceMaximo = std::max(avanceMaximo, c.frm->prgrsbrConvertir->value());
+            textos << c.frm->pnlTextoAvance->text();
+            if (corre("Alfa") && corre("Beta") && corre("Gamma") && !c.f.exists("ArchivarBDAnterior/Alfa.fdb"))
+                juntas = true;
+        }
+        anterior = empresas ? reloj.elapsed() : -1;
+    });
+    reloj.start();
+    latido.start(20);
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    latido.stop();
+
+    EXPECT_TRUE(juntas) << "the three backups ran at the same time";
+    EXPECT_GT(tics, 20) << "backups of 1.5 seconds were watched";
+    EXPECT_LE(mayorHueco, 150);
+    EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
+    EXPECT_TRUE(textos.contains("Respaldando...")) << QStringList(textos.values()).join('|').toStdString();
+    for (const QString& texto : textos)
+        EXPECT_TRUE(texto.isEmpty() || texto == "Respaldando..." || texto == "Restaurando...") << texto.toStdString();
+    EXPECT_EQ(LineasLog(*c.frm).last(), "Se convirtieron correctamente 4 bases de datos.");
+    EXPECT_FALSE(c.frm->tmrAvance->isActive());
+    EXPECT_EQ(c.frm->pnlTextoAvance->text(), QString());
+    EXPECT_EQ(c.frm->prgrsbrConvertir->value(), 0);
+}
+
+// The companies go in the list's order: Alfa straight through; Beta's,
+// Delta's and Gamma's backups wait for the test, which presses Cancel once
+// Alfa is archived and those three are running. Omega is never started. Each
+// company ends converted or as it was; the program started again lists the
+// rest and converts them.
+TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
+{
+    const EmpresasALaVezDelEquipo ajuste(3);
+    Conversion c;
+    const std::vector<std::string> empresas{"Alfa", "Beta", "Delta", "Gamma", "Omega"};
+    c.f.createConfig(empresas);
+    for (const std::string& e : empresas)
+        c.f.createCompany(e);
+    const std::string siga = c.f.root() + "/siga";
+    std::string espera;
+    for (const char* e : {"Beta", "Delta", "Gamma"})
+        espera += SiEmpresa(e) + "touch '" + c.f.root() + "/corre-" + e + "'; for i in $(seq 3000); do [ -e '" + siga +
+                  "' ] && break; sleep 0.02; done;; esac\n";
+    c.f.replaceTool("Firebird3", "gbak", espera + "exec '" + Conversion::GbakReal() + "' \"$@\"");
+    c.Abrir();
+    ASSERT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Alfa=S", "Beta=S", "Delta=S", "Gamma=S", "Omega=S"}));
+    const auto corre = [&](const char* AEmpresa) { return std::filesystem::exists(c.f.root() + "/corre-" + AEmpresa); };
+    bool deshabilitado = false;
+    Vigilante cancelar([&] {
+        if (!c.f.exists("ArchivarBDAnterior/Alfa.fdb") || !corre("Beta") || !corre("Delta") || !corre("Gamma"))
+            return false;
+        QTest::mouseClick(c.frm->btnCancelar, Qt::LeftButton);
+        deshabilitado = !c.frm->btnCancelar->isEnabled();
+        std::ofstream(siga).put('\n');
+        return true;
+    });
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+    ASSERT_TRUE(cancelar.Hecho()) << LineasLog(*c.frm).join('\n').toStdString();
+    EXPECT_TRUE(deshabilitado) << "Cancel is disabled until the run ends";
+    const QStringList log = LineasLog(*c.frm);
+    EXPECT_EQ(log.count("Cancelando el proceso de conversión, espere por favor..."), 1);
+    EXPECT_EQ(log.last(), "El usuario canceló el proceso de conversión.") << log.join('\n').toStdString();
+    EXPECT_FALSE(log.contains("Resultados del proceso de conversión"));
+    EXPECT_FALSE(log.contains("Convirtiendo empresa Omega")) << "no company starts after the cancel";
+    for (const std::string& e : empresas) {
+        const std::string bd = c.f.path(e + ".fdb");
+        if (c.f.exists("ArchivarBDAnterior/" + e + ".fdb")) {
+            EXPECT_EQ(ConversionFolder::odsOf(bd), std::make_pair(13, 1)) << e;
+            EXPECT_EQ(c.f.readConvertedClients(bd), ConversionFolder::kDefaultClients) << e;
+            EXPECT_EQ(c.f.readClients(c.f.path("ArchivarBDAnterior/" + e + ".fdb")), ConversionFolder::kDefaultClients)
+                << e;
+        } else {
+            EXPECT_EQ(ConversionFolder::odsOf(bd), std::make_pair(12, 0)) << e;
+            EXPECT_EQ(c.f.readClients(bd), ConversionFolder::kDefaultClients) << e << ": in place and online";
+            EXPECT_FALSE(c.f.exists("TrabajoConversion/" + e + ".fdb")) << e;
+        }
+    }
+    EXPECT_TRUE(c.f.exists("ArchivarBDAnterior/Alfa.fdb"));
+    for (const std::string e : {"Beta", "Delta", "Gamma", "Omega"})
+        EXPECT_FALSE(c.f.exists("ArchivarBDAnterior/" + e + ".fdb")) << e << " was stopped or not started";
+    EXPECT_FALSE(c.frm->Procesando());
+    EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
+    EXPECT_TRUE(c.frm->btnCancelar->isEnabled());
+    EXPECT_TRUE(c.frm->grdBasesDatos->isEnabled());
+    EXPECT_FALSE(c.frm->tmrAvance->isActive());
+    EXPECT_EQ(c.frm->pnlTextoAvance->text(), QString());
+    EXPECT_EQ(c.terminaciones, 0);
+
+    // Started again, the program lists what is left and converts it.
+    c.frm.reset();
+    c.Abrir();
+    ASSERT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Beta=S", "Delta=S", "Gamma=S", "Omega=S"}));
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    EXPECT_EQ(LineasLog(*c.frm).last(), "Se convirtieron correctamente 4 bases de datos.")
+        << LineasLog(*c.frm).join('\n').toStdString();
+    for (const std::string& e : empresas) {
+        EXPECT_EQ(ConversionFolder::odsOf(c.f.path(e + ".fdb")), std::make_pair(13, 1)) << e;
+        EXPECT_EQ(c.f.readClients(c.f.path("ArchivarBDAnterior/" + e + ".fdb")), ConversionFolder::kDefaultClients)
+            << e;
+    }
 }
