@@ -26,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -136,6 +137,17 @@ void TQuillmastFrm::CrearControles()
     mmLog->setReadOnly(true);
     mmLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The log follows its last line while it grows, unless the operator
+    // scrolled up to read. The memo's own following stops as soon as its
+    // height shrinks (a long line brings the horizontal scroll bar), which
+    // left the summary below the visible lines.
+    QScrollBar* barraLog = mmLog->verticalScrollBar();
+    connect(barraLog, &QScrollBar::rangeChanged, this, [this, barraLog](int, int AMaximo) {
+        if (FLogAlFinal)
+            barraLog->setValue(AMaximo);
+    });
+    connect(barraLog, &QScrollBar::valueChanged, this,
+            [this, barraLog](int AValor) { FLogAlFinal = AValor >= barraLog->maximum(); });
 
     tmrAvance = new QTimer(this);
     tmrAvance->setObjectName(QStringLiteral("tmrAvance"));

@@ -136,4 +136,5 @@ private:
     bool FSeleccionandoTodas = false; // per-row change notices are not counted meanwhile
     int FEnEngine = 0;                // engine steps in progress
     bool FCerrarPendiente = false;    // closed while the engine worked
+    bool FLogAlFinal = true;          // the log shows its last line
 };

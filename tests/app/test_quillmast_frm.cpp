@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 
@@ -236,6 +237,36 @@ TEST(TQuillmastFrm, SecurityGroupIsEnabledOnlyWhileTickedAndTakesTheChosenFile)
     for (QWidget* control : controles)
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_EQ(frm.edtBdUsuarios->text(), elegido) << "the path stays";
+}
+
+// The log keeps its last line in sight while it grows, also once a long line
+// brings the horizontal scroll bar, and stays where the operator scrolled up to.
+TEST(TQuillmastFrm, LogFollowsItsLastLineUnlessScrolledUp)
+{
+    ConversionFolder f;
+    TQuillmastFrm frm;
+    frm.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frm));
+    QScrollBar* barra = frm.mmLog->verticalScrollBar();
+    for (int i = 0; i < 30; ++i)
+        frm.Log(QStringLiteral("línea %1").arg(i));
+    frm.Log(QString(400, QLatin1Char('x')));
+    frm.Log(QStringLiteral("última"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(frm.mmLog->horizontalScrollBar()->isVisible());
+    EXPECT_GT(barra->maximum(), 0);
+    EXPECT_EQ(barra->value(), barra->maximum());
+
+    barra->setValue(5);
+    for (int i = 0; i < 10; ++i)
+        frm.Log(QStringLiteral("más %1").arg(i));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barra->value(), 5) << "left where the operator reads";
+
+    barra->setValue(barra->maximum());
+    frm.Log(QStringLiteral("otra"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barra->value(), barra->maximum());
 }
 
 TEST(TQuillmastFrm, CancelDuringARunStopsItAndLeavesTheDatabasesAsTheyWere)
@@ -502,12 +533,13 @@ TEST(TQuillmastFrm, SideBySideRunShowsTheSameMemoAsOneAtATime)
         EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
         EXPECT_FALSE(c.frm->tmrAvance->isActive());
         EXPECT_EQ(c.frm->pnlTextoAvance->text(), QString());
-        if (aLaVez == 1) {
+        const QScrollBar* barra = c.frm->mmLog->verticalScrollBar();
+        EXPECT_EQ(barra->value(), barra->maximum()) << "the memo shows its last lines";
+        Captura(*c.frm, QStringLiteral("conversion-%1-a-la-vez").arg(aLaVez));
+        if (aLaVez == 1)
             memoUnaALaVez = memo;
-        } else {
+        else
             EXPECT_EQ(memo, memoUnaALaVez) << memo.join('\n').toStdString();
-            Captura(*c.frm, QStringLiteral("conversion-paralelo"));
-        }
     }
 }
 
