@@ -1,6 +1,7 @@
 #include "EmpresasALaVez.h"
 
 #include "PasswordSeguridad.h"
+#include "TrabajadoresRestauracion.h"
 #include "TxmlRegistry.h"
 
 #include <algorithm>
@@ -32,5 +33,5 @@ int EmpresasALaVezVentana()
     } catch (const std::exception&) {
         // An unreadable settings file leaves the default, as a missing one does.
     }
-    return 1;
+    return EmpresasALaVezPredeterminado(TvnxTrabajadoresRestauracion::NucleosDelEquipo());
 }

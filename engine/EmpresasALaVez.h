@@ -11,5 +11,6 @@ int EmpresasALaVezPredeterminado(int ANucleos);
 
 // The window's: the machine-wide setting "EmpresasALaVez" under
 // \Software\Velantix\ConversionFirebird5 (a whole number from 1 to
-// MaximoEmpresasALaVez); 1 when it is missing or anything else.
+// MaximoEmpresasALaVez); the command line's default for this machine's cores
+// when it is missing or anything else.
 int EmpresasALaVezVentana();

@@ -1,5 +1,6 @@
 #include "EmpresasALaVez.h"
 #include "PasswordSeguridad.h"
+#include "TrabajadoresRestauracion.h"
 #include "TxmlRegistry.h"
 
 #include <QTemporaryDir>
@@ -27,14 +28,17 @@ TEST(PasswordSeguridad, EnvironmentThenMachineWideSettingThenDefault)
     ::unsetenv("QUILLMAST_PASSWORD_SEGURIDAD");
 }
 
-TEST(EmpresasALaVez, WindowTakesItsOwnMachineWideSettingDefaultOne)
+TEST(EmpresasALaVez, WindowTakesItsOwnMachineWideSettingDefaultAsTheCommandLine)
 {
     QTemporaryDir common, local;
     ::setenv("QUILLMAST_COMMON_APPDATA", common.path().toUtf8().constData(), 1);
     ::setenv("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData(), 1);
-    EXPECT_EQ(EmpresasALaVezVentana(), 1);
-    const std::pair<const char*, int> cases[] = {{"4", 4}, {" 2 ", 2}, {"64", 64}, {"65", 1}, {"0", 1},
-                                                 {"-3", 1}, {"dos", 1}, {"", 1}};
+    const int predeterminado = EmpresasALaVezPredeterminado(TvnxTrabajadoresRestauracion::NucleosDelEquipo());
+    EXPECT_EQ(EmpresasALaVezVentana(), predeterminado);
+    // Invalid values fall back to the default; 1 stays one after the other.
+    const std::pair<const char*, int> cases[] = {
+        {"4", 4}, {" 2 ", 2}, {"1", 1}, {"64", 64}, {"65", predeterminado}, {"0", predeterminado},
+        {"-3", predeterminado}, {"dos", predeterminado}, {"", predeterminado}};
     for (const auto& [valor, esperado] : cases) {
         {
             qm::TxmlRegistry registro;
