@@ -2,6 +2,7 @@
 
 #include "BDSeguridad.h"
 #include "BloqueoConversion.h"
+#include "CallerSilencioso.h"
 #include "EnOrdenALaVez.h"
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
@@ -299,16 +300,27 @@ void TvnxConversionRun::ValidarBdSeguridad()
 // afterwards in the list's order.
 QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStringList& AEmpresas)
 {
-    return EnOrdenALaVez(FHost, AEmpresas.size(), [&](qsizetype i, qsizetype) -> std::exception_ptr {
-        try {
+    const auto archivo = [](qsizetype ARanura) { return QStringLiteral("tempVer_revision_%1.txt").arg(ARanura + 1); };
+    const auto revisiones =
+        EnOrdenALaVez(FHost, AEmpresas.size(), [&](qsizetype i, qsizetype ranura) -> std::exception_ptr {
+            const QString ruta = TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(AEmpresas[i]);
             TvnxFirebirdProcMigracion motor;
-            motor.ChecarUsuariosConectados(TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(AEmpresas[i]), FDatos.Server,
-                                           FDatos.UserFBActual, FDatos.PassFBActual);
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
+            try {
+                motor.ChecarUsuariosConectados(ruta, FDatos.Server, FDatos.UserFBActual, FDatos.PassFBActual);
+                return nullptr;
+            } catch (...) {
+                // The list shown may be older than an earlier run of this
+                // window that converted the company: the Firebird 3.0 server
+                // cannot open it any more.
+                TvnxCallerSilencioso silencioso;
+                if (motor.LeerODS(silencioso, ruta, true, archivo(ranura)) == TvnxFirebirdProc::TLecturaODS::Objetivo)
+                    return std::make_exception_ptr(TEmpresaYaConvertida{});
+                return std::current_exception();
+            }
+        });
+    for (qsizetype ranura = 0; ranura < std::min(AEmpresas.size(), TareasALaVez()); ++ranura)
+        QFile::remove(qm::engine::UnirRuta(TvnxFirebirdProc::CarpetaTrabajo(), archivo(ranura)));
+    return revisiones;
 }
 
 // Config and the selected companies: nobody else may be attached.
@@ -330,6 +342,7 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
     RevisarCancelacion();
 
     QStringList seleccionadas;
+    FYaConvertidas.clear();
     for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
         if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S") &&
             EsNombreCortoValido(FTabla.FieldByName(kCampoNombre)->AsString()))
@@ -357,6 +370,10 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
                     ++FFaltantes;
                     Log(QStringLiteral("  La empresa ") + nombre + QStringLiteral(" no existe en el sistema de archivos: "));
                     Log(error.Mensaje());
+                } catch (const TEmpresaYaConvertida&) {
+                    FYaConvertidas << nombre;
+                    Log(QStringLiteral("  La empresa ") + nombre +
+                        QStringLiteral(" ya tiene el formato de Firebird 5.0; no se vuelve a convertir."));
                 }
             }
         }
@@ -444,7 +461,7 @@ void TvnxConversionRun::ConvertirEmpresas()
         return;
     QStringList seleccionadas;
     for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
-        if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S"))
+        if (EsPorConvertir())
             seleccionadas << FTabla.FieldByName(kCampoNombre)->AsString();
     const int aLaVez = static_cast<int>(std::min<qsizetype>(std::max(FDatos.Paralelo, 1), seleccionadas.size()));
     AjustarTrabajadores(std::max(aLaVez, 1));
@@ -453,7 +470,7 @@ void TvnxConversionRun::ConvertirEmpresas()
         return;
     }
     for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
-        if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S")) {
+        if (EsPorConvertir()) {
             const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();
             IniciarBD(nombre);
             const TvnxResultadoEmpresa resultado = ConvertirEmpresa(FProc, *this, nombre);
@@ -462,6 +479,13 @@ void TvnxConversionRun::ConvertirEmpresas()
         }
         RevisarCancelacion();
     }
+}
+
+// The current row is selected and its company was not found converted already.
+bool TvnxConversionRun::EsPorConvertir()
+{
+    return FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S") &&
+           !FYaConvertidas.contains(FTabla.FieldByName(kCampoNombre)->AsString());
 }
 
 void TvnxConversionRun::Contar(const TvnxResultadoEmpresa& AResultado)

@@ -125,6 +125,8 @@ private:
     void ValidarSesiones();
     void ValidarSesionesBDsDatos();
     QList<std::exception_ptr> ChecarUsuariosEmpresas(const QStringList& AEmpresas);
+    struct TEmpresaYaConvertida {};
+    bool EsPorConvertir();
     void ValidarBdSeguridad();
     void ConvertirConfig();
     void ConvertirBdSeguridad();
@@ -149,6 +151,7 @@ private:
 
     bool FProcesando = false;
     std::optional<bool> FConfigConvertida; // Config's ODS as this run's pre-check read it
+    QStringList FYaConvertidas; // selected companies this run's pre-check found converted already
     bool FCancelar = false;
     bool FLoguearBdsConvertidas = false;
     QStringList FListaBdsConvertidas;

@@ -470,6 +470,45 @@ TEST(ConversionRun, ManyCompaniesAreReadAtOnceAndListedInTheirOrder)
     EXPECT_FALSE(f.exists("Respaldos"));
 }
 
+TEST(ConversionRun, ACompanyConvertedSinceTheListWasShownIsSkippedNotAnError)
+{
+    // A window keeps its list after a cancelled run; a company that run
+    // converted may still be ticked. The Firebird 3.0 server cannot open it.
+    // One company at a time and side by side alike.
+    for (const int paralelo : {1, 2}) {
+        SCOPED_TRACE(paralelo);
+        ConversionFolder f;
+        f.createConfig({"Hecha", "Pendiente"});
+        f.createCompany("Hecha");
+        f.createCompany("Pendiente");
+        TvnxDatosConversion datos;
+        datos.Paralelo = paralelo;
+        Harness r(f, datos);
+        ASSERT_TRUE(r.run->CargarEmpresas());
+        EXPECT_EQ(companyRows(r.table), (QStringList{"Hecha=S", "Pendiente=S"}));
+        ConversionFolder::stampOds(f.path("Hecha.fdb"), 13, 1);
+        const auto antes = ConversionFolder::readFile(f.path("Hecha.fdb"));
+
+        EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+        QStringList expected{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+                             "  La base de datos Config no tiene usuarios conectados, puede ser convertida.", "+ Hecha",
+                             "  La empresa Hecha ya tiene el formato de Firebird 5.0; no se vuelve a convertir.",
+                             "+ Pendiente", "  La empresa Pendiente no tiene usuarios conectados, puede ser convertida.",
+                             " "};
+        expected += Migrated("Config", true);
+        expected += Migrated("Pendiente");
+        expected += Summary({"El proceso de conversión terminó correctamente.",
+                             "Se convirtieron correctamente 2 bases de datos."});
+        EXPECT_EQ(r.lines(), expected);
+        EXPECT_EQ(ConversionFolder::readFile(f.path("Hecha.fdb")), antes);
+        EXPECT_FALSE(f.exists("ArchivarBDAnterior/Hecha.fdb"));
+        EXPECT_FALSE(f.exists("Respaldos/Hecha_MIGRACION.fbk"));
+        EXPECT_EQ(ConversionFolder::odsOf(f.path("Pendiente.fdb")), std::make_pair(13, 1));
+        for (const auto& entrada : std::filesystem::directory_iterator(f.working()))
+            EXPECT_EQ(entrada.path().filename().string().rfind("tempVer_revision", 0), std::string::npos) << entrada.path();
+    }
+}
+
 TEST(MigrarBD, SizeWarningOnlyAboveTwoBillionBytes)
 {
     ConversionFolder f;
