@@ -2,7 +2,6 @@
 
 #include "BDSeguridad.h"
 #include "BloqueoConversion.h"
-#include "CallerSilencioso.h"
 #include "EnOrdenALaVez.h"
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
@@ -300,7 +299,6 @@ void TvnxConversionRun::ValidarBdSeguridad()
 // afterwards in the list's order.
 QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStringList& AEmpresas)
 {
-    const auto archivo = [](qsizetype ARanura) { return QStringLiteral("tempVer_revision_%1.txt").arg(ARanura + 1); };
     const auto revisiones =
         EnOrdenALaVez(FHost, AEmpresas.size(), [&](qsizetype i, qsizetype ranura) -> std::exception_ptr {
             const QString ruta = TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(AEmpresas[i]);
@@ -312,14 +310,12 @@ QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStrin
                 // The list shown may be older than an earlier run of this
                 // window that converted the company: the Firebird 3.0 server
                 // cannot open it any more.
-                TvnxCallerSilencioso silencioso;
-                if (motor.LeerODS(silencioso, ruta, true, archivo(ranura)) == TvnxFirebirdProc::TLecturaODS::Objetivo)
+                if (motor.LeerODSEnRanura(ruta, ranura) == TvnxFirebirdProc::TLecturaODS::Objetivo)
                     return std::make_exception_ptr(TEmpresaYaConvertida{});
                 return std::current_exception();
             }
         });
-    for (qsizetype ranura = 0; ranura < std::min(AEmpresas.size(), TareasALaVez()); ++ranura)
-        QFile::remove(qm::engine::UnirRuta(TvnxFirebirdProc::CarpetaTrabajo(), archivo(ranura)));
+    TvnxFirebirdProc::BorrarReportesRanuras(std::min(AEmpresas.size(), TareasALaVez()));
     return revisiones;
 }
 

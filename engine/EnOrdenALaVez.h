@@ -16,6 +16,14 @@
 // processors, at most 8.
 inline qsizetype TareasALaVez() { return std::clamp<qsizetype>(qm::platform::usableProcessorCount(), 1, 8); }
 
+// Waits for AFuturo while the calling thread handles ACaller's events, as it
+// does while a tool runs.
+template <typename T> void EsperarAtendiendo(IvnxFirebirdProcCaller& ACaller, const std::future<T>& AFuturo)
+{
+    while (AFuturo.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        ACaller.ProcessMessages();
+}
+
 // ATarea(i, ranura) for every i below ACuantas, TareasALaVez() at a time;
 // ranura (0 to TareasALaVez() - 1) is never shared by two tasks running at
 // the same time, for per-task files. The results come back in i's order
@@ -33,8 +41,7 @@ auto EnOrdenALaVez(IvnxFirebirdProcCaller& ACaller, qsizetype ACuantas, F ATarea
         for (qsizetype i = inicio; i < std::min(inicio + aLaVez, ACuantas); ++i)
             enCurso.push_back(std::async(std::launch::async, ATarea, i, i - inicio));
         for (std::future<T>& tarea : enCurso) {
-            while (tarea.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-                ACaller.ProcessMessages();
+            EsperarAtendiendo(ACaller, tarea);
             resultados << tarea.get();
         }
     }

@@ -58,12 +58,13 @@ public:
 
     // What a header read found, reported to nobody.
     enum class TLecturaODS { Objetivo, OtroFormato, SalidaIlegible };
-    // EsODSObjetivo's read of ARutaBD's header into the working folder's file
-    // AArchivoGstat, without reporting it. ACaller only handles its events
-    // while gstat runs: with a silent caller it may run on any thread, as long
-    // as no two reads at once share AArchivoGstat.
-    TLecturaODS LeerODS(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, bool aIntentarNuevoGstat,
-                        const QString& AArchivoGstat);
+    // EsODSObjetivo's read for one of several reads at once (EnOrdenALaVez):
+    // reports to nobody, handles no events, and writes the report file of
+    // ARanura, which no other read running at the same time uses.
+    // BorrarReportesRanuras removes the files of the first ACuantas slots once
+    // all reads are done.
+    TLecturaODS LeerODSEnRanura(const QString& ARutaBD, qsizetype ARanura);
+    static void BorrarReportesRanuras(qsizetype ACuantas);
     // Reports a read as EsODSObjetivo does; true when it found ODS 13.1.
     static bool ReportarODS(IvnxFirebirdProcCaller& ACaller, TLecturaODS ALectura, const QString& ANombreBD);
 
@@ -130,6 +131,12 @@ protected:
 private:
     std::uint32_t EjecutarGstat(IvnxFirebirdProcCaller& ACaller, const QString& ARutaGstat, const QString& ARutaBD,
                                 const QString& AArchivoGstat);
+    // EsODSObjetivo's read of ARutaBD's header into the working folder's file
+    // AArchivoGstat, without reporting it. ACaller only handles its events
+    // while gstat runs: with a silent caller it may run on any thread, as long
+    // as no two reads at once share AArchivoGstat.
+    TLecturaODS LeerODS(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD, bool aIntentarNuevoGstat,
+                        const QString& AArchivoGstat);
     // Whether the gstat report AArchivoGstat holds the ODS 13.1 marker.
     static TLecturaODS LeerReporteODS(const QString& AArchivoGstat);
 

@@ -2,16 +2,13 @@
 // attached, and which companies Config lists.
 #include "FirebirdProcMigracion.h"
 
-#include "CallerSilencioso.h"
 #include "ConexionBD.h"
 #include "DAErrors.h"
 #include "EnOrdenALaVez.h"
 #include "MemTable.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
-#include "ToolCommand.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -63,19 +60,16 @@ void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD,
     throw TvnxExceptionBDUsuariosConectados(MensajeUsuariosConectados(ListaUsuariosConectados));
 }
 
-// Every company's header, several at a time, each into a report file of its
-// own; the caller reports them afterwards on its own thread, in the list's order.
+// Every company's header, several at a time; the caller reports them
+// afterwards on its own thread, in the list's order.
 QList<TvnxFirebirdProc::TLecturaODS> TvnxFirebirdProcMigracion::LeerODSEmpresas(IvnxFirebirdProcCaller& ACaller,
                                                                                 const TvnxRutasDatos& ARutas,
                                                                                 const QStringList& ANombres)
 {
-    const auto archivo = [](qsizetype ARanura) { return QStringLiteral("tempVer_lista_%1.txt").arg(ARanura + 1); };
     const QList<TLecturaODS> lecturas = EnOrdenALaVez(ACaller, ANombres.size(), [&](qsizetype i, qsizetype ranura) {
-        TvnxCallerSilencioso silencioso;
-        return LeerODS(silencioso, ARutas.Empresa(ANombres[i]), true, archivo(ranura));
+        return LeerODSEnRanura(ARutas.Empresa(ANombres[i]), ranura);
     });
-    for (qsizetype ranura = 0; ranura < std::min(ANombres.size(), TareasALaVez()); ++ranura)
-        QFile::remove(qm::engine::UnirRuta(CarpetaTrabajo(), archivo(ranura)));
+    BorrarReportesRanuras(std::min(ANombres.size(), TareasALaVez()));
     return lecturas;
 }
 

@@ -20,6 +20,7 @@
 #include "DAErrors.h"
 #include "DAService.h"
 #include "DiarioMigracion.h"
+#include "EnOrdenALaVez.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
 #include "ToolCommand.h"
@@ -27,10 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <chrono>
 #include <future>
 #include <mutex>
-#include <thread>
 
 using qm::engine::UnirRuta;
 
@@ -220,20 +219,6 @@ public:
 private:
     IvnxFirebirdProcCaller& FCaller;
 };
-
-template <typename T> bool Listo(const std::future<T>& AFuturo)
-{
-    return AFuturo.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
-
-// Waits until AListo holds, handling the caller's events as a tool run does.
-template <typename F> void EsperarAtendiendo(IvnxFirebirdProcCaller& ACaller, F AListo)
-{
-    while (!AListo()) {
-        ACaller.ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 void EscribirScriptConteos(const QString& ARuta, const TvnxConteosBD& AOriginal)
 {
@@ -463,9 +448,9 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
     });
 
     const bool formato = EsNuevaBDValida(ACaller, r.RutaNueva, e.Nombre);
-    EsperarAtendiendo(ACaller, [&] {
-        return Listo(diferencia) && Listo(enDisco) && Listo(usuarios);
-    });
+    EsperarAtendiendo(ACaller, diferencia);
+    EsperarAtendiendo(ACaller, enDisco);
+    EsperarAtendiendo(ACaller, usuarios);
 
     if (!formato)
         throw TvnxExceptionBDNoConvertida(QStringLiteral("La base de datos nueva de %1 no tiene el formato de "

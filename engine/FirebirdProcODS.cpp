@@ -3,7 +3,10 @@
 #include "FirebirdProc.h"
 
 #include "ArchivosTexto.h"
+#include "CallerSilencioso.h"
 #include "ToolCommand.h"
+
+#include <QFile>
 
 using qm::engine::UnirRuta;
 
@@ -23,6 +26,24 @@ TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerODS(IvnxFirebirdProcCaller& 
     if (codigo == 1 && aIntentarNuevoGstat)
         codigo = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD, AArchivoGstat);
     return codigo == 0 ? LeerReporteODS(AArchivoGstat) : TLecturaODS::OtroFormato;
+}
+
+namespace {
+
+QString ReporteRanura(qsizetype ARanura) { return QStringLiteral("tempVer_ranura_%1.txt").arg(ARanura + 1); }
+
+} // namespace
+
+TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerODSEnRanura(const QString& ARutaBD, qsizetype ARanura)
+{
+    TvnxCallerSilencioso silencioso;
+    return LeerODS(silencioso, ARutaBD, true, ReporteRanura(ARanura));
+}
+
+void TvnxFirebirdProc::BorrarReportesRanuras(qsizetype ACuantas)
+{
+    for (qsizetype ranura = 0; ranura < ACuantas; ++ranura)
+        QFile::remove(UnirRuta(CarpetaTrabajo(), ReporteRanura(ranura)));
 }
 
 bool TvnxFirebirdProc::EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,

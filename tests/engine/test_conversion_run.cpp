@@ -438,7 +438,7 @@ TEST(ConversionRun, ManyCompaniesAreReadAtOnceAndListedInTheirOrder)
                                       "que no es necesario convertirlas:",
                                       "+ E03", "+ E09", "+ E10", "+ E17", " "}));
     for (const auto& entrada : std::filesystem::directory_iterator(f.working()))
-        EXPECT_EQ(entrada.path().filename().string().rfind("tempVer_lista", 0), std::string::npos) << entrada.path();
+        EXPECT_EQ(entrada.path().filename().string().rfind("tempVer_ranura", 0), std::string::npos) << entrada.path();
 
     // The attachment checks run several at a time too; their lines keep the
     // list's order, whichever check answers first.
@@ -505,7 +505,7 @@ TEST(ConversionRun, ACompanyConvertedSinceTheListWasShownIsSkippedNotAnError)
         EXPECT_FALSE(f.exists("Respaldos/Hecha_MIGRACION.fbk"));
         EXPECT_EQ(ConversionFolder::odsOf(f.path("Pendiente.fdb")), std::make_pair(13, 1));
         for (const auto& entrada : std::filesystem::directory_iterator(f.working()))
-            EXPECT_EQ(entrada.path().filename().string().rfind("tempVer_revision", 0), std::string::npos) << entrada.path();
+            EXPECT_EQ(entrada.path().filename().string().rfind("tempVer_ranura", 0), std::string::npos) << entrada.path();
     }
 }
 
