@@ -113,6 +113,7 @@ QDateTime decodeTimestamp(const char* data)
 bool isInteger(short sqlType) { return sqlType == SQL_SHORT || sqlType == SQL_LONG || sqlType == SQL_INT64; }
 
 constexpr int kOctets = 1;
+constexpr int kCharsetNone = 0;
 
 } // namespace
 
@@ -634,18 +635,24 @@ bool TvnxDASQL::Fetch()
 
 bool TvnxDASQL::ColumnIsNull(int index, const char* row) const { return columnData(index, row) == nullptr; }
 
-// Text of a CHAR or VARCHAR column in the connection's character set.
+// Text of a CHAR or VARCHAR column in the connection's character set; a
+// column without one (NONE) arrives as stored (TextCodec::decodeUntagged).
 QString TvnxDASQL::decodeText(const TvnxDAColumn& c, const char* data) const
 {
+    const qm::da::TextCodec& codec = UsedDatabase()->Codec();
+    const bool untagged = (c.SubType & 0xFF) == kCharsetNone;
+    const auto decode = [&](const char* text, qsizetype length) {
+        return untagged ? codec.decodeUntagged(text, length) : codec.decode(text, length);
+    };
     if (c.SqlType == SQL_VARYING) {
         ISC_USHORT length;
         std::memcpy(&length, data, 2);
-        return UsedDatabase()->Codec().decode(data + 2, length);
+        return decode(data + 2, length);
     }
     qsizetype length = c.Length;
     while (length > 0 && data[length - 1] == ' ')
         --length; // fixed-length text loses its padding
-    return UsedDatabase()->Codec().decode(data, length);
+    return decode(data, length);
 }
 
 const char* TvnxDASQL::columnData(int index, const char* row) const

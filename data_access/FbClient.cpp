@@ -28,6 +28,9 @@ std::shared_ptr<const FbApi> loadFbClient(const QString& libraryName)
     static std::mutex guard;
     static std::map<QString, std::shared_ptr<const FbApi>> loaded;
     const std::lock_guard<std::mutex> lock(guard);
+    // Before the client's first use: it reads the locale once, to convert
+    // the UTF-8 names of files and folders it is given.
+    platform::useUtf8CharacterType();
 
     const QString fileName = QString::fromStdString(platform::sharedLibraryFileName(libraryName.toStdString()));
     if (auto it = loaded.find(fileName); it != loaded.end())

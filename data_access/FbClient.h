@@ -49,8 +49,10 @@ struct FbApi {
 // Loads (once per process) the client library known on Windows as
 // `libraryName`, mapped to this system's file name. Libraries stay loaded
 // until the process ends: the client keeps process-wide state that does not
-// survive being unloaded. Throws TvnxDAError when the library or one of its
-// entry points is missing.
+// survive being unloaded. Each call first makes the process's character type
+// UTF-8 (platform::useUtf8CharacterType), so names with accents reach the
+// client intact. Throws TvnxDAError when the library or one of its entry
+// points is missing.
 std::shared_ptr<const FbApi> loadFbClient(const QString& libraryName);
 
 // Little-endian integer of `length` bytes, as information buffers hold them.

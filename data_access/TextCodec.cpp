@@ -36,6 +36,18 @@ QString TextCodec::decode(const char* data, qsizetype length) const
     return decoder.decode(QByteArrayView(data, length));
 }
 
+QString TextCodec::decodeUntagged(const char* data, qsizetype length) const
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(QByteArrayView(data, length));
+    if (!utf8.hasError())
+        return text;
+    if (FKind != Kind::Utf8)
+        return decode(data, length);
+    QStringDecoder windows("windows-1252");
+    return windows.decode(QByteArrayView(data, length));
+}
+
 QByteArray TextCodec::encode(const QString& text) const
 {
     switch (FKind) {

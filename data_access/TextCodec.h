@@ -12,6 +12,12 @@ public:
     explicit TextCodec(const QString& charset = {});
     QString decode(const char* data, qsizetype length) const;
     QByteArray encode(const QString& text) const;
+    // Text of a column without a character set (NONE): the server passes its
+    // bytes unchanged, in whatever encoding the program that wrote them used.
+    // Valid UTF-8 is taken as UTF-8; anything else as this codec would, and
+    // on a UTF-8 connection as Windows-1252 (the suite's programs write the
+    // Windows code page, ISO 8859-1's letters included).
+    QString decodeUntagged(const char* data, qsizetype length) const;
 
 private:
     enum class Kind { Utf8, Latin1, Local8Bit, Named };

@@ -5,13 +5,14 @@
 #include "DADatabase.h"
 #include "DAQuery.h"
 #include "DATransaction.h"
+#include "ToolCommand.h"
 
 #include <QString>
 
-// The database as the server sees it: "AServer:ARutaBD", or the path alone.
+// The database as the server sees it (ConexionArchivo): never a bare path.
 inline QString NombreConexion(const QString& AServer, const QString& ARutaBD)
 {
-    return AServer.isEmpty() ? ARutaBD : AServer + QStringLiteral(":") + ARutaBD;
+    return qm::engine::ConexionArchivo(AServer, ARutaBD);
 }
 
 struct TvnxConexionBD {
@@ -26,6 +27,10 @@ struct TvnxConexionBD {
         database.SetDBName(ANombre);
         database.SetUsername(AUser);
         database.SetPassword(APass);
+        // The server hands every name over in UTF-8 whatever character set
+        // stores it (ISO8859_1, WIN1252, UTF8); names without one (NONE)
+        // arrive as stored.
+        database.Options().Charset = QStringLiteral("UTF8");
         query.SetDatabase(&database);
         query.SetTransaction(&transaction);
     }

@@ -20,6 +20,9 @@ platform::ProcessSpec ComandoHerramienta(const QString& APrograma, const QString
     // inherited credentials reach a tool; a tool that attaches gets exactly
     // the credentials of its step.
     spec.removedEnvironment = {"QUILLMAST_*", "ISC_USER", "ISC_PASSWORD"};
+    // Paths and names travel as UTF-8: the tool must read them so whatever
+    // locale the program itself was started with.
+    spec.extraEnvironment = platform::utf8ToolEnvironment();
     if (ACredenciales) {
         spec.extraEnvironment.emplace_back("ISC_USER", ACredenciales->Usuario.toStdString());
         spec.extraEnvironment.emplace_back("ISC_PASSWORD", ACredenciales->Password.toStdString());
@@ -50,6 +53,17 @@ QString AdministradorServicios(const QString& AServidor)
     return QStringLiteral("service_mgr");
 #else
     return QStringLiteral("localhost:service_mgr");
+#endif
+}
+
+QString ConexionArchivo(const QString& AServidor, const QString& ARuta)
+{
+    if (!AServidor.isEmpty())
+        return AServidor + QLatin1Char(':') + ARuta;
+#ifdef _WIN32
+    return QStringLiteral("xnet://") + ARuta;
+#else
+    return QStringLiteral("localhost:") + ARuta;
 #endif
 }
 

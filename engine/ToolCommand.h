@@ -6,8 +6,9 @@
 // which gbak and isql read), never in its argument list, which any local user
 // can read, and only to the tools that attach to a database. Every tool runs
 // without the program's own QUILLMAST_* variables and without an inherited
-// ISC_USER / ISC_PASSWORD; everything else is inherited (the Firebird
-// installation's own variables among them).
+// ISC_USER / ISC_PASSWORD, and with a UTF-8 locale (paths and names are
+// UTF-8); everything else is inherited (the Firebird installation's own
+// variables among them).
 #include "Platform.h"
 
 #include <QString>
@@ -40,6 +41,15 @@ QString RutaHerramienta(const QString& ACarpeta, const QString& ANombre);
 // gbak run an embedded service manager of its own, which crashes when several
 // run at once and cannot open a file the server holds.
 QString AdministradorServicios(const QString& AServidor);
+
+// A database file as an attachment names it, through the same server as the
+// tools (see AdministradorServicios): AServidor + ":" + ARuta, or without a
+// server the local server: Windows "xnet://" + ARuta (its local protocol);
+// POSIX "localhost:" + ARuta (the loopback). A bare path would open the file
+// with an engine inside this process while the server holds it for the
+// backups and checks ("Database already opened with engine instance,
+// incompatible with current").
+QString ConexionArchivo(const QString& AServidor, const QString& ARuta);
 
 // Backup with the Firebird 3.0 gbak (tools folder = working folder/Firebird3).
 // Through the service manager of AServidor (see AdministradorServicios) except

@@ -5,6 +5,7 @@
 #include "Platform.h"
 #include "RutasDatos.h"
 #include "SesionBDFirebird.h"
+#include "ToolCommand.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ TvnxParametrosDeSesion TvnxValidacionLogin::ParametrosDeValidacion(const QString
     TvnxParametrosDeSesion parametros;
     parametros.Usuario = AUsuario;
     parametros.Password = APassword;
-    parametros.DatabasePath = AServer.isEmpty() ? ACarpeta : AServer + QLatin1Char(':') + ACarpeta;
+    // Through the server the conversion uses, never an engine of this process.
+    parametros.DatabasePath = qm::engine::ConexionArchivo(AServer, ACarpeta);
     parametros.NombreBD = QStringLiteral("Config");
     return parametros;
 }

@@ -59,8 +59,9 @@ public:
     // the archived previous file under ArchivarBDAnterior/System.
     static QString CarpetaValidacion(TvnxFirebirdProc& AProc, IvnxFirebirdProcCaller& ACaller,
                                      const QString& ARutaDirDatos);
-    // User and password to prove; DatabasePath is "server:folder", or the
-    // folder alone without a server; NombreBD "Config".
+    // User and password to prove; DatabasePath is the folder through the
+    // server (qm::engine::ConexionArchivo: "server:folder", without a server
+    // the local server's); NombreBD "Config".
     static TvnxParametrosDeSesion ParametrosDeValidacion(const QString& AUsuario, const QString& APassword,
                                                          const QString& AServer, const QString& ACarpeta);
 

@@ -83,6 +83,23 @@ std::string firebirdInstanceFolder();
 // ("fbclient.dll" -> "libfbclient.so.2" on Linux; unchanged on Windows).
 std::string sharedLibraryFileName(const std::string& windowsName);
 
+// Names of files and folders are UTF-8 throughout the program, and the
+// Firebird client and tools take a narrow-character name in the character set
+// of the process's locale: under a locale without one (the "C" locale of a
+// service or of an empty environment) a name with "ñ" or an accent cannot be
+// converted and the attachment fails ("Cannot transliterate character between
+// character sets"). POSIX: makes LC_CTYPE "C.UTF-8" when the current one is
+// not UTF-8 (call it before the client library is first used: it reads the
+// locale once). Windows: nothing; the client converts names through the
+// wide-character API.
+void useUtf8CharacterType();
+
+// The same for a child tool: the environment entries that make its locale
+// UTF-8. POSIX: LC_ALL=C.UTF-8 (which also keeps its messages in English,
+// the text the program reads back). Windows: none; the tool receives its
+// arguments through the wide-character API.
+std::vector<std::pair<std::string, std::string>> utf8ToolEnvironment();
+
 // ---- Folders, user, machine --------------------------------------------------
 
 enum class KnownFolder { CommonAppData, LocalAppData };

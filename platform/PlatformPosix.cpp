@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <clocale>
 #include <pwd.h>
 #include <sched.h>
 #include <spawn.h>
@@ -310,6 +312,16 @@ std::string sharedLibraryFileName(const std::string& windowsName)
     }
     return windowsName;
 }
+
+void useUtf8CharacterType()
+{
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0)
+        return;
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::vector<std::pair<std::string, std::string>> utf8ToolEnvironment() { return {{"LC_ALL", "C.UTF-8"}}; }
 
 // ---- Folders, user, machine --------------------------------------------------
 

@@ -409,6 +409,10 @@ std::string firebirdInstanceFolder()
 
 std::string sharedLibraryFileName(const std::string& windowsName) { return windowsName; }
 
+void useUtf8CharacterType() {}
+
+std::vector<std::pair<std::string, std::string>> utf8ToolEnvironment() { return {}; }
+
 // ---- Folders, user, machine --------------------------------------------------
 
 std::string knownFolder(KnownFolder which)

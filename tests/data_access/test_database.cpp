@@ -326,3 +326,44 @@ TEST(DADatabase, DetachingFreesStatementsThatOutliveIt)
     EXPECT_EQ(q->Database(), nullptr);
     EXPECT_THROW(q->ExecQuery(), TvnxDAError);
 }
+
+// Text in a column without a character set (NONE) reaches a UTF-8 connection
+// as its writer stored it: UTF-8 stays UTF-8, the suite's Windows code page
+// (ISO 8859-1's letters among it) is read as such; a connection in another
+// character set reads what is not UTF-8 in its own.
+TEST(DADatabase, TextWithoutACharacterSetIsReadAsItsWriterEncodedIt)
+{
+    TestDb testDb(QStringLiteral("NONE"));
+    testDb.Exec({QStringLiteral("CREATE TABLE T (ID INTEGER, V VARCHAR(20), C CHAR(8))")});
+    const struct {
+        const char* bytes; // hexadecimal
+        const char* utf8;  // read through a UTF8 connection
+        const char* latin1; // read through an ISO8859_1 connection
+    } cases[] = {
+        {"50454e41", "PENA", "PENA"},
+        {"5045d141", "PEÑA", "PEÑA"},            // ISO 8859-1 / Windows-1252
+        {"5045c39141", "PEÑA", "PEÑA"},          // UTF-8, whatever the connection
+        {"80203130", "€ 10", "\u0080 10"},        // Windows-1252 only
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        const QString value = QStringLiteral("x'%1'").arg(QLatin1String(c.bytes));
+        testDb.Exec({QStringLiteral("INSERT INTO T VALUES (%1, %2, %2)").arg(++id).arg(value)});
+    }
+    for (const QString charset : {QStringLiteral("UTF8"), QStringLiteral("ISO8859_1")}) {
+        SCOPED_TRACE(charset.toStdString());
+        Session s(testDb, charset);
+        TvnxDAQuery q;
+        q.SetDatabase(s.Db.get());
+        q.SetTransaction(&s.Tr);
+        q.SQL() << QStringLiteral("SELECT V, C FROM T ORDER BY ID");
+        q.ExecQuery();
+        for (const auto& c : cases) {
+            ASSERT_FALSE(q.Eof());
+            const QString expected = QString::fromUtf8(charset == QLatin1String("UTF8") ? c.utf8 : c.latin1);
+            EXPECT_EQ(q.FieldByName(QStringLiteral("V"))->AsString(), expected) << c.bytes;
+            EXPECT_EQ(q.FieldByName(QStringLiteral("C"))->AsString(), expected) << c.bytes;
+            q.Next();
+        }
+    }
+}

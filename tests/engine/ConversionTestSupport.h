@@ -34,7 +34,10 @@ inline QStringList filesIn(const std::string& folder, const QString& pattern)
 
 class ConversionFolder : public FirebirdWorkingFolder {
 public:
-    ConversionFolder() { std::filesystem::create_directories(dataFolder() + "/System"); }
+    explicit ConversionFolder(const FolderNames& names = {}) : FirebirdWorkingFolder(names)
+    {
+        std::filesystem::create_directories(dataFolder() + "/System");
+    }
 
     // The data folder as the engine takes it: ending with the separator.
     QString datos() const { return q(dataFolder() + "/"); }
@@ -66,6 +69,26 @@ public:
         createDatabase("System/Config.fdb", sql);
     }
 
+    // Config.fdb of default character set `charset` listing `empresas`
+    // (UTF-8 here). In a Config without one (NONE) each name is stored in
+    // ISO 8859-1 bytes, as the suite's programs write it, except those
+    // marked "utf8:" (stored in UTF-8, as other tools write them).
+    void createConfigIn(const std::string& charset, const std::vector<std::string>& empresas) const
+    {
+        std::string sql = "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY, RAZON VARCHAR(60));\n"
+                          "COMMIT;\n";
+        for (std::string e : empresas) {
+            const bool utf8 = e.rfind("utf8:", 0) == 0;
+            if (utf8)
+                e = e.substr(5);
+            const std::string name = charset == "NONE" && !utf8
+                                         ? "x'" + q(e).toLatin1().toHex().toStdString() + "'"
+                                         : "'" + e + "'";
+            sql += "INSERT INTO EMPRESAS VALUES (" + name + ", 'Razón social');\n";
+        }
+        createDatabase("System/Config.fdb", sql, charset);
+    }
+
     // A company database with the default schema and rows.
     std::string createCompany(const std::string& name) const { return createDatabase(name + ".fdb"); }
 
@@ -89,7 +112,8 @@ public:
         spec.program = toolPath("Firebird5", "isql");
         spec.args = {"-q", "-b", "-i", script, file};
         spec.outputFile = out;
-        spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()}};
+        spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()},
+                                 {"LC_ALL", "C.UTF-8"}};
         if (qm::platform::runHidden(spec) != 0)
             throw std::runtime_error("Firebird 5.0 isql failed: " + readFile(out));
         return collapsed(readFile(out));

@@ -132,6 +132,9 @@ TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
     const Case cases[] = {
         {"backup", ComandoRespaldo("/w/Firebird3", "/d/a b.fdb", "/d/a b.fbk", "EMP", pw, "/w/log/l.txt", ""),
          args({"-b", "-g", "-se", "localhost:service_mgr", "/d/a b.fdb", "/d/a b.fbk"}), true},
+        {"backup of a path with accents (UTF-8, intact)",
+         ComandoRespaldo("/w/Firebird3", "/Año 2026/CAFÉ Y MÁS.fdb", "/Año 2026/PEÑA.fbk", "EMP", pw, "/l", ""),
+         args({"-b", "-g", "-se", "localhost:service_mgr", "/Año 2026/CAFÉ Y MÁS.fdb", "/Año 2026/PEÑA.fbk"}), true},
         {"backup through a server on its own port",
          ComandoRespaldo("/w/Firebird3", "/d/a.fdb", "/d/a.fbk", "EMP", pw, "/w/log/l.txt", "localhost/3051"),
          args({"-b", "-g", "-se", "localhost/3051:service_mgr", "/d/a.fdb", "/d/a.fbk"}), true},
@@ -155,19 +158,29 @@ TEST(ToolCommands, ArgumentVectorsKeepTheToolsOrderAndCarryNoPassword)
         EXPECT_EQ(c.spec.args, c.expected);
         for (const std::string& a : c.spec.args)
             EXPECT_EQ(a.find("s3cr3t"), std::string::npos);
-        if (c.credentials) {
-            ASSERT_EQ(c.spec.extraEnvironment.size(), 2u);
-            EXPECT_EQ(c.spec.extraEnvironment[0].first, "ISC_USER");
-            EXPECT_EQ(c.spec.extraEnvironment[1], std::make_pair(std::string("ISC_PASSWORD"), std::string("s3cr3t")));
-        } else {
-            EXPECT_TRUE(c.spec.extraEnvironment.empty());
-        }
+        // Every tool reads its UTF-8 paths under a UTF-8 locale, whatever the
+        // program's own; only the tools that attach get the credentials.
+        std::vector<std::pair<std::string, std::string>> environment{{"LC_ALL", "C.UTF-8"}};
+        if (c.credentials)
+            environment.insert(environment.end(), {{"ISC_USER", "SYSDBA"}, {"ISC_PASSWORD", "s3cr3t"}});
+        EXPECT_EQ(c.spec.extraEnvironment, environment);
     }
     const auto backup = ComandoRespaldo("/w/Firebird3", "a", "b", "EMP", pw, "/w/log/l.txt", "");
     EXPECT_EQ(backup.program, "/w/Firebird3/gbak");
     EXPECT_EQ(backup.workingDirectory, "/w/Firebird3");
     EXPECT_EQ(backup.outputFile, "/w/log/l.txt");
-    EXPECT_EQ(backup.extraEnvironment[0].second, "SYSDBA");
+}
+
+// An attachment reaches a file through the server the tools use: never a bare
+// path, which would open it with an engine inside the program.
+TEST(ToolCommands, AttachmentsGoThroughTheServerTheToolsUse)
+{
+    using qm::engine::ConexionArchivo;
+    const QString ruta = QStringLiteral("/Datos Contables/Año 2026/PEÑA.fdb");
+    EXPECT_EQ(ConexionArchivo(QStringLiteral("localhost/3051"), ruta),
+              QStringLiteral("localhost/3051:/Datos Contables/Año 2026/PEÑA.fdb"));
+    EXPECT_EQ(ConexionArchivo(QString(), ruta), QStringLiteral("localhost:/Datos Contables/Año 2026/PEÑA.fdb"));
+    EXPECT_EQ(qm::engine::AdministradorServicios(QString()), QStringLiteral("localhost:service_mgr"));
 }
 
 TEST(ToolCommands, JoinPathUsesOneSeparator)

@@ -189,3 +189,26 @@ TEST(ValidacionLogin, ConvertedConfigIsProvenAgainstItsArchivedFile)
     });
     EXPECT_EQ(clave.codigo, 3);
 }
+
+// A data folder named in Spanish and given without a server: the password is
+// proven through the running server, which may hold Config for someone else
+// at the same time (an engine inside the program could not open it then).
+TEST(ValidacionLogin, ASpanishDataFolderWithoutAServerIsProvenThroughTheRunningServer)
+{
+    ConversionFolder f(spanishFolderNames());
+    f.createConfigIn("ISO8859_1", {"PEÑA"});
+    TvnxFirebirdProc proc;
+    CallerMudo caller;
+    const TvnxDestinoLogin destino = TvnxValidacionLogin::DestinoDirecto(q(f.dataFolder()), QString(), QStringLiteral("Año 2026"));
+    ForeignAttachment otro(f.path("System/Config.fdb"));
+
+    const Fallo correcta = FalloDe([&] {
+        TvnxValidacionLogin::Validar(proc, caller, destino, q(testenv::fbUser()), q(testenv::fbPassword()));
+    });
+    EXPECT_EQ(correcta.tipo, QString()) << correcta.mensaje.toStdString();
+    const Fallo clave = FalloDe([&] {
+        TvnxValidacionLogin::Validar(proc, caller, destino, q(testenv::fbUser()), QStringLiteral("otra"));
+    });
+    EXPECT_EQ(clave.codigo, 3) << clave.mensaje.toStdString();
+    EXPECT_EQ(clave.mensaje, TvnxValidacionLogin::TextoUsuarioInvalido(QStringLiteral("Año 2026")));
+}

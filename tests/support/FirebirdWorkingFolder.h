@@ -46,19 +46,40 @@ struct ToolCall {
     std::string output;            // the file its standard output went to
 };
 
+// Names of the fixture's folders below its root ("/" makes nested folders).
+struct FolderNames {
+    std::string working = "work";
+    std::string data = "data";
+    std::string temp = "tmp";
+};
+
+// Every folder with blanks in its name.
+inline FolderNames blankFolderNames() { return {"carpeta de trabajo", "datos de prueba", "temporal del sistema"}; }
+
+// Every folder with blanks, "ñ" and accents in its name, as Spanish users name them.
+inline FolderNames spanishFolderNames()
+{
+    return {"Contabilidad Año 2026/Conversión", "Datos Contables/Año 2026", "Temporal del Señor Muñoz"};
+}
+
 class FirebirdWorkingFolder {
 public:
     // blanksInPath: every folder the fixture makes has blanks in its name.
     explicit FirebirdWorkingFolder(bool blanksInPath = false)
+        : FirebirdWorkingFolder(blanksInPath ? blankFolderNames() : FolderNames{})
+    {
+    }
+
+    explicit FirebirdWorkingFolder(const FolderNames& names)
     {
         namespace fs = std::filesystem;
         std::string pattern = (fs::temp_directory_path() / "qm-engine-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder");
         root_ = pattern;
-        working_ = root_ / (blanksInPath ? "carpeta de trabajo" : "work");
-        data_ = root_ / (blanksInPath ? "datos de prueba" : "data");
-        temp_ = root_ / (blanksInPath ? "temporal del sistema" : "tmp");
+        working_ = root_ / names.working;
+        data_ = root_ / names.data;
+        temp_ = root_ / names.temp;
         fs::create_directories(working_ / "Firebird3");
         fs::create_directories(working_ / "Firebird5");
         fs::create_directories(data_);
@@ -117,11 +138,14 @@ public:
     // Creates a Firebird 3.0 database in the data folder through the server
     // and runs `sql` in it (a few tables, a view, a procedure and rows by
     // default). Returns its file path.
-    std::string createDatabase(const std::string& fileName, const std::string& sql = defaultSchema()) const
+    // `charset` is the database's default character set; with one, the
+    // script's text is taken as UTF-8 (without, its bytes are stored as they are).
+    std::string createDatabase(const std::string& fileName, const std::string& sql = defaultSchema(),
+                               const std::string& charset = "NONE") const
     {
         const std::string file = dataPath(fileName);
-        runIsql("CREATE DATABASE '" + quoted(serverPath(file)) + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n" +
-                sql + "\nCOMMIT;\n");
+        runIsql(std::string(charset == "NONE" ? "" : "SET NAMES UTF8;\n") + "CREATE DATABASE '" + quoted(serverPath(file)) +
+                "' PAGE_SIZE 8192 DEFAULT CHARACTER SET " + charset + ";\n" + sql + "\nCOMMIT;\n");
         return file;
     }
 
@@ -137,7 +161,9 @@ public:
         if (!connection.empty())
             spec.args.push_back(connection);
         spec.outputFile = out.string();
-        spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()}};
+        // A UTF-8 locale, whatever the test's: paths and names may hold "ñ".
+        spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()},
+                                 {"LC_ALL", "C.UTF-8"}};
         if (qm::platform::runHidden(spec) != 0)
             throw std::runtime_error("isql failed: " + readFile(out.string()));
     }
