@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
+
 namespace qm {
 
 namespace {
@@ -77,20 +80,6 @@ std::optional<QByteArray> readFile(const QString& name, bool* tooLarge = nullptr
     return bytes;
 }
 
-// A new file written to "<name>.tmp" and put in place of `name` in one step.
-bool replaceWith(const QString& name, const QByteArray& bytes, bool ownerOnly)
-{
-    const std::string temporary = native(name + QStringLiteral(".tmp"));
-    platform::removeTree(temporary); // a leftover, or a link someone planted
-    if (!platform::writeNewFile(temporary, bytes.toStdString(), ownerOnly))
-        return false;
-    if (!platform::replaceFile(temporary, native(name))) {
-        platform::removeTree(temporary);
-        return false;
-    }
-    return true;
-}
-
 QByteArray utf8WithMark(const QString& text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }
 
 QString utf8Text(QByteArray bytes)
@@ -100,11 +89,13 @@ QString utf8Text(QByteArray bytes)
     return QString::fromUtf8(bytes);
 }
 
+// Nothing but white space and NUL bytes, which is what a crash or a full
+// disk leaves of a file being written.
 bool blank(QByteArray bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
-    return bytes.trimmed().isEmpty();
+    return std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c == '\0' || std::isspace(uchar(c)); });
 }
 
 } // namespace
@@ -220,13 +211,14 @@ void TvnxAppXMLFileStorage::record(Change change)
     m_pending.push_back(std::move(change));
 }
 
-void TvnxAppXMLFileStorage::apply(XmlSettingsDocument& document, const Change& change) const
+int TvnxAppXMLFileStorage::apply(XmlSettingsDocument& document, const Change& change) const
 {
     switch (change.kind) {
-    case Change::Write: document.setValue(change.path, change.text); break;
-    case Change::RemoveTree: document.removeTree(change.path); break;
-    case Change::RemoveValue: document.removeValue(change.path); break;
+    case Change::Write: document.setValue(change.path, change.text); return 0;
+    case Change::RemoveTree: return document.removeTree(change.path);
+    case Change::RemoveValue: return document.removeValue(change.path);
     }
+    return 0;
 }
 
 void TvnxAppXMLFileStorage::reload()
@@ -236,57 +228,89 @@ void TvnxAppXMLFileStorage::reload()
         return;
     }
     const FileLock lock(fullPath(), m_lockWait, FileLock::Reading);
-    loadLocked();
+    m_document = readOnDiskLocked().document;
 }
 
-void TvnxAppXMLFileStorage::loadLocked()
+QString TvnxAppXMLFileStorage::refusedWriteMessage(const QString& fileName, const QString& reason)
 {
+    return QStringLiteral("No se guardaron los cambios en el archivo de configuración '%1': %2. Para no perder lo "
+                          "que este programa no pudo leer, el archivo se dejó como estaba; corríjalo o restáurelo "
+                          "desde su copia '%3' y vuelva a intentarlo.")
+        .arg(fileName, reason, historyName(fileName, 1));
+}
+
+TvnxAppXMLFileStorage::OnDisk TvnxAppXMLFileStorage::readOnDiskLocked() const
+{
+    // Reading never writes: a file that cannot be used as it is lends its
+    // values from the newest usable history copy, in memory only. The next
+    // flush writes that copy back where nothing can be lost (a missing or
+    // blank file) and refuses to write anywhere else.
+    OnDisk disk{XmlSettingsDocument(m_rootNodeName), OnDisk::Whole, {}, {}};
     bool tooLarge = false;
     const std::optional<QByteArray> bytes = readFile(m_fileName, &tooLarge);
-    m_document.clear();
     if (!bytes) {
-        // Missing: a crash or a deletion may have cost the file, and its
-        // newest history copy is what was last written. A name that exists
-        // but cannot be read (a folder, no rights) is left to its owner.
-        if (!QFileInfo::exists(m_fileName))
-            recoverLocked();
-        return;
+        // A name that exists but cannot be read (a folder, no rights) is left
+        // to its owner.
+        disk.state = QFileInfo::exists(m_fileName) ? OnDisk::Unreadable : OnDisk::Absent;
+        if (disk.state == OnDisk::Absent)
+            disk.document = fromHistory();
+        return disk;
     }
-    if (!tooLarge && blank(*bytes)) {
-        recoverLocked(); // emptied by a crash or a full disk
-        return;
+    if (tooLarge) {
+        disk.state = OnDisk::Partial;
+        disk.problem = QStringLiteral("mide más de %1 MB").arg(kMaxFileSize / (1024 * 1024));
+        disk.document = fromHistory();
+        return disk;
     }
-    if (!tooLarge && m_document.parse(*bytes) != XmlSettingsDocument::ParseResult::DamagedProlog)
-        return; // a broken body keeps what was read
-    // Not XML at all (typically cut short or overwritten), nested too deep or
-    // too large: put back the history copy, or empty the file without one.
-    if (!recoverLocked())
-        replaceWith(m_fileName, utf8WithMark(QString()), !isMachineWide(m_fileName));
+    if (blank(*bytes)) { // emptied by a crash or a full disk: nothing in it to lose
+        disk.state = OnDisk::Absent;
+        disk.document = fromHistory();
+        return disk;
+    }
+    disk.bytes = *bytes;
+    switch (disk.document.parse(*bytes)) {
+    case XmlSettingsDocument::ParseResult::Ok: return disk;
+    case XmlSettingsDocument::ParseResult::InvalidBytes:
+        disk.problem = QStringLiteral("tiene caracteres que no están en UTF-8");
+        break;
+    case XmlSettingsDocument::ParseResult::DamagedBody:
+        disk.problem = QStringLiteral("está incompleto o dañado");
+        break;
+    case XmlSettingsDocument::ParseResult::TooDeep:
+        disk.problem = QStringLiteral("anida elementos a más de %1 niveles").arg(XmlSettingsDocument::kMaxDepth);
+        disk.document = fromHistory();
+        break;
+    case XmlSettingsDocument::ParseResult::DamagedProlog:
+        disk.problem = QStringLiteral("no es un documento XML");
+        disk.document = fromHistory();
+        break;
+    }
+    disk.state = OnDisk::Partial;
+    return disk;
 }
 
-bool TvnxAppXMLFileStorage::recoverLocked()
+XmlSettingsDocument TvnxAppXMLFileStorage::fromHistory() const
 {
-    // The newest history copy that is usable XML replaces the file. The copy
-    // is looked up under the very name the flush gives it, whatever the
-    // folder names or the extension's letter case.
+    // The newest history copy that is usable XML. The copy is looked up under
+    // the very name the flush gives it, whatever the folder names or the
+    // extension's letter case.
+    XmlSettingsDocument document(m_rootNodeName);
     for (int n = 1; n <= 2; ++n) {
         bool tooLarge = false;
         const std::optional<QByteArray> copy = readFile(historyName(m_fileName, n), &tooLarge);
         if (!copy || tooLarge || blank(*copy))
             continue;
-        const QByteArray recovered = utf8WithMark(utf8Text(*copy));
-        if (m_document.parse(recovered) != XmlSettingsDocument::ParseResult::Ok)
-            continue;
-        replaceWith(m_fileName, recovered, !isMachineWide(m_fileName));
-        return true;
+        if (document.parse(utf8WithMark(utf8Text(*copy))) == XmlSettingsDocument::ParseResult::Ok)
+            return document;
     }
-    m_document.clear();
-    return false;
+    document.clear();
+    return document;
 }
 
 void TvnxAppXMLFileStorage::flush()
 {
-    if (m_readOnly || m_fileName.isEmpty())
+    // Nothing changed: the file stays byte for byte as it is, whoever wrote it.
+    if (m_readOnly || m_fileName.isEmpty() || m_pending.empty())
         return;
     // The folder first: the machine-wide file's lock lives in it.
     if (!QDir().mkpath(QFileInfo(m_fileName).absolutePath()))
@@ -294,21 +318,23 @@ void TvnxAppXMLFileStorage::flush()
     const FileLock lock(fullPath(), m_lockWait, FileLock::Writing);
 
     // Start from the file as it is now, so that what another program flushed
-    // since this document was loaded is not overwritten. A file that exists
-    // but cannot be read now (held open by another program) is not replaced.
-    if (QFileInfo::exists(m_fileName)) {
-        bool tooLarge = false;
-        const std::optional<QByteArray> onDisk = readFile(m_fileName, &tooLarge);
-        if (!onDisk)
-            return;
-        XmlSettingsDocument current(m_rootNodeName);
-        if (!tooLarge && current.parse(*onDisk) == XmlSettingsDocument::ParseResult::Ok) {
-            for (const Change& change : m_pending)
-                apply(current, change);
-            m_document = current;
-        }
-    }
-    if (writeFileLocked(m_document.serialize()))
+    // since this document was loaded is not overwritten.
+    OnDisk disk = readOnDiskLocked();
+    if (disk.state == OnDisk::Unreadable)
+        return; // held open by another program, or not a file at all: kept for a later flush
+    if (disk.state == OnDisk::Partial)
+        throw Exception(refusedWriteMessage(m_fileName, disk.problem).toStdString());
+    const int before = disk.document.elementCount();
+    int removed = 0;
+    for (const Change& change : m_pending)
+        removed += apply(disk.document, change);
+    // Only what was deliberately deleted may be missing from what is written.
+    if (disk.document.elementCount() + removed < before)
+        throw Exception(refusedWriteMessage(m_fileName, QStringLiteral("quedaría con menos datos de los que tiene"))
+                            .toStdString());
+    const QByteArray bytes = disk.document.serialize();
+    m_document = disk.document;
+    if (bytes == disk.bytes || writeFileLocked(bytes))
         m_pending.clear();
 }
 

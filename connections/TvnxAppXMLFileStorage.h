@@ -61,15 +61,22 @@ public:
     QStringList valueNames(const QString& path) const;
     bool hasChildren(const QString& path) const;
 
-    // Writes the document to the file; silent on failure (the changes stay in
-    // memory for a later flush). Nothing is written when read-only or unbound.
+    // Applies the changes made since the last load or flush to the file as it
+    // is on disk and writes it; silent when the system refuses a step (the
+    // changes stay in memory for a later flush). Nothing is written when
+    // read-only, unbound, with no change, or when the result is what the file
+    // already holds. A file this program cannot read whole (bytes that are
+    // not UTF-8, over kMaxFileSize, nested too deep, not XML, cut short) is
+    // never rewritten: the flush throws refusedWriteMessage and keeps the
+    // changes.
     void flush();
-    // Loads the file again, replacing the document. A file that is missing
-    // or empty while a history copy exists, one that is not XML at all, one
-    // nested deeper than XmlSettingsDocument::kMaxDepth and one larger than
-    // kMaxFileSize are replaced by the newest usable history copy (or emptied
-    // when there is none).
+    // Loads the file again, replacing the document; never writes. Where the
+    // file is missing or blank, not XML at all, nested deeper than
+    // XmlSettingsDocument::kMaxDepth or larger than kMaxFileSize, the values
+    // come from the newest usable history copy (none without one).
     void reload();
+    // The error of a write refused because the file cannot be read whole.
+    static QString refusedWriteMessage(const QString& fileName, const QString& reason);
     bool fileExists() const;
 
     const QDomDocument& document() const { return m_document.dom(); }
@@ -102,11 +109,25 @@ private:
         QString text;
     };
 
+    // The settings file as this program finds it on disk.
+    struct OnDisk {
+        XmlSettingsDocument document; // what can be used of it
+        enum State {
+            Whole,      // read whole (or written by no one yet)
+            Absent,     // missing or blank: nothing in it to lose
+            Unreadable, // exists but cannot be opened (a folder, no rights)
+            Partial,    // exists but cannot be read whole: never rewritten
+        } state;
+        QString problem;  // Partial: why, as a clause of refusedWriteMessage
+        QByteArray bytes; // Whole or Partial: the file's content
+    };
+
     static QStringList elementPath(const QString& path);
-    void apply(XmlSettingsDocument& document, const Change& change) const;
+    // The number of elements it removed.
+    int apply(XmlSettingsDocument& document, const Change& change) const;
     void record(Change change);
-    void loadLocked();
-    bool recoverLocked();
+    OnDisk readOnDiskLocked() const;
+    XmlSettingsDocument fromHistory() const;
     bool writeFileLocked(const QByteArray& bytes) const;
     void writeHistoryLocked(const QByteArray& bytes) const;
     QString fullPath() const;

@@ -1,5 +1,7 @@
 #include "XmlSettingsDocument.h"
 
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace qm {
@@ -10,6 +12,14 @@ const QString kDefaultEncoding = QStringLiteral("utf-8");
 const char* const kLineBreak = "\r\n";
 
 bool hasChildElement(const QDomElement& e) { return !e.firstChildElement().isNull(); }
+
+int elementsBelow(const QDomElement& e)
+{
+    int n = 0;
+    for (QDomElement c = e.firstChildElement(); !c.isNull(); c = c.nextSiblingElement())
+        n += 1 + elementsBelow(c);
+    return n;
+}
 
 // The element's own text, without that of nested elements.
 QString ownText(const QDomElement& e)
@@ -146,6 +156,16 @@ QByteArray withReadableNames(const QByteArray& content)
     return out;
 }
 
+// The declaration names UTF-8 or no encoding at all (XML's default).
+bool labelledUtf8(const QByteArray& content)
+{
+    if (!content.startsWith("<?xml"))
+        return true;
+    static const QRegularExpression label(QStringLiteral("encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch m = label.match(QString::fromLatin1(content.left(content.indexOf("?>"))));
+    return !m.hasMatch() || m.captured(1).compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0;
+}
+
 QString elementNameRead(QStringView name)
 {
     QString restored = name.toString();
@@ -171,7 +191,24 @@ XmlSettingsDocument::ParseResult XmlSettingsDocument::parse(const QByteArray& by
         content.remove(0, 3);
     if (content.trimmed().isEmpty())
         return ParseResult::Ok;
+    // A file labelled UTF-8 (or not labelled) with a few bytes that are not:
+    // the reader would stop at the first of them and lose the rest, so each
+    // is read as U+FFFD and everything else is kept.
+    bool invalidBytes = false;
+    if (labelledUtf8(content)) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(content);
+        if (decoder.hasError()) {
+            invalidBytes = true;
+            content = text.toUtf8();
+        }
+    }
+    const ParseResult result = parseContent(content);
+    return result == ParseResult::Ok && invalidBytes ? ParseResult::InvalidBytes : result;
+}
 
+XmlSettingsDocument::ParseResult XmlSettingsDocument::parseContent(const QByteArray& content)
+{
     QXmlStreamReader reader(withReadableNames(content));
     reader.setNamespaceProcessing(false);
     QDomElement current;  // null outside the document element
@@ -188,7 +225,7 @@ XmlSettingsDocument::ParseResult XmlSettingsDocument::parse(const QByteArray& by
         case QXmlStreamReader::StartElement: {
             if (++depth > kMaxDepth) {
                 clear();
-                return ParseResult::DamagedProlog;
+                return ParseResult::TooDeep;
             }
             QDomElement e = m_dom.createElement(elementNameRead(reader.qualifiedName()));
             for (const QXmlStreamAttribute& a : reader.attributes())
@@ -287,19 +324,30 @@ void XmlSettingsDocument::setValue(const QStringList& path, const QString& text)
         e.insertBefore(m_dom.createTextNode(text), e.firstChild());
 }
 
-void XmlSettingsDocument::removeTree(const QStringList& path)
+int XmlSettingsDocument::removeTree(const QStringList& path)
 {
     QDomElement e = find(path);
-    if (!e.isNull() && !path.isEmpty())
-        e.parentNode().removeChild(e);
+    if (e.isNull() || path.isEmpty())
+        return 0;
+    const int removed = 1 + elementsBelow(e);
+    e.parentNode().removeChild(e);
+    return removed;
 }
 
-void XmlSettingsDocument::removeValue(const QStringList& path)
+int XmlSettingsDocument::removeValue(const QStringList& path)
 {
     // A key of the same name is not a value and stays.
     QDomElement e = find(path);
-    if (!e.isNull() && !path.isEmpty() && !hasChildElement(e))
-        e.parentNode().removeChild(e);
+    if (e.isNull() || path.isEmpty() || hasChildElement(e))
+        return 0;
+    e.parentNode().removeChild(e);
+    return 1;
+}
+
+int XmlSettingsDocument::elementCount() const
+{
+    const QDomElement r = m_dom.documentElement();
+    return r.isNull() ? 0 : elementsBelow(r);
 }
 
 QStringList XmlSettingsDocument::childNames(const QStringList& path, bool keys) const

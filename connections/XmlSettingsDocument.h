@@ -20,11 +20,15 @@ public:
 
     enum class ParseResult {
         Ok,
-        // Nothing usable: the file is not XML, or it nests elements deeper
-        // than kMaxDepth (refused whole, so that a hostile file costs no more
-        // than its first levels).
-        DamagedProlog,
+        DamagedProlog,  // nothing usable: the content is not XML
         DamagedBody,    // broken after the document element started; what was read is kept
+        // Nested deeper than kMaxDepth: refused whole, so that a hostile file
+        // costs no more than its first levels.
+        TooDeep,
+        // Read whole, but bytes that are not UTF-8 were read as U+FFFD (a
+        // Latin-1 letter another program wrote): written back, the values
+        // holding them would change.
+        InvalidBytes,
     };
 
     explicit XmlSettingsDocument(QString rootName);
@@ -40,8 +44,11 @@ public:
     std::optional<QString> value(const QStringList& path) const;
     // Creates any missing element on the way and sets the leaf's text.
     void setValue(const QStringList& path, const QString& text);
-    void removeTree(const QStringList& path);
-    void removeValue(const QStringList& path);
+    // Both return how many elements they removed.
+    int removeTree(const QStringList& path);
+    int removeValue(const QStringList& path);
+    // Every element below the document element.
+    int elementCount() const;
     // Direct children of the element at path, in document order: keys (with
     // child elements) or values (without), by their own element names.
     QStringList childNames(const QStringList& path, bool keys) const;
@@ -50,6 +57,7 @@ public:
     const QDomDocument& dom() const { return m_dom; }
 
 private:
+    ParseResult parseContent(const QByteArray& content);
     QDomElement find(const QStringList& path) const;
     QDomElement root();
 

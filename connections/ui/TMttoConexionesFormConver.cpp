@@ -218,8 +218,8 @@ void TMttoConexionesFormConver::actnAceptarExecute()
         FcmbxOutput->setCurrentIndex(FcmbxOutput->count() - 1);
         if (QLineEdit* texto = FcmbxOutput->lineEdit())
             texto->selectAll();
-        FConexiones->Save();
-        done(mrOk);
+        if (GuardarCatalogo())
+            done(mrOk);
         return;
     }
     // The catalogue has shown why; the window stays open for a correction.
@@ -234,9 +234,24 @@ void TMttoConexionesFormConver::btnEliminarClick()
                       true) != mrYes)
         return;
     QuitarConexion(nombre);
-    if (FConexiones)
+    if (GuardarCatalogo())
+        done(mrOk);
+}
+
+bool TMttoConexionesFormConver::GuardarCatalogo()
+{
+    if (!FConexiones)
+        return true;
+    try {
         FConexiones->Save();
-    done(mrOk);
+        return true;
+    } catch (const std::exception& e) {
+        // The settings file was left as it was (another program holds it, or
+        // it holds what this program cannot read whole): the window stays
+        // open and says why.
+        MensajeError(this, QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 void TMttoConexionesFormConver::QuitarConexion(const QString& AConnectName)

@@ -53,6 +53,8 @@ protected:
     void FormCreate() override;
 
 private:
+    // Saves the catalogue; on failure says why and answers false.
+    bool GuardarCatalogo();
     void ActualizarAcciones();
     void ConstruirControles();
 

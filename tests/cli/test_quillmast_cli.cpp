@@ -11,6 +11,7 @@
 #include "ConversionRun.h"
 #include "TrabajadoresRestauracion.h"
 #include "TvnxAppXMLFileStorage.h"
+#include "TvnxConexiones.h"
 
 #include <QDir>
 #include <QFile>
@@ -508,6 +509,49 @@ TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
     EXPECT_NE(ConversionFolder::readFile(cli.outputFile()).find("Se terminó el programa."), std::string::npos);
     EXPECT_FALSE(f.exists("Respaldos"));
+}
+
+// The suite's shared settings file holding what this program cannot read
+// whole: a listing through a named connection still works where the file
+// allows it, and leaves the file byte for byte as it was.
+TEST(QuillmastCli, AListingLeavesASettingsFileItCannotReadWholeAsItWas)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    f.createCompany("Alfa");
+    Cli cli(f);
+    const QString common = QString::fromStdString(f.root() + "/comun");
+    const QString settings = common + QStringLiteral("/Velantix/ProgramData.xml");
+    {
+        const QByteArray saved = qgetenv("QUILLMAST_COMMON_APPDATA");
+        qputenv("QUILLMAST_COMMON_APPDATA", common.toUtf8());
+        qm::TvnxConexiones conexiones;
+        ASSERT_TRUE(conexiones.Add(QStringLiteral("Demo"), qm::taRemoto,
+                                   QString::fromStdString(testenv::fbHost() + ":" + testenv::fbPort()), qm::prTCP,
+                                   QString::fromStdString(f.dataFolder())));
+        conexiones.Save();
+        qputenv("QUILLMAST_COMMON_APPDATA", saved);
+    }
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // Another program's value, written in its own code page, before ours.
+    const qsizetype at = bytes.indexOf("<LocalMachine>");
+    ASSERT_GE(at, 0);
+    bytes.insert(at, "<Otro>\r\n    <Empresa>PE\xD1" "A</Empresa>\r\n  </Otro>\r\n  ");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    auto spec = cli.spec({"--conexion", "Demo", "--listar"});
+    spec.extraEnvironment.emplace_back("QUILLMAST_COMMON_APPDATA", common.toStdString());
+    const int exitCode = qm::platform::runHidden(spec);
+    const std::string output = ConversionFolder::readFile(cli.outputFile());
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_NE(output.find("Empresas pendientes de convertir:\n  Alfa\n"), std::string::npos) << output;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
 }
 
 namespace {

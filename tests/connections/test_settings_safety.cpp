@@ -198,24 +198,33 @@ INSTANTIATE_TEST_SUITE_P(
 struct LostFileCase {
     const char* name;
     std::function<void(const QString&)> damage;
-    int copyUsed = 1; // the history copy the file is recovered from
+    int copyUsed = 1; // the history copy the values come from
 };
 
 void PrintTo(const LostFileCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsLostFile : public ::testing::TestWithParam<LostFileCase> {};
 
-// A file that a crash or a full disk left missing, empty or unusable is put
-// back from the newest usable history copy on the next load.
-TEST_P(SettingsLostFile, IsRecoveredFromTheNewestHistoryCopy)
+// A file that a crash or a full disk left missing or blank holds nothing to
+// lose: its values come from the newest usable history copy, reading leaves
+// the file as it is, and the next write puts the copy's values back with the
+// new one.
+TEST_P(SettingsLostFile, IsReadFromTheNewestHistoryCopyAndWrittenBackByTheNextWrite)
 {
     SettingsFolders folders;
     const QString file = folders.machineFile();
     writeValue(QStringLiteral("A"), 1);
     writeValue(QStringLiteral("B"), 2);
     GetParam().damage(file);
+    const bool existed = QFileInfo::exists(file);
+    const QByteArray damaged = readAll(file);
     EXPECT_EQ(storedValues(), (QStringList{"A", "B"}));
-    EXPECT_EQ(readAll(file), readAll(TvnxAppXMLFileStorage::historyName(file, GetParam().copyUsed)));
+    EXPECT_EQ(QFileInfo::exists(file), existed);
+    EXPECT_EQ(readAll(file), damaged);
+
+    writeValue(QStringLiteral("C"), 3);
+    EXPECT_EQ(storedValues(), (QStringList{"A", "B", "C"}));
+    EXPECT_NE(readAll(file), damaged);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,23 +233,98 @@ INSTANTIATE_TEST_SUITE_P(
         LostFileCase{"Missing", [](const QString& f) { ASSERT_TRUE(QFile::remove(f)); }},
         LostFileCase{"Empty", [](const QString& f) { writeAll(f, ""); }},
         LostFileCase{"OnlyByteOrderMark", [](const QString& f) { writeAll(f, "\xEF\xBB\xBF\r\n"); }},
-        LostFileCase{"NestedTwoHundredThousandLevels", [](const QString& f) { writeAll(f, nested(200000)); }},
-        LostFileCase{"NestedOneLevelTooDeep",
-                     [](const QString& f) { writeAll(f, nested(XmlSettingsDocument::kMaxDepth)); }},
-        LostFileCase{"LargerThanTheLimit",
-                     [](const QString& f) {
-                         QByteArray big = nested(1);
-                         big.insert(big.indexOf("x"), QByteArray(TvnxAppXMLFileStorage::kMaxFileSize, 'x'));
-                         writeAll(f, big);
-                     }},
+        // What a power cut leaves of a file being written on some file systems.
+        LostFileCase{"OnlyNulBytes", [](const QString& f) { writeAll(f, QByteArray(512, '\0')); }},
         LostFileCase{"NewestCopyDamagedToo",
                      [](const QString& f) {
-                         // The older copy lacks B: write B again so both copies hold it, then damage the newest.
-                         writeValue(QStringLiteral("B"), 2);
+                         // The older copy lacks B: change B so both copies hold it, then damage the newest.
+                         writeValue(QStringLiteral("B"), 3);
                          writeAll(TvnxAppXMLFileStorage::historyName(f, 1), "basura");
                          writeAll(f, "");
                      },
                      2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A foreign value holding a Latin-1 letter ("Compañía" written by another
+// program in its own code page), placed before the values this program reads.
+QByteArray withForeignLatin1Value(const QByteArray& file)
+{
+    QByteArray bytes = file;
+    const qsizetype at = bytes.indexOf("<LocalMachine>");
+    EXPECT_GE(at, 0);
+    bytes.insert(at, "<Otro>\r\n    <Empresa>Compa\xF1\xEDa</Empresa>\r\n  </Otro>\r\n  ");
+    return bytes;
+}
+
+struct UnusableFileCase {
+    const char* name;
+    std::function<QByteArray(const QByteArray&)> damage; // the file's new content, from its content
+    QString reason;                                       // as refusedWriteMessage names it
+    QStringList readable;                                 // the values still read under kKey
+};
+
+void PrintTo(const UnusableFileCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsUnusableFile : public ::testing::TestWithParam<UnusableFileCase> {};
+
+// A file this program cannot read whole belongs, in what it could not read,
+// to someone else: reading it (as the login and a listing do, with the open
+// for writing they use) leaves it byte for byte, the values are read where
+// the file or its history copy allows it, and a write is refused with words
+// instead of dropping what could not be read.
+TEST_P(SettingsUnusableFile, IsReadWhereItAllowsAndNeverRewritten)
+{
+    SettingsFolders folders;
+    const QString file = folders.machineFile();
+    writeValue(QStringLiteral("A"), 1);
+    writeValue(QStringLiteral("B"), 2);
+    const QByteArray content = GetParam().damage(readAll(file));
+    writeAll(file, content);
+
+    EXPECT_EQ(storedValues(), GetParam().readable);
+    {
+        TxmlRegistry store;
+        ASSERT_TRUE(store.OpenKey(kKey, true));
+        EXPECT_EQ(store.ReadInteger(QStringLiteral("A")), GetParam().readable.isEmpty() ? 0 : 1);
+        EXPECT_NO_THROW(store.CloseKey());
+    }
+    EXPECT_EQ(readAll(file), content);
+
+    TxmlRegistry store;
+    ASSERT_TRUE(store.OpenKey(kKey, true));
+    store.WriteInteger(QStringLiteral("C"), 3);
+    try {
+        store.CloseKey();
+        ADD_FAILURE() << "the write was not refused";
+    } catch (const Exception& e) {
+        EXPECT_EQ(QString::fromStdString(e.message()),
+                  TvnxAppXMLFileStorage::refusedWriteMessage(file, GetParam().reason));
+    }
+    EXPECT_EQ(readAll(file), content);
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".tmp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SettingsUnusableFile,
+    ::testing::Values(
+        UnusableFileCase{"Latin1LetterInAForeignValue", withForeignLatin1Value,
+                         QStringLiteral("tiene caracteres que no están en UTF-8"), {"A", "B"}},
+        UnusableFileCase{"CutShort", [](const QByteArray& b) { return b.left(b.indexOf("<B>")); },
+                         QStringLiteral("está incompleto o dañado"), {"A"}},
+        UnusableFileCase{"NestedTwoHundredThousandLevels", [](const QByteArray&) { return nested(200000); },
+                         QStringLiteral("anida elementos a más de 64 niveles"), {"A", "B"}},
+        UnusableFileCase{"NestedOneLevelTooDeep",
+                         [](const QByteArray&) { return nested(XmlSettingsDocument::kMaxDepth); },
+                         QStringLiteral("anida elementos a más de 64 niveles"), {"A", "B"}},
+        UnusableFileCase{"LargerThanTheLimit",
+                         [](const QByteArray& b) {
+                             QByteArray big = b;
+                             big.insert(big.indexOf("</ProgramData>"),
+                                        "<Relleno>" + QByteArray(TvnxAppXMLFileStorage::kMaxFileSize, 'x') +
+                                            "</Relleno>\r\n");
+                             return big;
+                         },
+                         QStringLiteral("mide más de 8 MB"), {"A", "B"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsLimits, TwoHundredThousandLevelsAreRefusedAtOnce)
@@ -251,7 +335,7 @@ TEST(SettingsLimits, TwoHundredThousandLevelsAreRefusedAtOnce)
     XmlSettingsDocument document(QStringLiteral("ProgramData"));
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(document.parse(hostile), XmlSettingsDocument::ParseResult::DamagedProlog);
+    EXPECT_EQ(document.parse(hostile), XmlSettingsDocument::ParseResult::TooDeep);
     EXPECT_LT(timer.elapsed(), 1000);
     EXPECT_FALSE(document.exists({QStringLiteral("a")}));
 }

@@ -365,36 +365,47 @@ void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class XmlRegistryDamagedProlog : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(XmlRegistryDamagedProlog, IsRecoveredFromTheHistoryCopyOrEmptiedWithoutOne)
+// Content another program may have put there is never replaced: the values
+// come from the history copy while the file stays as it is, and a write is
+// refused with words instead of dropping what could not be read.
+TEST_P(XmlRegistryDamagedProlog, IsReadFromTheHistoryCopyAndNeverRewritten)
 {
     SettingsFolders folders;
+    const QString file = folders.machineFile();
     writeOne(kSoftware, QStringLiteral("A"), QStringLiteral("guardado"));
-    const QByteArray good = readAll(folders.machineFile());
-    writeAll(folders.machineFile(), GetParam().content);
+    writeAll(file, GetParam().content);
     {
         TxmlRegistry store;
         ASSERT_TRUE(store.OpenKey(kSoftware, false));
         EXPECT_EQ(store.ReadString(QStringLiteral("A")), QStringLiteral("guardado"));
     }
-    EXPECT_EQ(readAll(folders.machineFile()), good);
+    EXPECT_EQ(readAll(file), GetParam().content);
+    {
+        TxmlRegistry store;
+        ASSERT_TRUE(store.OpenKey(kSoftware, true));
+        store.WriteString(QStringLiteral("B"), QStringLiteral("nuevo"));
+        try {
+            store.CloseKey();
+            ADD_FAILURE() << "the write was not refused";
+        } catch (const Exception& e) {
+            EXPECT_EQ(QString::fromStdString(e.message()),
+                      TvnxAppXMLFileStorage::refusedWriteMessage(file, QStringLiteral("no es un documento XML")));
+        }
+    }
+    EXPECT_EQ(readAll(file), GetParam().content);
 
-    ASSERT_TRUE(QFile::remove(TvnxAppXMLFileStorage::historyName(folders.machineFile(), 1)));
-    writeAll(folders.machineFile(), GetParam().content);
+    // Without a copy nothing can be read, and still nothing is written.
+    ASSERT_TRUE(QFile::remove(TvnxAppXMLFileStorage::historyName(file, 1)));
     {
         TxmlRegistry store;
         EXPECT_FALSE(store.OpenKey(kSoftware, false));
     }
-    EXPECT_EQ(readAll(folders.machineFile()), QByteArray("\xEF\xBB\xBF"));
-    // The emptied file is a usable empty store.
-    writeOne(kSoftware, QStringLiteral("B"), QStringLiteral("nuevo"));
-    TxmlRegistry store;
-    ASSERT_TRUE(store.OpenKey(kSoftware, false));
-    EXPECT_EQ(store.ReadString(QStringLiteral("B")), QStringLiteral("nuevo"));
+    EXPECT_EQ(readAll(file), GetParam().content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, XmlRegistryDamagedProlog,
                          ::testing::Values(DamageCase{"TextBeforeDeclaration", "basura<?xml version=\"1.0\"?><ProgramData/>"},
-                                           DamageCase{"NulBytes", QByteArray(64, '\0')},
+                                           DamageCase{"NulBytesAfterText", "x" + QByteArray(64, '\0')},
                                            DamageCase{"NotXml", "\xEF\xBB\xBF{\"json\": true}"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -290,3 +290,31 @@ TEST_F(MttoConexiones, DeleteAnsweredNoLeavesEverythingAndYesRemovesAndSaves)
     EXPECT_EQ(combo.currentIndex(), -1);
     EXPECT_EQ(Nombres(), QStringList{"Local"});
 }
+
+// The settings file holds a value this program cannot read whole (another
+// program's Latin-1 letter): saving is refused with the store's words, the
+// window stays open, and the file keeps every byte.
+TEST_F(MttoConexiones, SaveRefusedByTheSettingsFileIsShownAndTheWindowStaysOpen)
+{
+    const QString archivo = TxmlRegistry().CommonAppData();
+    QByteArray contenido = Contenido(archivo);
+    const qsizetype at = contenido.indexOf("<LocalMachine>");
+    ASSERT_GE(at, 0);
+    contenido.insert(at, "<Otro>\r\n    <Empresa>Compa\xF1\xEDa</Empresa>\r\n  </Otro>\r\n  ");
+    {
+        QFile f(archivo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(contenido);
+    }
+    TMttoConexionesFormConver forma(nullptr);
+    Abrir(forma, true);
+    forma.edtNombre->setText(QStringLiteral("Nueva"));
+    forma.edtDirDatos->setText(QStringLiteral("/var/datos"));
+    std::unique_ptr<QString> mensaje(ResponderMensaje(mrOk));
+    forma.btnAceptar->click();
+    EXPECT_EQ(*mensaje, TvnxAppXMLFileStorage::refusedWriteMessage(
+                            archivo, QStringLiteral("tiene caracteres que no están en UTF-8")));
+    EXPECT_TRUE(forma.isVisible());
+    EXPECT_EQ(forma.result(), 0);
+    EXPECT_EQ(Contenido(archivo), contenido);
+}
