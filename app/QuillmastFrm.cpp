@@ -2,8 +2,11 @@
 
 #include "EmpresasALaVez.h"
 #include "FirebirdProcMigracion.h"
+#include "InformeConversion.h"
 #include "LineasLog.h"
 #include "PasswordSeguridad.h"
+#include "PlanConversion.h"
+#include "TablaEmpresas.h"
 #include "MemTable.h"
 #include "vnxButton.h"
 #include "vnxDBGrid.h"
@@ -41,9 +44,6 @@ constexpr int AltoBarraEstado = 19;
 // "CheckBoxOff" and "CheckBoxOn" of the suite's 16-pixel image list.
 constexpr int ImagenCheckBoxOff = 228;
 constexpr int ImagenCheckBoxOn = 229;
-
-const QString CampoSeleccionado = QStringLiteral("SELECCIONADO");
-const QString CampoNombre = QStringLiteral("NOMBRE_CORTO");
 
 } // namespace
 
@@ -167,9 +167,9 @@ void TQuillmastFrm::CrearRejilla()
 {
     tblBasesDatos = new TvnxMemTable(this);
     tblBasesDatos->setObjectName(QStringLiteral("tblBasesDatos"));
-    DefinirTablaEmpresas(*tblBasesDatos);
+    TvnxTablaEmpresas::Definir(*tblBasesDatos);
     connect(tblBasesDatos, &TvnxMemTable::fieldChanged, this, [this](int, int AColumna) {
-        if (AColumna == tblBasesDatos->FieldIndex(CampoSeleccionado) && !FSeleccionandoTodas)
+        if (AColumna == tblBasesDatos->FieldIndex(TvnxTablaEmpresas::CampoSeleccionado()) && !FSeleccionandoTodas)
             tblBasesDatosSELECCIONADOChange();
     });
     dtsrcBasesDatos = new TvnxMemTableDataSource(tblBasesDatos, this);
@@ -189,8 +189,11 @@ void TQuillmastFrm::CrearRejilla()
     grdBasesDatos->verticalHeader()->setDefaultSectionSize(altoFila);
     grdBasesDatos->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grdBasesDatos->setDataSource(dtsrcBasesDatos);
-    grdBasesDatos->setSelected({QStringLiteral("SELECCIONADO\t4\t\tF"), QStringLiteral("NOMBRE_CORTO\t50\tEmpresa\tT")});
-    grdBasesDatos->setControlType({QStringLiteral("SELECCIONADO;CheckBox;S;N")});
+    grdBasesDatos->setSelected({TvnxTablaEmpresas::CampoSeleccionado() + QStringLiteral("\t4\t\tF"),
+                                TvnxTablaEmpresas::CampoNombre() + QStringLiteral("\t50\tEmpresa\tT")});
+    grdBasesDatos->setControlType({TvnxTablaEmpresas::CampoSeleccionado() + QStringLiteral(";CheckBox;") +
+                                   TvnxTablaEmpresas::ValorSeleccionado(true) + QStringLiteral(";") +
+                                   TvnxTablaEmpresas::ValorSeleccionado(false)});
     grdBasesDatos->setTitleButtons(true);
     grdBasesDatos->setTitleImageList(imgList);
     grdBasesDatos->PopupMenuEsp = true;
@@ -302,7 +305,9 @@ void TQuillmastFrm::CargarEmpresas()
         TvnxConversionRun corrida(*FFirebirdProc, *this, *tblBasesDatos, DatosConversion());
         // What an interrupted conversion left is finished or undone before the list is read.
         corrida.RecuperarConversionesInterrumpidas();
-        if (corrida.CargarEmpresas()) {
+        const bool cargadas = corrida.CargarEmpresas();
+        FBdsConvertidas = corrida.BdsConvertidas();
+        if (cargadas) {
             try {
                 SeleccionarTodas(true);
             } catch (const std::exception& error) {
@@ -423,11 +428,7 @@ void TQuillmastFrm::SeleccionarTodas(bool AValor)
     PublicarEdicion();
     FSeleccionandoTodas = true;
     try {
-        for (tblBasesDatos->First(); !tblBasesDatos->Eof(); tblBasesDatos->Next()) {
-            tblBasesDatos->Edit();
-            tblBasesDatos->FieldByName(CampoSeleccionado)->SetAsString(AValor ? QStringLiteral("S") : QStringLiteral("N"));
-            tblBasesDatos->Post();
-        }
+        TvnxTablaEmpresas::SeleccionarTodas(*tblBasesDatos, AValor);
     } catch (...) {
         FSeleccionandoTodas = false;
         throw;
@@ -442,12 +443,7 @@ void TQuillmastFrm::SeleccionarTodas(bool AValor)
 void TQuillmastFrm::tblBasesDatosSELECCIONADOChange()
 {
     // Counted anew from the rows: a cancelled edit puts values back without a toggle.
-    const int columna = tblBasesDatos->FieldIndex(CampoSeleccionado);
-    int seleccionadas = 0;
-    for (int fila = 0; fila < tblBasesDatos->RecordCount(); ++fila)
-        if (tblBasesDatos->CellValue(fila, columna).toString() == QStringLiteral("S"))
-            ++seleccionadas;
-    FNumSeleccionados = seleccionadas;
+    FNumSeleccionados = TvnxTablaEmpresas::ContarSeleccionadas(*tblBasesDatos);
     FSeleccionados = tblBasesDatos->RecordCount() == FNumSeleccionados;
     ActualizarTotales();
     grdBasesDatos->RefreshDisplay();
@@ -455,7 +451,7 @@ void TQuillmastFrm::tblBasesDatosSELECCIONADOChange()
 
 void TQuillmastFrm::grdBasesDatosCalcTitleImage(const QString& AField, TTitleImageAttributes& AAttributes)
 {
-    if (AField != CampoSeleccionado)
+    if (AField != TvnxTablaEmpresas::CampoSeleccionado())
         return;
     AAttributes.ImageIndex = FSeleccionados ? ImagenCheckBoxOn : ImagenCheckBoxOff;
     AAttributes.Alignment = Qt::AlignCenter;
@@ -463,7 +459,7 @@ void TQuillmastFrm::grdBasesDatosCalcTitleImage(const QString& AField, TTitleIma
 
 void TQuillmastFrm::grdBasesDatosTitleButtonClick(const QString& AFieldName)
 {
-    if (AFieldName == CampoSeleccionado)
+    if (AFieldName == TvnxTablaEmpresas::CampoSeleccionado())
         SeleccionarTodas(!FSeleccionados);
 }
 
@@ -523,13 +519,44 @@ void TQuillmastFrm::btnMigrarBDClick()
     IniciarProceso();
     FProcesando = true;
     ConEngine([this] {
-        FCorrida = std::make_unique<TvnxConversionRun>(*FFirebirdProc, *this, *tblBasesDatos, DatosConversion());
-        FCorrida->EjecutarConversion();
+        EjecutarCorrida();
         FCorrida.reset();
         TerminarProceso();
         FCancelar = false;
         FProcesando = false;
     });
+}
+
+// The same plan, checks and report as the command line's: the checks before
+// the run go to the log and a failed one stops it; the report closes the log.
+void TQuillmastFrm::EjecutarCorrida()
+{
+    const TvnxDatosConversion datos = DatosConversion();
+    const TvnxPlanConversion plan = TvnxPlanConversion::Armar(datos, *tblBasesDatos, FBdsConvertidas);
+    if (plan.Vacio()) {
+        Log(QStringLiteral("No hay bases de datos pendientes de convertir."));
+        return;
+    }
+    const QList<TvnxRevision> revisiones = plan.Revisar();
+    for (const TvnxRevision& r : revisiones)
+        Log(TvnxInformeConversion::LineaRevision(r));
+    Log(QStringLiteral(" "));
+    if (!TvnxPlanConversion::Correctas(revisiones)) {
+        Log(TvnxInformeConversion::MensajeRevisionesFallidas());
+        return;
+    }
+    FCorrida = std::make_unique<TvnxConversionRun>(*FFirebirdProc, *this, *tblBasesDatos, datos);
+    FCorrida->EjecutarConversion();
+    TvnxInformeConversion informe;
+    informe.AnotarResultados(plan, FCorrida->Resultados(), datos.RutaDirDatos);
+    FInforme = informe.LineasInforme();
+    Log(QStringLiteral(" "));
+    for (const QString& linea : std::as_const(FInforme))
+        Log(linea);
+    // The next run's plan leaves out what this one converted.
+    for (const TvnxResultadoBD& r : FCorrida->Resultados())
+        if (!r.EsSeguridad && r.Estado != TvnxEstadoBD::Fallida && !FBdsConvertidas.contains(r.Nombre))
+            FBdsConvertidas << r.Nombre;
 }
 
 void TQuillmastFrm::btnCancelarClick()

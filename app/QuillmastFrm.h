@@ -69,6 +69,8 @@ public:
     bool Seleccionados() const { return FSeleccionados; }
     int NumSeleccionados() const { return FNumSeleccionados; }
     int Avance() const { return FAvance; }
+    // The report of the last run, as its log ends with it.
+    const QStringList& Informe() const { return FInforme; }
     // Ends the program (Cancel while idle); replaceable so a test can see it.
     std::function<void()> TerminarAplicacion;
 
@@ -121,6 +123,7 @@ private:
     void grdBasesDatosTitleButtonClick(const QString& AFieldName);
     void sttsbarAvanceDrawPanel();
     TvnxDatosConversion DatosConversion() const;
+    void EjecutarCorrida();
     // Runs an engine step; a close asked for meanwhile happens once it returned.
     template <typename Paso>
     void ConEngine(Paso APaso);
@@ -137,4 +140,6 @@ private:
     int FEnEngine = 0;                // engine steps in progress
     bool FCerrarPendiente = false;    // closed while the engine worked
     bool FLogAlFinal = true;          // the log shows its last line
+    QStringList FBdsConvertidas;      // converted already: the list's, then what runs converted
+    QStringList FInforme;             // the last run's report lines
 };

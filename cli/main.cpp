@@ -4,11 +4,13 @@
 #include "ConversionRun.h"
 #include "Contrasena.h"
 #include "EmpresasALaVez.h"
-#include "Informe.h"
+#include "InformeConversion.h"
+#include "InformeJson.h"
 #include "Interrupcion.h"
 #include "LineasLog.h"
 #include "OpcionesCli.h"
 #include "PasswordSeguridad.h"
+#include "PlanConversion.h"
 #include "Platform.h"
 #include "RutasDatos.h"
 #include "SalidaConsola.h"
@@ -32,6 +34,9 @@ using namespace qm::cli;
 namespace Salida = qm::cli::CodigoSalida;
 
 QString Desde(const std::string& ATexto) { return QString::fromUtf8(ATexto.c_str()); }
+
+// Ctrl+C outside a run: nothing was being converted.
+QString MensajeProgramaInterrumpido() { return QStringLiteral("Se interrumpió el programa."); }
 
 int ErrorDeUso(const QString& AMensaje)
 {
@@ -60,7 +65,7 @@ public:
           FJson(AOpciones.formato == Formato::Json),
           FConsola(FJson ? stderr : stdout, stderr, qm::platform::isTerminal(qm::platform::StandardStream::Error))
     {
-        DefinirTablaEmpresas(FTabla);
+        TvnxTablaEmpresas::Definir(FTabla);
     }
 
     int Ejecutar();
@@ -68,10 +73,13 @@ public:
 private:
     int Terminar(int ACodigo);
     int Fallo(int ACodigo, const QString& AMensaje);
+    [[noreturn]] void Salir(int ACodigo, const QString& AMensaje);
     int ValidarLogin(const TvnxDestinoLogin& ADestino);
     int Listar();
-    int Revisar(const QStringList& ARutas);
-    int Convertir(const QStringList& APlaneadas);
+    int Revisar(const TvnxPlanConversion& APlan);
+    int Verificar();
+    int Convertir(const TvnxPlanConversion& APlan);
+    void MostrarInforme();
     QString NombreModo() const;
 
     const OpcionesCli& FOpciones;
@@ -80,7 +88,7 @@ private:
     TvnxFirebirdProcMigracion FProc;
     TvnxMemTable FTabla;
     TvnxDatosConversion FDatos;
-    Informe FInforme;
+    TvnxInformeConversion FInforme;
 };
 
 QString Programa::NombreModo() const
@@ -98,7 +106,7 @@ QString Programa::NombreModo() const
 int Programa::Terminar(int ACodigo)
 {
     if (FJson) {
-        const QByteArray json = QJsonDocument(FInforme.Json(NombreModo(), ACodigo)).toJson(QJsonDocument::Indented);
+        const QByteArray json = QJsonDocument(InformeJson(FInforme, NombreModo(), ACodigo)).toJson(QJsonDocument::Indented);
         std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
         std::fflush(stdout);
     }
@@ -110,6 +118,17 @@ int Programa::Fallo(int ACodigo, const QString& AMensaje)
     FInforme.Error = AMensaje;
     FConsola.Error(AMensaje);
     return Terminar(ACodigo);
+}
+
+// Ends the program at once (Ctrl+C outside a run, a second Ctrl+C during
+// one), with the document a script expects.
+void Programa::Salir(int ACodigo, const QString& AMensaje)
+{
+    FInforme.Error = AMensaje;
+    FConsola.Error(AMensaje);
+    Terminar(ACodigo);
+    std::fflush(nullptr);
+    std::_Exit(ACodigo);
 }
 
 int Programa::ValidarLogin(const TvnxDestinoLogin& ADestino)
@@ -131,8 +150,7 @@ int Programa::ValidarLogin(const TvnxDestinoLogin& ADestino)
 int Programa::Listar()
 {
     FInforme.Convertidas = FConsola.BdsConvertidas();
-    for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
-        FInforme.Pendientes << FTabla.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString();
+    FInforme.Pendientes = TvnxTablaEmpresas::Nombres(FTabla);
     const QString nueva = TvnxRutasDatos(FDatos.RutaDirDatos).RutasBdSeguridad().RutaNueva;
     FInforme.EstadoSeguridad = QFileInfo::exists(nueva) ? QStringLiteral("ya hay una convertida en ") + nueva
                                                         : QStringLiteral("no se ha convertido (no existe ") + nueva +
@@ -143,64 +161,94 @@ int Programa::Listar()
     return Terminar(Salida::Correcta);
 }
 
-int Programa::Revisar(const QStringList& ARutas)
+int Programa::Revisar(const TvnxPlanConversion& APlan)
 {
-    FInforme.Revisiones = TvnxVerificacionPrevia::Revisar(FDatos.RutaDirDatos, ARutas,
-                                                          FDatos.ConvertirBdSeguridad ? FDatos.RutaBdSeguridad : QString());
-    bool correctas = true;
-    for (const TvnxRevision& r : std::as_const(FInforme.Revisiones)) {
-        FConsola.Linea(Informe::LineaRevision(r));
-        correctas = correctas && r.Correcta();
-    }
-    return correctas ? Salida::Correcta : Salida::VerificacionFallida;
+    FInforme.Revisiones = APlan.Revisar();
+    for (const TvnxRevision& r : std::as_const(FInforme.Revisiones))
+        FConsola.Linea(TvnxInformeConversion::LineaRevision(r));
+    return TvnxPlanConversion::Correctas(FInforme.Revisiones) ? Salida::Correcta : Salida::VerificacionFallida;
 }
 
-int Programa::Convertir(const QStringList& APlaneadas)
+int Programa::Verificar()
 {
-    const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
+    TvnxConversionRun verificacion(FProc, FConsola, FTabla, FDatos);
+    const bool libres = verificacion.EjecutarVerificacion() == TvnxResultadoConversion::Terminada;
+    // The security database is opened here too: a failure names its own cause.
+    TvnxRevision revision = verificacion.RevisionSesiones();
+    if (!libres && revision.Correcta())
+        revision.Motivo = DividirLineasLog(verificacion.MensajeError()).value(0).trimmed();
+    FInforme.Revisiones << revision;
+    FConsola.Linea(TvnxInformeConversion::LineaRevision(revision));
+    if (!libres) {
+        FInforme.Error = revision.Motivo;
+        return Terminar(Salida::VerificacionFallida);
+    }
+    // A selected company without its file could not be converted.
+    if (verificacion.Faltantes() > 0) {
+        FInforme.Revisiones << TvnxRevision{QStringLiteral("Archivos de las empresas seleccionadas"),
+                                            QStringLiteral("falta el archivo de %1 empresa(s).").arg(verificacion.Faltantes()),
+                                            QString()};
+        FConsola.Linea(TvnxInformeConversion::LineaRevision(FInforme.Revisiones.last()));
+        return Terminar(Salida::ConErrores);
+    }
+    return Terminar(Salida::Correcta);
+}
+
+// The report's lines for a person (on standard error beside a JSON document).
+void Programa::MostrarInforme()
+{
+    FConsola.Linea(QStringLiteral(" "));
+    for (const QString& linea : FInforme.LineasInforme())
+        FConsola.Linea(linea);
+}
+
+int Programa::Convertir(const TvnxPlanConversion& APlan)
+{
     const QString bitacora = qm::engine::UnirRuta(FProc.LogPath, MarcaTiempoLog() + QStringLiteral("_quillmast-cli.txt"));
     if (QDir().mkpath(FProc.LogPath) && FConsola.IniciarTranscripcion(bitacora))
         FInforme.Bitacora = bitacora;
 
     TvnxConversionRun corrida(FProc, FConsola, FTabla, FDatos);
     int numero = 0;
-    corrida.AlIniciarBD = [&](const QString& ANombre) { FConsola.SetAvanceBD(++numero, APlaneadas.size(), ANombre); };
+    corrida.AlIniciarBD = [&](const QString& ANombre) { FConsola.SetAvanceBD(++numero, APlan.Bases().size(), ANombre); };
     FConsola.AlCancelar = [&] {
         // Outside a run Ctrl+C ends the program, as Cancel closes the idle window.
         if (!corrida.Cancelar())
-            std::exit(Salida::Interrumpida);
+            Salir(Salida::Interrumpida, MensajeProgramaInterrumpido());
     };
     FConsola.AlInterrumpir = [&] {
         // Ends every running gbak, those of companies converted side by side too.
         FProc.TerminarEjecuciónGbak();
-        FConsola.Log(QStringLiteral("Se interrumpió el proceso de conversión."));
+        const QString mensaje = QStringLiteral("Se interrumpió el proceso de conversión.");
+        FConsola.Log(mensaje);
+        // What is known so far, the databases cut off in the middle failed
+        // with the reason that the next run takes them up.
+        FInforme.AnotarResultados(APlan, corrida.ResultadosHastaAhora(MensajeConversionInterrumpida()),
+                                  FDatos.RutaDirDatos);
+        MostrarInforme();
+        if (!FInforme.Bitacora.isEmpty())
+            FConsola.Linea(TvnxInformeConversion::LineaBitacora(FInforme.Bitacora));
         // Companies converted side by side may still be undoing their steps
         // on their threads: the program ends without destroying what they
         // use (their journals let the next start finish or undo them).
-        std::fflush(nullptr);
-        std::_Exit(Salida::Interrumpida);
+        Salir(Salida::Interrumpida, mensaje);
     };
 
     Interrupcion::EnConversion(true);
     const TvnxResultadoConversion resultado = corrida.EjecutarConversion();
     Interrupcion::EnConversion(false);
-    FInforme.AnotarResultados(APlaneadas, corrida.Resultados());
-    FInforme.CarpetaArchivo = rutas.RutasMigracion(QStringLiteral("Config"), false).CarpetaArchivo;
-    FInforme.CarpetaRespaldos = rutas.RutasMigracion(QStringLiteral("Config"), false).CarpetaRespaldos;
-    for (const TvnxResultadoBD& r : corrida.Resultados())
-        if (r.EsSeguridad && r.Convertida)
-            FInforme.RutaSeguridad5 = rutas.RutasBdSeguridad().RutaNueva;
-    if (!FJson) {
-        FConsola.Linea(QStringLiteral(" "));
-        for (const QString& linea : FInforme.LineasInforme())
-            FConsola.Linea(linea);
-    }
+    FInforme.AnotarResultados(APlan, corrida.Resultados(), FDatos.RutaDirDatos);
+    // Refused by its own pre-check (someone attached, the security database
+    // in use): that check failed, as with --verificar.
+    if (!corrida.RevisionSesiones().Correcta())
+        FInforme.Revisiones << corrida.RevisionSesiones();
+    MostrarInforme();
     if (!corrida.MensajeError().isEmpty()) {
         FInforme.Error = corrida.MensajeError();
         FConsola.Error(QStringLiteral("quillmast-cli: ") + corrida.MensajeError());
     }
     if (!FInforme.Bitacora.isEmpty())
-        FConsola.Linea(Informe::LineaBitacora(FInforme.Bitacora));
+        FConsola.Linea(TvnxInformeConversion::LineaBitacora(FInforme.Bitacora));
     if (resultado != TvnxResultadoConversion::Terminada)
         return Terminar(Salida::Interrumpida);
     return Terminar(corrida.Fallidas() == 0 ? Salida::Correcta : Salida::ConErrores);
@@ -250,8 +298,8 @@ int Programa::Ejecutar()
     }
 
     Interrupcion::Instalar();
-    FConsola.AlCancelar = [] { std::exit(Salida::Interrumpida); };
-    FConsola.AlInterrumpir = [] { std::exit(Salida::Interrumpida); };
+    FConsola.AlCancelar = [this] { Salir(Salida::Interrumpida, MensajeProgramaInterrumpido()); };
+    FConsola.AlInterrumpir = [this] { Salir(Salida::Interrumpida, MensajeProgramaInterrumpido()); };
     FProc.SetPasswordBDSeguridad(PasswordBDSeguridadConfigurado(FProc.PasswordBDSeguridad()));
 
     TvnxConversionRun carga(FProc, FConsola, FTabla, FDatos);
@@ -277,63 +325,25 @@ int Programa::Ejecutar()
         QStringList pedidas;
         for (const std::string& nombre : FOpciones.empresas)
             pedidas << Desde(nombre);
-        const QStringList faltantes = SeleccionarEmpresas(FTabla, pedidas);
+        const QStringList faltantes = TvnxTablaEmpresas::Seleccionar(FTabla, pedidas);
         if (!faltantes.isEmpty())
             return ErrorDeUso(QStringLiteral("La empresa '%1' no está en la lista de empresas por convertir (use "
                                              "--listar).").arg(faltantes.first()));
     }
 
-    // What the run is to convert, in its order, and the files it will copy.
-    const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
-    QStringList planeadas, archivos;
-    if (!FDatos.SoloBdSeguridad && !FConsola.BdsConvertidas().contains(QStringLiteral("Config"))) {
-        planeadas << QStringLiteral("Config");
-        archivos << rutas.Config();
-    }
-    if (FDatos.ConvertirBdSeguridad)
-        planeadas << QFileInfo(FDatos.RutaBdSeguridad).fileName();
-    for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
-        if (FTabla.FieldByName(QStringLiteral("SELECCIONADO"))->AsString() == QStringLiteral("S")) {
-            const QString nombre = FTabla.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString();
-            planeadas << nombre;
-            archivos << rutas.Empresa(nombre);
-        }
-    FInforme.Pendientes = planeadas;
+    const TvnxPlanConversion plan = TvnxPlanConversion::Armar(FDatos, FTabla, FConsola.BdsConvertidas());
+    FInforme.Pendientes = plan.Nombres();
     FInforme.Convertidas = FConsola.BdsConvertidas();
-    if (planeadas.isEmpty()) {
+    if (plan.Vacio()) {
         FInforme.NadaPendiente = true;
         FConsola.Error(QStringLiteral("No hay bases de datos pendientes de convertir."));
         return Terminar(Salida::Correcta);
     }
-
-    if (Revisar(archivos) != Salida::Correcta) {
-        FConsola.Error(QStringLiteral("No se puede convertir: corrija lo indicado en las revisiones."));
-        return Terminar(Salida::VerificacionFallida);
-    }
-    if (FOpciones.modo == qm::cli::Modo::Verificar) {
-        TvnxConversionRun verificacion(FProc, FConsola, FTabla, FDatos);
-        const bool libres = verificacion.EjecutarVerificacion() == TvnxResultadoConversion::Terminada;
-        // The security database is opened here too: a failure names its own cause.
-        const QString error = DividirLineasLog(verificacion.MensajeError()).value(0).trimmed();
-        FInforme.Revisiones << TvnxRevision{FDatos.ConvertirBdSeguridad
-                                                ? QStringLiteral("Usuarios conectados y base de datos de seguridad")
-                                                : QStringLiteral("Usuarios conectados"),
-                                            libres            ? QString()
-                                            : error.isEmpty() ? QStringLiteral("algunas bases de datos tienen sesiones activas.")
-                                                              : error};
-        FConsola.Linea(Informe::LineaRevision(FInforme.Revisiones.last()));
-        if (!libres)
-            return Terminar(Salida::VerificacionFallida);
-        // A selected company without its file could not be converted.
-        if (verificacion.Faltantes() > 0) {
-            FInforme.Revisiones << TvnxRevision{QStringLiteral("Archivos de las empresas seleccionadas"),
-                                                QStringLiteral("falta el archivo de %1 empresa(s).").arg(verificacion.Faltantes())};
-            FConsola.Linea(Informe::LineaRevision(FInforme.Revisiones.last()));
-            return Terminar(Salida::ConErrores);
-        }
-        return Terminar(Salida::Correcta);
-    }
-    return Convertir(planeadas);
+    if (Revisar(plan) != Salida::Correcta)
+        return Fallo(Salida::VerificacionFallida, TvnxInformeConversion::MensajeRevisionesFallidas());
+    if (FOpciones.modo == qm::cli::Modo::Verificar)
+        return Verificar();
+    return Convertir(plan);
 }
 
 } // namespace

@@ -20,9 +20,6 @@
 
 namespace {
 
-const char* const kCampoNombre = "NOMBRE_CORTO";
-const char* const kCampoSeleccionado = "SELECCIONADO";
-
 QString MensajeDe(const std::exception& AError) { return QString::fromUtf8(AError.what()); }
 
 // What a database's result keeps of an error: its first line.
@@ -46,34 +43,12 @@ QString MensajeConversionesInterrumpidasPendientes(int ACantidad)
         .arg(ACantidad);
 }
 
-void DefinirTablaEmpresas(TvnxMemTable& ATabla)
+QString MensajeConversionInterrumpida()
 {
-    ATabla.AddFieldDef(QString::fromLatin1(kCampoSeleccionado), ftString, 1);
-    ATabla.AddFieldDef(QString::fromLatin1(kCampoNombre), ftString, 50);
-    ATabla.Open();
+    return QStringLiteral("Se interrumpió su conversión; la próxima conversión la terminará o la deshará.");
 }
 
-QStringList SeleccionarEmpresas(TvnxMemTable& ATabla, const QStringList& ANombres)
-{
-    // Names as an operator types them: blanks around them do not count, nor does letter case.
-    QStringList pedidas;
-    for (const QString& nombre : ANombres)
-        pedidas << nombre.trimmed();
-    QStringList listadas;
-    for (ATabla.First(); !ATabla.Eof(); ATabla.Next()) {
-        const QString nombre = ATabla.FieldByName(QString::fromLatin1(kCampoNombre))->AsString();
-        listadas << nombre;
-        ATabla.Edit();
-        ATabla.FieldByName(QString::fromLatin1(kCampoSeleccionado))
-            ->SetAsString(pedidas.contains(nombre, Qt::CaseInsensitive) ? QStringLiteral("S") : QStringLiteral("N"));
-        ATabla.Post();
-    }
-    QStringList faltantes;
-    for (const QString& nombre : pedidas)
-        if (!listadas.contains(nombre, Qt::CaseInsensitive) && !faltantes.contains(nombre, Qt::CaseInsensitive))
-            faltantes << nombre;
-    return faltantes;
-}
+QString MensajeSesionesActivas() { return QStringLiteral("algunas bases de datos tienen sesiones activas."); }
 
 TvnxConversionRun::TvnxConversionRun(TvnxFirebirdProcMigracion& AProc, IvnxFirebirdProcCaller& AHost,
                                      TvnxMemTable& ATabla, TvnxDatosConversion ADatos)
@@ -138,22 +113,46 @@ bool TvnxConversionRun::Cancelar()
 
 QString TvnxConversionRun::RutaConfig() const { return TvnxRutasDatos(FDatos.RutaDirDatos).Config(); }
 
-void TvnxConversionRun::IniciarBD(const QString& ANombre)
+void TvnxConversionRun::IniciarBD(const QString& ANombre, const QString& ARuta, bool AEsSeguridad)
 {
-    FEnCurso = ANombre;
+    FEnCurso = TvnxResultadoBD{ANombre, ARuta, TvnxEstadoBD::NoIntentada, QString(), AEsSeguridad};
     if (AlIniciarBD)
         AlIniciarBD(ANombre);
 }
 
-void TvnxConversionRun::Anotar(bool AConvertida, const QString& AMensaje)
+// Ends the database being converted one at a time; nothing when none is.
+void TvnxConversionRun::Anotar(TvnxEstadoBD AEstado, const QString& AMensaje)
 {
-    if (FEnCurso.isEmpty())
+    if (!FEnCurso)
         return;
-    const QStringList lineas = DividirLineasLog(AMensaje);
-    FResultados << TvnxResultadoBD{FEnCurso, AConvertida, lineas.isEmpty() ? QString() : lineas.first().trimmed(),
-                                   FEnCursoSeguridad};
-    FEnCurso.clear();
-    FEnCursoSeguridad = false;
+    TvnxResultadoBD resultado = *FEnCurso;
+    FEnCurso.reset();
+    resultado.Estado = AEstado;
+    resultado.Motivo = MotivoDe(AMensaje);
+    Registrar(resultado);
+}
+
+// The one way a result is recorded, one at a time or side by side: a failed
+// database is counted as failed, a converted one as converted.
+void TvnxConversionRun::Registrar(TvnxResultadoBD AResultado)
+{
+    if (AResultado.Estado == TvnxEstadoBD::Convertida)
+        ++FConvertidas;
+    else if (AResultado.Estado == TvnxEstadoBD::Fallida)
+        ++FFallidas;
+    FResultados << AResultado;
+}
+
+QList<TvnxResultadoBD> TvnxConversionRun::ResultadosHastaAhora(const QString& AMotivo) const
+{
+    QList<TvnxResultadoBD> resultados = FResultados;
+    if (FEnCurso)
+        resultados << TvnxResultadoBD{FEnCurso->Nombre, FEnCurso->Ruta, TvnxEstadoBD::Fallida, AMotivo,
+                                      FEnCurso->EsSeguridad};
+    const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
+    for (const QString& nombre : FEnParalelo)
+        resultados << TvnxResultadoBD{nombre, rutas.Empresa(nombre), TvnxEstadoBD::Fallida, AMotivo, false};
+    return resultados;
 }
 
 void TvnxConversionRun::RevisarCancelacion()
@@ -196,8 +195,13 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
     FConfigConvertida.reset();
     FConvertidas = FFallidas = FConectadas = FFaltantes = 0;
     FResultados.clear();
-    FEnCurso.clear();
+    FEnCurso.reset();
+    FEnParalelo.clear();
     FMensajeError.clear();
+    FRevisionSesiones = TvnxRevision{FDatos.ConvertirBdSeguridad
+                                          ? QStringLiteral("Usuarios conectados y base de datos de seguridad")
+                                          : QStringLiteral("Usuarios conectados"),
+                                      QString(), QString()};
     TvnxResultadoConversion resultado = TvnxResultadoConversion::Interrumpida;
     try {
         // Held until the run ends, whatever way it ends. A check changes
@@ -218,27 +222,31 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
         resultado = TvnxResultadoConversion::Terminada;
     } catch (const TvnxExceptionConversionEnCurso& error) {
         FMensajeError = error.Mensaje();
+        FRevisionSesiones.Motivo = MotivoDe(error.Mensaje());
         Log(error.Mensaje());
     } catch (const TvnxExceptionValidaInicialSesiones& error) {
         // Empty for connected users (each database logged its own); the
         // security database's reason otherwise.
-        FMensajeError = error.Mensaje();
+        const QString motivo = error.Mensaje().isEmpty() ? MensajeSesionesActivas() : MotivoDe(error.Mensaje());
+        FRevisionSesiones.Motivo = motivo;
+        FMensajeError = error.Mensaje().isEmpty() ? motivo : error.Mensaje();
         Log(error.Mensaje());
     } catch (const TvnxExceptionCancelarProcesoConver& error) {
-        Anotar(false, error.Mensaje());
+        FMensajeError = error.Mensaje();
+        Anotar(TvnxEstadoBD::Fallida, error.Mensaje());
         Log(error.Mensaje());
     } catch (const TvnxExceptionOperacionesArchivo& error) {
         FMensajeError = error.Mensaje();
-        Anotar(false, FMensajeError);
+        Anotar(TvnxEstadoBD::Fallida, FMensajeError);
         Log(error.Mensaje());
     } catch (const std::exception& error) {
         FMensajeError = MensajeDe(error);
-        Anotar(false, FMensajeError);
+        Anotar(TvnxEstadoBD::Fallida, FMensajeError);
         Log(QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") +
             MensajeDe(error));
     } catch (...) {
         FMensajeError = QStringLiteral("Error desconocido.");
-        Anotar(false, FMensajeError);
+        Anotar(TvnxEstadoBD::Fallida, FMensajeError);
         Log(QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") +
             QStringLiteral("Error desconocido."));
     }
@@ -337,40 +345,39 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
     }
     RevisarCancelacion();
 
-    QStringList seleccionadas;
+    const QStringList seleccionadas = TvnxTablaEmpresas::Seleccionadas(FTabla);
+    QStringList validas;
     FYaConvertidas.clear();
-    for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
-        if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S") &&
-            EsNombreCortoValido(FTabla.FieldByName(kCampoNombre)->AsString()))
-            seleccionadas << FTabla.FieldByName(kCampoNombre)->AsString();
-    const QList<std::exception_ptr> revisiones = ChecarUsuariosEmpresas(seleccionadas);
+    for (const QString& nombre : seleccionadas)
+        if (EsNombreCortoValido(nombre))
+            validas << nombre;
+    const QList<std::exception_ptr> revisiones = ChecarUsuariosEmpresas(validas);
     qsizetype revisada = 0;
-    for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
-        if (FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S")) {
-            const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();
-            if (!EsNombreCortoValido(nombre)) {
-                Log(MensajeNombreCortoInvalido(nombre));
-            } else {
-                Log(QStringLiteral("+ ") + nombre);
-                try {
-                    if (const std::exception_ptr error = revisiones[revisada++])
-                        std::rethrow_exception(error);
-                    Log(QStringLiteral("  La empresa ") + nombre +
-                        QStringLiteral(" no tiene usuarios conectados, puede ser convertida."));
-                } catch (const TvnxExceptionBDUsuariosConectados& error) {
-                    ++FConectadas;
-                    Log(QStringLiteral("  La empresa ") + nombre +
-                        QStringLiteral("tiene usuarios conectados, no es posible convertirla: "));
-                    Log(error.Mensaje());
-                } catch (const TvnxExceptionBDNoExiste& error) {
-                    ++FFaltantes;
-                    Log(QStringLiteral("  La empresa ") + nombre + QStringLiteral(" no existe en el sistema de archivos: "));
-                    Log(error.Mensaje());
-                } catch (const TEmpresaYaConvertida&) {
-                    FYaConvertidas << nombre;
-                    Log(QStringLiteral("  La empresa ") + nombre +
-                        QStringLiteral(" ya tiene el formato de Firebird 5.0; no se vuelve a convertir."));
-                }
+    const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
+    for (const QString& nombre : seleccionadas) {
+        if (!EsNombreCortoValido(nombre)) {
+            Log(MensajeNombreCortoInvalido(nombre));
+        } else {
+            Log(QStringLiteral("+ ") + nombre);
+            try {
+                if (const std::exception_ptr error = revisiones[revisada++])
+                    std::rethrow_exception(error);
+                Log(QStringLiteral("  La empresa ") + nombre +
+                    QStringLiteral(" no tiene usuarios conectados, puede ser convertida."));
+            } catch (const TvnxExceptionBDUsuariosConectados& error) {
+                ++FConectadas;
+                Log(QStringLiteral("  La empresa ") + nombre +
+                    QStringLiteral("tiene usuarios conectados, no es posible convertirla: "));
+                Log(error.Mensaje());
+            } catch (const TvnxExceptionBDNoExiste& error) {
+                ++FFaltantes;
+                Log(QStringLiteral("  La empresa ") + nombre + QStringLiteral(" no existe en el sistema de archivos: "));
+                Log(error.Mensaje());
+            } catch (const TEmpresaYaConvertida&) {
+                FYaConvertidas << nombre;
+                Registrar({nombre, rutas.Empresa(nombre), TvnxEstadoBD::YaConvertida, QString(), false});
+                Log(QStringLiteral("  La empresa ") + nombre +
+                    QStringLiteral(" ya tiene el formato de Firebird 5.0; no se vuelve a convertir."));
             }
         }
         RevisarCancelacion();
@@ -404,30 +411,34 @@ void TvnxConversionRun::ConvertirConfig()
     // converts it meanwhile (the run holds the data folder).
     const bool convertida = FConfigConvertida ? *FConfigConvertida
                                               : FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true);
-    if (convertida)
+    if (convertida) {
+        // Converted since the list was shown (the front end planned it): said so, not left unmentioned.
+        Registrar({QStringLiteral("Config"), RutaConfig(), TvnxEstadoBD::YaConvertida, QString(), false});
         return;
-    IniciarBD(QStringLiteral("Config"));
+    }
+    IniciarBD(QStringLiteral("Config"), RutaConfig());
     try {
-        FProc.MigrarBD(*this, FDatos.RutaDirDatos, QStringLiteral("Config"), FDatos.UserFBActual,
-                       FDatos.PassFBActual, FDatos.Server, true);
-        Anotar(true);
+        // False: cancelled after its backup, Config is still the Firebird 3.0 file.
+        if (FProc.MigrarBD(*this, FDatos.RutaDirDatos, QStringLiteral("Config"), FDatos.UserFBActual,
+                           FDatos.PassFBActual, FDatos.Server, true))
+            Anotar(TvnxEstadoBD::Convertida);
+        else
+            Anotar(TvnxEstadoBD::Fallida, MensajeProcesoCancelado());
         Log(QStringLiteral(" "));
-        ++FConvertidas;
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
-        ++FFallidas;
-        Anotar(false, QStringLiteral("tiene usuarios conectados."));
+        Anotar(TvnxEstadoBD::Fallida, QStringLiteral("tiene usuarios conectados."));
         Log(QStringLiteral("La base de datos de Config tiene usuarios conectados, no es posible convertirla: "));
         Log(error.Mensaje());
         Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionGbak& error) {
-        ++FFallidas;
-        Anotar(false, error.Mensaje());
+        Anotar(TvnxEstadoBD::Fallida, error.Mensaje());
         Log(error.Mensaje());
         Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionBDNoConvertida& error) {
-        ++FFallidas;
+        // No room for the new file, or its data differs from the original's.
+        Anotar(TvnxEstadoBD::Fallida, error.Mensaje());
         Log(error.Mensaje());
         Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
         Log(QStringLiteral(" "));
@@ -438,17 +449,14 @@ void TvnxConversionRun::ConvertirBdSeguridad()
 {
     if (!FDatos.ConvertirBdSeguridad)
         return;
-    IniciarBD(QFileInfo(FDatos.RutaBdSeguridad).fileName());
-    FEnCursoSeguridad = true;
+    IniciarBD(QFileInfo(FDatos.RutaBdSeguridad).fileName(), FDatos.RutaBdSeguridad, true);
     if (!QFileInfo(FDatos.RutaBdSeguridad).isFile())
         throw TvnxExceptionBDNoExiste(MensajeRutaBDSeguridadIncorrecta());
-    // A cancel after its backup leaves it unconverted: not counted.
-    if (FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad)) {
-        Anotar(true);
-        ++FConvertidas;
-    } else {
-        Anotar(false, QStringLiteral("El usuario canceló el proceso de conversión."));
-    }
+    // A cancel after its backup leaves it unconverted.
+    if (FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad))
+        Anotar(TvnxEstadoBD::Convertida);
+    else
+        Anotar(TvnxEstadoBD::Fallida, MensajeProcesoCancelado());
 }
 
 void TvnxConversionRun::ConvertirEmpresas()
@@ -456,40 +464,21 @@ void TvnxConversionRun::ConvertirEmpresas()
     if (SoloBdSeguridad())
         return;
     QStringList seleccionadas;
-    for (FTabla.First(); !FTabla.Eof(); FTabla.Next())
-        if (EsPorConvertir())
-            seleccionadas << FTabla.FieldByName(kCampoNombre)->AsString();
+    for (const QString& nombre : TvnxTablaEmpresas::Seleccionadas(FTabla))
+        if (!FYaConvertidas.contains(nombre))
+            seleccionadas << nombre;
     const int aLaVez = static_cast<int>(std::min<qsizetype>(std::max(FDatos.Paralelo, 1), seleccionadas.size()));
     AjustarTrabajadores(std::max(aLaVez, 1));
     if (aLaVez > 1) {
         ConvertirEmpresasALaVez(seleccionadas);
         return;
     }
-    for (FTabla.First(); !FTabla.Eof(); FTabla.Next()) {
-        if (EsPorConvertir()) {
-            const QString nombre = FTabla.FieldByName(kCampoNombre)->AsString();
-            IniciarBD(nombre);
-            const TvnxResultadoEmpresa resultado = ConvertirEmpresa(FProc, *this, nombre);
-            Anotar(resultado.Convertida, resultado.Motivo);
-            Contar(resultado);
-        }
+    for (const QString& nombre : seleccionadas) {
+        IniciarBD(nombre, TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre));
+        const TvnxResultadoEmpresa resultado = ConvertirEmpresa(FProc, *this, nombre);
+        Anotar(resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida, resultado.Motivo);
         RevisarCancelacion();
     }
-}
-
-// The current row is selected and its company was not found converted already.
-bool TvnxConversionRun::EsPorConvertir()
-{
-    return FTabla.FieldByName(kCampoSeleccionado)->AsString() == QStringLiteral("S") &&
-           !FYaConvertidas.contains(FTabla.FieldByName(kCampoNombre)->AsString());
-}
-
-void TvnxConversionRun::Contar(const TvnxResultadoEmpresa& AResultado)
-{
-    if (AResultado.Convertida)
-        ++FConvertidas;
-    else
-        ++FFallidas;
 }
 
 // One company, logged through ACaller; with several at a time this runs on
@@ -550,6 +539,7 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
             while (!detener && empresas.size() < static_cast<std::size_t>(ANombres.size()) &&
                    enCurso() < FDatos.Paralelo) {
                 const QString nombre = ANombres[static_cast<qsizetype>(empresas.size())];
+                FEnParalelo << nombre;
                 if (AlIniciarBD)
                     AlIniciarBD(nombre);
                 // Each company's gstat report gets a file of its own, removed when it is done.
@@ -576,25 +566,27 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
                     ReportarBDConvertida(bd);
                 if (!terminada)
                     break;
+                const QString nombre = ANombres[static_cast<qsizetype>(escritas)];
+                TvnxResultadoBD registro{nombre, TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre),
+                                         TvnxEstadoBD::Fallida, QString(), false};
                 try {
                     const TvnxResultadoEmpresa resultado = empresa.Resultado();
-                    FResultados << TvnxResultadoBD{ANombres[static_cast<qsizetype>(escritas)], resultado.Convertida,
-                                                   resultado.Motivo, false};
-                    Contar(resultado);
+                    registro.Estado = resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida;
+                    registro.Motivo = resultado.Motivo;
                 } catch (const std::exception& AError) {
                     // As when it ends a one-at-a-time run: recorded with its error.
-                    FResultados << TvnxResultadoBD{ANombres[static_cast<qsizetype>(escritas)], false,
-                                                   MotivoDe(MensajeDe(AError)), false};
+                    registro.Motivo = MotivoDe(MensajeDe(AError));
                     if (!error)
                         error = std::current_exception();
                     detener = true;
                 } catch (...) {
-                    FResultados << TvnxResultadoBD{ANombres[static_cast<qsizetype>(escritas)], false,
-                                                   QStringLiteral("Error desconocido."), false};
+                    registro.Motivo = QStringLiteral("Error desconocido.");
                     if (!error)
                         error = std::current_exception();
                     detener = true;
                 }
+                FEnParalelo.removeOne(nombre);
+                Registrar(registro);
                 ++escritas;
             }
             if (escritas == empresas.size() && (detener || escritas == static_cast<std::size_t>(ANombres.size())))

@@ -10,6 +10,8 @@
 // cancel request is honoured at the run's checks and right after each backup.
 #include "EmpresaEnParalelo.h"
 #include "FirebirdProcMigracion.h"
+#include "TablaEmpresas.h"
+#include "VerificacionPrevia.h"
 
 #include <QList>
 #include <QStringList>
@@ -39,27 +41,32 @@ struct TvnxDatosConversion {
     int Nucleos = 0;
 };
 
-// Defines and opens the company table as the run and the company list use it:
-// SELECCIONADO ("S"/"N") first, NOMBRE_CORTO (up to 50 characters) second.
-void DefinirTablaEmpresas(TvnxMemTable& ATabla);
-
-// Selects exactly the companies named in ANombres ("S"; names trimmed and
-// compared without regard to letter case) and unselects every other row
-// ("N"). Returns the names that are not in the table, in the order given and
-// each once; the rows are changed all the same.
-QStringList SeleccionarEmpresas(TvnxMemTable& ATabla, const QStringList& ANombres);
-
 // The note of a check that finds ACantidad conversions an earlier run left in
 // the middle, which it leaves for the next run to finish or undo.
 QString MensajeConversionesInterrumpidasPendientes(int ACantidad);
 
+// How a database the run was to convert ended.
+enum class TvnxEstadoBD {
+    Convertida,
+    Fallida,        // with its reason: an error, a cancel, an interruption
+    YaConvertida,   // the run's own pre-check found it converted already
+    NoIntentada,    // the run ended before it
+};
+
 // What became of one database the run took up.
 struct TvnxResultadoBD {
     QString Nombre;          // "Config", the security database's file name, or the company
-    bool Convertida = false;
+    QString Ruta;            // its file: tells Config from a company named Config
+    TvnxEstadoBD Estado = TvnxEstadoBD::NoIntentada;
     QString Motivo;          // why it failed: the first line of the error
     bool EsSeguridad = false;
 };
+
+// The reason recorded for a database a second Ctrl+C or a closed program cut
+// off in the middle; its journal lets the next run finish or undo it.
+QString MensajeConversionInterrumpida();
+// Why a run stopped at its pre-check for other attachments.
+QString MensajeSesionesActivas();
 
 enum class TvnxResultadoConversion {
     Terminada,               // the summary was written
@@ -98,12 +105,23 @@ public:
 
     // Called with a database's name right before the run converts it.
     std::function<void(const QString&)> AlIniciarBD;
-    // Every database the last run took up, in order; one that was not
-    // reached (the run ended first) has no entry.
+    // Every database the last run took up, in the order it ended them (side
+    // by side, the table's order), and those its pre-check found converted
+    // already; one that was not reached (the run ended first) has no entry.
     const QList<TvnxResultadoBD>& Resultados() const { return FResultados; }
-    // The error that ended the last company list or run early (a file
-    // operation or an unexpected error); empty when none did.
+    // The results and, for a database still being converted, one failed with
+    // AMotivo: what is known when the program must end at once.
+    QList<TvnxResultadoBD> ResultadosHastaAhora(const QString& AMotivo) const;
+    // Why the last company list or run ended early (a refused pre-check, a
+    // cancel, a file operation, an unexpected error); empty when it did not.
     const QString& MensajeError() const { return FMensajeError; }
+    // The last run's pre-check for other attachments (and the security
+    // database, when it is converted) as one check: failed with its reason
+    // when the run or the check was refused there (another run holds the
+    // folder, someone else is attached, the security database is in use).
+    const TvnxRevision& RevisionSesiones() const { return FRevisionSesiones; }
+    // The databases CargarEmpresas found converted already, in order.
+    const QStringList& BdsConvertidas() const { return FListaBdsConvertidas; }
 
     bool Procesando() const { return FProcesando; }
     int Convertidas() const { return FConvertidas; }
@@ -126,7 +144,6 @@ private:
     void ValidarSesionesBDsDatos();
     QList<std::exception_ptr> ChecarUsuariosEmpresas(const QStringList& AEmpresas);
     struct TEmpresaYaConvertida {};
-    bool EsPorConvertir();
     void ValidarBdSeguridad();
     void ConvertirConfig();
     void ConvertirBdSeguridad();
@@ -134,15 +151,15 @@ private:
     void ConvertirEmpresasALaVez(const QStringList& ANombres);
     TvnxResultadoEmpresa ConvertirEmpresa(TvnxFirebirdProcMigracion& AMotor, IvnxFirebirdProcCaller& ACaller,
                                           const QString& ANombre) const;
-    void Contar(const TvnxResultadoEmpresa& AResultado);
     void EscribirResumen();
     void RevisarCancelacion();
     void AjustarTrabajadores(int ABDsALaVez);
     QString RutaConfig() const;
     TvnxAccesoServidor Acceso() const;
     bool SoloBdSeguridad() const;
-    void IniciarBD(const QString& ANombre);
-    void Anotar(bool AConvertida, const QString& AMensaje = QString());
+    void IniciarBD(const QString& ANombre, const QString& ARuta, bool AEsSeguridad = false);
+    void Anotar(TvnxEstadoBD AEstado, const QString& AMensaje = QString());
+    void Registrar(TvnxResultadoBD AResultado);
 
     TvnxFirebirdProcMigracion& FProc;
     IvnxFirebirdProcCaller& FHost;
@@ -160,7 +177,8 @@ private:
     int FConectadas = 0;
     int FFaltantes = 0;
     QList<TvnxResultadoBD> FResultados;
-    QString FEnCurso;         // the database being converted, empty between databases
-    bool FEnCursoSeguridad = false;
+    std::optional<TvnxResultadoBD> FEnCurso; // the database being converted one at a time
+    QStringList FEnParalelo;  // companies being converted side by side, by file
     QString FMensajeError;
+    TvnxRevision FRevisionSesiones;
 };

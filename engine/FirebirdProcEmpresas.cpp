@@ -1,6 +1,7 @@
 // The steps that read databases through the data-access layer: who else is
 // attached, and which companies Config lists.
 #include "FirebirdProcMigracion.h"
+#include "TablaEmpresas.h"
 
 #include "ConexionBD.h"
 #include "DAErrors.h"
@@ -113,12 +114,8 @@ void TvnxFirebirdProcMigracion::ObtenerEmpresasConfig(IvnxFirebirdProcCaller& AC
             pendientes << nombre;
     }
     // Rows are added only after the whole list was read: an error leaves the table empty.
-    for (const QString& nombre : pendientes) {
-        ATable.Append();
-        ATable.FieldByName(QStringLiteral("NOMBRE_CORTO"))->SetAsString(nombre);
-        ATable.FieldByName(QStringLiteral("SELECCIONADO"))->SetAsString(QStringLiteral("S"));
-        ATable.Post();
-    }
+    for (const QString& nombre : pendientes)
+        TvnxTablaEmpresas::Agregar(ATable, nombre);
     c.query.Close();
     c.transaction.Commit();
     c.database.Close();

@@ -47,6 +47,19 @@ const QString kDelim(64, QLatin1Char('*'));
 
 QStringList LineasLog(const TQuillmastFrm& AFrm) { return AFrm.mmLog->toPlainText().split(QLatin1Char('\n')); }
 
+// The run's own lines: the log without the checks before the run (up to the
+// blank line after them) and without the report that closes it.
+QStringList LineasCorrida(const TQuillmastFrm& AFrm)
+{
+    QStringList log = LineasLog(AFrm);
+    if (!log.isEmpty() && log.first().startsWith(QStringLiteral("Ninguna otra conversión en curso")))
+        log = log.mid(log.indexOf(QStringLiteral(" ")) + 1);
+    const qsizetype informe = log.lastIndexOf(QStringLiteral("Informe de la conversión"));
+    if (informe >= 2)
+        log = log.mid(0, informe - 2);
+    return log;
+}
+
 int ImagenTitulo(TQuillmastFrm& AFrm)
 {
     TTitleImageAttributes atributos;
@@ -116,12 +129,12 @@ TEST(TQuillmastFrm, ListsConvertsAndSummarisesInTheWindow)
     const QStringList yaConvertidas{"Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo que no "
                                     "es necesario convertirlas:",
                                     "+ Hecha", " "};
-    EXPECT_EQ(LineasLog(*c.frm), yaConvertidas);
+    EXPECT_EQ(LineasCorrida(*c.frm), yaConvertidas);
     Captura(*c.frm, QStringLiteral("conversion-antes"));
 
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
 
-    const QStringList log = LineasLog(*c.frm);
+    const QStringList log = LineasCorrida(*c.frm);
     EXPECT_EQ(log.mid(0, 3), (QStringList{kDelim, "Verificando que no haya usuarios conectados", kDelim}));
     EXPECT_FALSE(log.contains("+ Hecha")) << "listed only at the first showing";
     EXPECT_EQ(log.mid(log.size() - 5),
@@ -132,6 +145,14 @@ TEST(TQuillmastFrm, ListsConvertsAndSummarisesInTheWindow)
     for (const char* bd : {"System/Config.fdb", "Norte.fdb", "Sur.fdb"})
         EXPECT_EQ(ConversionFolder::odsOf(c.f.path(bd)), std::make_pair(13, 1)) << bd;
     EXPECT_EQ(c.f.readClients(c.f.path("ArchivarBDAnterior/Sur.fdb")), ConversionFolder::kDefaultClients);
+    // The checks before the run open the log, the report closes it.
+    const QStringList completo = LineasLog(*c.frm);
+    EXPECT_EQ(completo.first(), "Ninguna otra conversión en curso en " + c.f.datos() + " ... ok");
+    EXPECT_TRUE(completo.contains("Espacio libre en la carpeta de datos " + c.f.datos() + " ... ok"));
+    EXPECT_EQ(completo.mid(completo.size() - 8),
+              (QStringList{kDelim, "Informe de la conversión", kDelim, "Config: convertida", "Norte: convertida",
+                           "Sur: convertida", "Bases de datos originales archivadas en: " + c.Texto("ArchivarBDAnterior"),
+                           "Respaldos en: " + c.Texto("Respaldos")}));
 
     EXPECT_FALSE(c.frm->Procesando());
     EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
@@ -153,7 +174,7 @@ TEST(TQuillmastFrm, AttachmentsFoundByThePreCheckStopTheRunBeforeAnythingIsWritt
         ForeignAttachment otro(c.f.path("Norte.fdb"));
         QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
     }
-    const QStringList log = LineasLog(*c.frm);
+    const QStringList log = LineasCorrida(*c.frm);
     EXPECT_EQ(log.mid(log.size() - 5), (QStringList{" ", "Algunas bases de datos tienen sesiones activas. ",
                                                      "No es posible continuar con el proceso de migración.",
                                                      "Cierre estas sesiones antes de reintentar.", " "}))
@@ -292,10 +313,15 @@ TEST(TQuillmastFrm, CancelDuringARunStopsItAndLeavesTheDatabasesAsTheyWere)
 
     ASSERT_TRUE(cancelar.Hecho());
     EXPECT_TRUE(deshabilitado) << "Cancel is disabled until the run ends";
-    const QStringList log = LineasLog(*c.frm);
+    const QStringList log = LineasCorrida(*c.frm);
     EXPECT_TRUE(log.contains("Cancelando el proceso de conversión, espere por favor..."));
     EXPECT_EQ(log.last(), "El usuario canceló el proceso de conversión.") << log.join('\n').toStdString();
     EXPECT_FALSE(log.contains("Resultados del proceso de conversión"));
+    // Cancelled after its backup, Config is still the Firebird 3.0 file: the report says so.
+    EXPECT_EQ(c.frm->Informe().mid(3, 2),
+              (QStringList{"Config: no se pudo convertir: El usuario canceló el proceso de conversión.",
+                           "Norte: no se intentó"}));
+    EXPECT_EQ(LineasLog(*c.frm).last(), c.frm->Informe().last());
     EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Norte.fdb")), std::make_pair(12, 0));
     EXPECT_EQ(c.terminaciones, 0) << "a cancelled run does not end the program";
@@ -349,7 +375,7 @@ TEST(TQuillmastFrm, ClosingDuringAToolRunEndsTheToolAndKeepsTheOriginal)
     reloj.start();
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
 
-    ASSERT_TRUE(cerrar.Hecho()) << LineasLog(*c.frm).join('\n').toStdString();
+    ASSERT_TRUE(cerrar.Hecho()) << LineasCorrida(*c.frm).join('\n').toStdString();
     EXPECT_LT(reloj.elapsed(), 30000) << "the tool was ended, not waited for";
     EXPECT_FALSE(c.frm->isVisible());
     ASSERT_GT(gbak, 0);
@@ -391,13 +417,13 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingAndTheAnimationMovesWhileABackupRuns)
     EXPECT_GT(tics, 20) << "two backups of 1.5 seconds each were watched";
     EXPECT_LE(mayorHueco, 150);
     EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
-    EXPECT_EQ(LineasLog(*c.frm).last(), "Se convirtieron correctamente 2 bases de datos.");
+    EXPECT_EQ(LineasCorrida(*c.frm).last(), "Se convirtieron correctamente 2 bases de datos.");
 }
 
 // The procedure for the server's own security database: Config (and the
 // companies) converted while the server runs; then, the server stopped and no
 // company selected, a run with the security database ticked converts only
-// that one, and a run with nothing to do only writes its empty summary.
+// that one, and with nothing left to do the window says so.
 TEST(TQuillmastFrm, SecurityDatabaseAloneOnceConfigIsConvertedAndTheServerStopped)
 {
     Conversion c;
@@ -415,7 +441,7 @@ TEST(TQuillmastFrm, SecurityDatabaseAloneOnceConfigIsConvertedAndTheServerStoppe
     const QStringList resumenUna = resumenVacio + QStringList{"Se convirtió correctamente 1 base de datos."};
 
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
-    QStringList log = LineasLog(*c.frm);
+    QStringList log = LineasCorrida(*c.frm);
     ASSERT_EQ(log.mid(log.size() - 5), resumenUna) << "Config alone: " << log.join('\n').toStdString();
     ASSERT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(13, 1));
 
@@ -424,7 +450,7 @@ TEST(TQuillmastFrm, SecurityDatabaseAloneOnceConfigIsConvertedAndTheServerStoppe
     QTest::mouseClick(c.frm->chkbxUsuarios, Qt::LeftButton);
     c.frm->edtBdUsuarios->setText(q(seguridad));
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
-    log = LineasLog(*c.frm);
+    log = LineasCorrida(*c.frm);
     EXPECT_EQ(log.mid(0, 6), (QStringList{kDelim, "Verificando que no haya usuarios conectados", kDelim,
                                           "+ Base de datos de seguridad", MensajeBDSeguridadAccesible(), " "}))
         << log.join('\n').toStdString();
@@ -436,8 +462,8 @@ TEST(TQuillmastFrm, SecurityDatabaseAloneOnceConfigIsConvertedAndTheServerStoppe
 
     QTest::mouseClick(c.frm->chkbxUsuarios, Qt::LeftButton);
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
-    EXPECT_EQ(LineasLog(*c.frm), (QStringList{kDelim, "Verificando que no haya usuarios conectados", kDelim, " "} +
-                                  resumenVacio));
+    // Nothing left to convert: said so, as the command line does, and no run.
+    EXPECT_EQ(LineasLog(*c.frm), (QStringList{"No hay bases de datos pendientes de convertir."}));
 }
 
 // ---- Several companies at once ---------------------------------------------------------
@@ -473,7 +499,7 @@ private:
 QStringList LineasSinHora(const TQuillmastFrm& AFrm)
 {
     static const QRegularExpression marca(QStringLiteral("\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d"));
-    QStringList lineas = LineasLog(AFrm);
+    QStringList lineas = LineasCorrida(AFrm);
     for (QString& linea : lineas)
         linea.replace(marca, QStringLiteral("T"));
     return lineas;
@@ -592,7 +618,7 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     EXPECT_TRUE(textos.contains("Respaldando...")) << QStringList(textos.values()).join('|').toStdString();
     for (const QString& texto : textos)
         EXPECT_TRUE(texto.isEmpty() || texto == "Respaldando..." || texto == "Restaurando...") << texto.toStdString();
-    EXPECT_EQ(LineasLog(*c.frm).last(), "Se convirtieron correctamente 4 bases de datos.");
+    EXPECT_EQ(LineasCorrida(*c.frm).last(), "Se convirtieron correctamente 4 bases de datos.");
     EXPECT_FALSE(c.frm->tmrAvance->isActive());
     EXPECT_EQ(c.frm->pnlTextoAvance->text(), QString());
     EXPECT_EQ(c.frm->prgrsbrConvertir->value(), 0);
@@ -631,9 +657,9 @@ TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
     });
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
 
-    ASSERT_TRUE(cancelar.Hecho()) << LineasLog(*c.frm).join('\n').toStdString();
+    ASSERT_TRUE(cancelar.Hecho()) << LineasCorrida(*c.frm).join('\n').toStdString();
     EXPECT_TRUE(deshabilitado) << "Cancel is disabled until the run ends";
-    const QStringList log = LineasLog(*c.frm);
+    const QStringList log = LineasCorrida(*c.frm);
     EXPECT_EQ(log.count("Cancelando el proceso de conversión, espere por favor..."), 1);
     EXPECT_EQ(log.last(), "El usuario canceló el proceso de conversión.") << log.join('\n').toStdString();
     EXPECT_FALSE(log.contains("Resultados del proceso de conversión"));
@@ -667,8 +693,8 @@ TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
     c.Abrir();
     ASSERT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Beta=S", "Delta=S", "Gamma=S", "Omega=S"}));
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
-    EXPECT_EQ(LineasLog(*c.frm).last(), "Se convirtieron correctamente 4 bases de datos.")
-        << LineasLog(*c.frm).join('\n').toStdString();
+    EXPECT_EQ(LineasCorrida(*c.frm).last(), "Se convirtieron correctamente 4 bases de datos.")
+        << LineasCorrida(*c.frm).join('\n').toStdString();
     for (const std::string& e : empresas) {
         EXPECT_EQ(ConversionFolder::odsOf(c.f.path(e + ".fdb")), std::make_pair(13, 1)) << e;
         EXPECT_EQ(c.f.readClients(c.f.path("ArchivarBDAnterior/" + e + ".fdb")), ConversionFolder::kDefaultClients)

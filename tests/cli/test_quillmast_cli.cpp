@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
 
 using namespace testsupport;
@@ -850,4 +851,211 @@ TEST(QuillmastCli, TheTranscriptHoldsExactlyWhatTheConsoleShowed)
                                    "Respaldos en: " + f.dataFolder() + "/Respaldos"})),
               std::string::npos)
         << r.output;
+}
+
+namespace {
+
+// quillmast-cli started with its standard output (the JSON document) and its
+// standard error (the console's lines) in files of their own.
+struct Arranque {
+    qm::platform::Process p;
+    std::string salida, errores;
+};
+
+void Arrancar(Arranque& AArranque, const Cli& ACli, const ConversionFolder& AF, const std::vector<std::string>& AArgs)
+{
+    AArranque.salida = AF.root() + "/json.txt";
+    AArranque.errores = AF.root() + "/stderr.txt";
+    std::filesystem::remove(AArranque.salida);
+    std::filesystem::remove(AArranque.errores);
+    auto spec = ACli.spec({});
+    spec.outputFile = AArranque.salida;
+    spec.program = qm::platform::findInPath("sh");
+    spec.args = {"-c", "exec \"$0\" \"$@\" 2>'" + AArranque.errores + "'", QUILLMAST_CLI_PATH};
+    spec.args.insert(spec.args.end(), AArgs.begin(), AArgs.end());
+    ASSERT_TRUE(AArranque.p.start(spec));
+}
+
+// The gbak of AFolder holds the run whose arguments contain APattern: it
+// creates AStarted, then goes on once AProceed exists; other runs go on at once.
+void Retener(const ConversionFolder& AF, const std::string& AFolder, const std::string& APattern,
+             const std::string& AStarted, const std::string& AProceed)
+{
+    AF.replaceTool(AFolder, "gbak",
+                   "case \"$*\" in *" + APattern + "*) : > '" + AStarted + "'\nfor i in $(seq 3000); do [ -e '" +
+                       AProceed + "' ] && break; sleep 0.02; done;; esac\nexec '" +
+                       FirebirdWorkingFolder::originalTool(AFolder, "gbak") + "' \"$@\"");
+}
+
+// "name=estado:motivo" for every database of the JSON report.
+std::vector<std::string> EstadosJson(const QJsonObject& ARaiz)
+{
+    std::vector<std::string> estados;
+    for (const auto& b : ARaiz["informe"].toObject()["bases"].toArray()) {
+        const QJsonObject o = b.toObject();
+        estados.push_back((o["nombre"].toString() + "=" + o["estado"].toString() +
+                           (o["motivo"].toString().isEmpty() ? QString() : ":" + o["motivo"].toString()))
+                              .toStdString());
+    }
+    return estados;
+}
+
+QJsonObject Documento(const std::string& ATexto)
+{
+    QJsonParseError error;
+    const QJsonDocument documento = QJsonDocument::fromJson(QByteArray::fromStdString(ATexto), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << ATexto;
+    return documento.object();
+}
+
+// The report's database lines of the console output.
+std::vector<std::string> LineasInforme(const std::string& AErrores)
+{
+    std::vector<std::string> lineas;
+    const std::string cabecera = "Informe de la conversión\n" + kDelim + "\n";
+    const auto inicio = AErrores.find(cabecera);
+    if (inicio == std::string::npos)
+        return lineas;
+    std::istringstream resto(AErrores.substr(inicio + cabecera.size()));
+    for (std::string linea; std::getline(resto, linea) && linea.rfind("Bases de datos originales", 0) != 0;)
+        lineas.push_back(linea);
+    return lineas;
+}
+
+} // namespace
+
+// A cancel at each step of Config and of a company, through the real program:
+// the report says of each database what its file shows, in text and in JSON.
+TEST(QuillmastCli, ACancelAtEachStepIsReportedAsWhatEachFileIs)
+{
+    const std::string cancelado = "El usuario canceló el proceso de conversión.";
+    const std::string interrumpida = MensajeConversionInterrumpida().toStdString();
+    const struct {
+        const char* caso;
+        std::string carpeta, patron; // the tool run the signal arrives during
+        int senales;                 // Ctrl+C pressed once or twice
+        std::vector<std::string> informe;
+        std::vector<std::string> json;
+        std::string error;
+    } casos[] = {
+        {"Config's backup", "Firebird3", "Config.fdb", 1,
+         {"Config: no se pudo convertir: " + cancelado, "Alfa: no se intentó", "Beta: no se intentó"},
+         {"Config=fallida:" + cancelado, "Alfa=no_intentada", "Beta=no_intentada"}, cancelado},
+        {"Config's restore", "Firebird5", "Config_MIGRACION", 1,
+         {"Config: convertida", "Alfa: no se intentó", "Beta: no se intentó"},
+         {"Config=convertida", "Alfa=no_intentada", "Beta=no_intentada"}, cancelado},
+        {"Alfa's backup", "Firebird3", "Alfa.fdb", 1,
+         {"Config: convertida", "Alfa: no se pudo convertir: " + cancelado, "Beta: no se intentó"},
+         {"Config=convertida", "Alfa=fallida:" + cancelado, "Beta=no_intentada"}, cancelado},
+        {"Alfa's restore", "Firebird5", "Alfa_MIGRACION", 1,
+         {"Config: convertida", "Alfa: convertida", "Beta: no se intentó"},
+         {"Config=convertida", "Alfa=convertida", "Beta=no_intentada"}, cancelado},
+        {"Alfa's backup, Ctrl+C twice", "Firebird3", "Alfa.fdb", 2,
+         {"Config: convertida", "Alfa: no se pudo convertir: " + interrumpida, "Beta: no se intentó"},
+         {"Config=convertida", "Alfa=fallida:" + interrumpida, "Beta=no_intentada"},
+         "Se interrumpió el proceso de conversión."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        ConversionFolder f;
+        f.createConfig({"Alfa", "Beta"});
+        f.createCompany("Alfa");
+        f.createCompany("Beta");
+        Cli cli(f);
+        const std::string empezo = f.root() + "/empezo", sigue = f.root() + "/sigue";
+        Retener(f, c.carpeta, c.patron, empezo, sigue);
+        Arranque a;
+        Arrancar(a, cli, f, cli.with({"--formato", "json", "--paralelo", "1"}));
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(empezo); })) << ConversionFolder::readFile(a.errores);
+        signalWhileRunning(a.p, SIGINT);
+        ASSERT_TRUE(waitUntil([&] {
+            return ConversionFolder::readFile(a.errores).find("Cancelando el proceso de conversión") != std::string::npos;
+        }));
+        if (c.senales == 2)
+            signalWhileRunning(a.p, SIGINT);
+        else
+            std::ofstream(sigue).put('\n');
+        EXPECT_EQ(waitForExit(a.p), 2);
+        const std::string errores = ConversionFolder::readFile(a.errores);
+        EXPECT_EQ(LineasInforme(errores), c.informe) << errores;
+        const QJsonObject raiz = Documento(ConversionFolder::readFile(a.salida));
+        EXPECT_EQ(EstadosJson(raiz), c.json);
+        EXPECT_EQ(raiz["error"].toString().toStdString(), c.error);
+        // What the report says is what the files are.
+        for (const auto& [nombre, archivo] : {std::pair{"Config", "System/Config.fdb"}, {"Alfa", "Alfa.fdb"},
+                                              {"Beta", "Beta.fdb"}}) {
+            const bool convertida =
+                std::find(c.informe.begin(), c.informe.end(), std::string(nombre) + ": convertida") != c.informe.end();
+            EXPECT_EQ(ConversionFolder::odsOf(f.path(archivo)), convertida ? std::make_pair(13, 1) : std::make_pair(12, 0))
+                << nombre;
+        }
+    }
+}
+
+// The ends that are not a cancel: a Config that fails its data check, a
+// company the run's own pre-check finds converted, a run refused by other
+// attachments. Each says what happened, and JSON has an error on every early end.
+TEST(QuillmastCli, FailedSkippedAndRefusedDatabasesAreReportedAsSuch)
+{
+    {
+        SCOPED_TRACE("Config's new file loses a row");
+        ConversionFolder f;
+        // A row for the restore to lose; the company has no file.
+        f.createConfig({"Ausente"});
+        f.restoreLeavingOneRowOut("EMPRESAS");
+        Cli cli(f);
+        std::string errores;
+        const Result r = RunSplit(cli, f, cli.with({"--formato", "json"}), errores);
+        EXPECT_EQ(r.exitCode, 1) << errores;
+        const std::vector<std::string> lineas = LineasInforme(errores);
+        ASSERT_EQ(lineas.size(), 2u) << errores;
+        EXPECT_EQ(lineas[0].rfind("Config: no se pudo convertir: ", 0), 0u) << lineas[0];
+        const std::vector<std::string> json = EstadosJson(Documento(r.output));
+        ASSERT_EQ(json.size(), 2u);
+        EXPECT_EQ(json[0].rfind("Config=fallida:", 0), 0u) << json[0];
+        EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+    }
+    {
+        SCOPED_TRACE("a company converted between the list and the run");
+        ConversionFolder f;
+        f.createConfig({"Alfa", "Hecha"});
+        f.createCompany("Alfa");
+        const std::string hecha = f.createCompany("Hecha");
+        const std::string convertida = f.root() + "/Hecha-13.fdb";
+        std::filesystem::copy_file(hecha, convertida);
+        ConversionFolder::stampOds(convertida, 13, 1);
+        // The checks before the run ask gstat its version: by then the list was read.
+        const std::string gstat = FirebirdWorkingFolder::originalTool("Firebird3", "gstat");
+        f.replaceToolEntirely("Firebird3", "gstat",
+                              "if [[ $# -eq 1 && ${1,,} == -z ]]; then cp -f '" + convertida + "' '" + hecha +
+                                  "'; exec '" + gstat + "' -z; fi\nexec '" + gstat + "' \"$@\"");
+        Cli cli(f);
+        std::string errores;
+        const Result r = RunSplit(cli, f, cli.with({"--formato", "json"}), errores);
+        EXPECT_EQ(r.exitCode, 0) << errores;
+        EXPECT_EQ(LineasInforme(errores),
+                  (std::vector<std::string>{"Config: convertida", "Alfa: convertida", "Hecha: ya estaba convertida"}))
+            << errores;
+        EXPECT_EQ(EstadosJson(Documento(r.output)),
+                  (std::vector<std::string>{"Config=convertida", "Alfa=convertida", "Hecha=ya_convertida"}));
+    }
+    {
+        SCOPED_TRACE("someone attached");
+        ConversionFolder f;
+        f.createConfig({"Alfa"});
+        f.createCompany("Alfa");
+        Cli cli(f);
+        const ForeignAttachment otro(f.path("Alfa.fdb"));
+        std::string errores;
+        const Result r = RunSplit(cli, f, cli.with({"--formato", "json"}), errores);
+        EXPECT_EQ(r.exitCode, 2) << errores;
+        const QJsonObject raiz = Documento(r.output);
+        EXPECT_EQ(raiz["error"].toString(), MensajeSesionesActivas());
+        const QJsonArray revisiones = raiz["verificacion"].toArray();
+        ASSERT_FALSE(revisiones.isEmpty());
+        EXPECT_EQ(revisiones.last().toObject()["revision"].toString(), "Usuarios conectados");
+        EXPECT_FALSE(revisiones.last().toObject()["correcta"].toBool());
+        EXPECT_EQ(revisiones.last().toObject()["motivo"].toString(), MensajeSesionesActivas());
+        EXPECT_EQ(LineasInforme(errores), (std::vector<std::string>{"Config: no se intentó", "Alfa: no se intentó"}));
+    }
 }

@@ -15,7 +15,7 @@ namespace testsupport {
 struct RunHarness {
     explicit RunHarness(const TvnxDatosConversion& datos)
     {
-        DefinirTablaEmpresas(table);
+        TvnxTablaEmpresas::Definir(table);
         run = std::make_unique<TvnxConversionRun>(proc, host, table, datos);
     }
     TvnxFirebirdProcMigracion proc;

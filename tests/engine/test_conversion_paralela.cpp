@@ -22,7 +22,7 @@ const QStringList kEmpresas{"Alfa", "Beta", "Gamma"};
 struct Corrida {
     explicit Corrida(ConversionFolder& f, int paralelo, int nucleos = 8)
     {
-        DefinirTablaEmpresas(table);
+        TvnxTablaEmpresas::Definir(table);
         TvnxDatosConversion datos = f.datosConversion();
         datos.Paralelo = paralelo;
         datos.Nucleos = nucleos;

@@ -98,10 +98,10 @@ TEST(RutasDatos, OnlySecurity3CollidesWithTheConversionsOwnFiles)
         EXPECT_FALSE(NombreChocaConArchivosDeConversion(nombre)) << nombre;
 }
 
-TEST(SeleccionarEmpresas, SelectsExactlyTheNamedRowsAndReportsUnknownNames)
+TEST(TablaEmpresas, SelectsExactlyTheNamedRowsAndReportsUnknownNames)
 {
     TvnxMemTable tabla;
-    DefinirTablaEmpresas(tabla);
+    TvnxTablaEmpresas::Definir(tabla);
     for (const char* nombre : {"Norte", "Sur", "Este"}) {
         tabla.Append();
         tabla.FieldByName("NOMBRE_CORTO")->SetAsString(nombre);
@@ -109,7 +109,7 @@ TEST(SeleccionarEmpresas, SelectsExactlyTheNamedRowsAndReportsUnknownNames)
         tabla.Post();
     }
     // Names as typed: blanks around them and letter case do not count.
-    EXPECT_EQ(SeleccionarEmpresas(tabla, {"Sur", "Oeste", "sur", " este ", "OESTE"}), (QStringList{"Oeste"}));
+    EXPECT_EQ(TvnxTablaEmpresas::Seleccionar(tabla, {"Sur", "Oeste", "sur", " este ", "OESTE"}), (QStringList{"Oeste"}));
     QStringList seleccion;
     for (tabla.First(); !tabla.Eof(); tabla.Next())
         seleccion << tabla.FieldByName("NOMBRE_CORTO")->AsString() + "=" +

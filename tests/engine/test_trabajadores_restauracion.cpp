@@ -133,12 +133,12 @@ TEST(TrabajadoresRestauracion, RestoreAsksForWorkersOnlyWhenTheToolsAllowThem)
         TvnxFirebirdProcMigracion proc;
         RecordingCaller host;
         TvnxMemTable table;
-        DefinirTablaEmpresas(table);
+        TvnxTablaEmpresas::Definir(table);
         TvnxDatosConversion datos = f.datosConversion();
         datos.Nucleos = nucleos;
         TvnxConversionRun run(proc, host, table, datos);
         ASSERT_TRUE(run.CargarEmpresas());
-        SeleccionarEmpresas(table, {empresa});
+        TvnxTablaEmpresas::Seleccionar(table, {empresa});
         EXPECT_EQ(run.EjecutarConversion(), TvnxResultadoConversion::Terminada) << host.logs.join('\n').toStdString();
         EXPECT_EQ(run.Fallidas(), 0);
     };
