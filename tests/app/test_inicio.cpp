@@ -184,10 +184,15 @@ TEST(Inicio, LoginCompanyListConversionAndSummaryFromTheProgramsStartUp)
 
     EXPECT_EQ(antes, QStringList{QString()}) << "nothing is converted yet, nothing logged";
     const QStringList log = LineasLog(frm);
-    EXPECT_EQ(log.mid(log.size() - 5),
-              (QStringList{QString(64, QLatin1Char('*')), "Resultados del proceso de conversión",
-                           QString(64, QLatin1Char('*')), "El proceso de conversión terminó correctamente.",
-                           "Se convirtieron correctamente 3 bases de datos."}))
+    // The engine's summary, then the report of what became of each database and where things went.
+    const QString delim(64, QLatin1Char('*'));
+    EXPECT_EQ(log.mid(log.size() - 14),
+              (QStringList{delim, "Resultados del proceso de conversión", delim,
+                           "El proceso de conversión terminó correctamente.",
+                           "Se convirtieron correctamente 3 bases de datos.", " ", delim, "Informe de la conversión",
+                           delim, "Config: convertida", "Centro: convertida", "Norte: convertida",
+                           "Bases de datos originales archivadas en: " + q(f.dataFolder() + "/ArchivarBDAnterior"),
+                           "Respaldos en: " + q(f.dataFolder() + "/Respaldos")}))
         << log.join('\n').toStdString();
     for (const char* bd : {"System/Config.fdb", "Norte.fdb", "Centro.fdb"})
         EXPECT_EQ(ConversionFolder::odsOf(f.path(bd)), std::make_pair(13, 1)) << bd;
