@@ -350,9 +350,11 @@ int Programa::Ejecutar()
 
 int main(int argc, char** argv)
 {
+    // Paths and company names with "ñ" or accents arrive and show as UTF-8.
+    qm::platform::useUtf8Console();
     OpcionesCli opciones;
     try {
-        opciones = AnalizarArgumentos(std::vector<std::string>(argv + 1, argv + argc));
+        opciones = AnalizarArgumentos(qm::platform::programArguments(argc, argv));
     } catch (const ErrorUso& error) {
         return ErrorDeUso(QString::fromUtf8(error.what()));
     }

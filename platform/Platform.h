@@ -296,6 +296,19 @@ std::string ansiToUtf8(const std::string& ansi);
 
 // ---- Console -------------------------------------------------------------------
 
+// The program's command-line arguments after its name, in UTF-8 (what every
+// path and name in the program is). POSIX: argv as given. Windows: from the
+// wide-character command line (GetCommandLineW, CommandLineToArgvW), argc and
+// argv unused: those hold the ANSI code page, which is not UTF-8 and loses
+// what it cannot hold.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Makes the console show the UTF-8 the program writes. Windows: the console's
+// output code page becomes UTF-8 (SetConsoleOutputCP) and the previous one is
+// put back when the program ends. POSIX: nothing; the terminal's own setting
+// decides.
+void useUtf8Console();
+
 enum class StandardStream { Input, Output, Error };
 
 // True when the program's standard stream is an interactive terminal, not a

@@ -806,6 +806,13 @@ std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>&) { r
 
 // ---- Console -------------------------------------------------------------------
 
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
+}
+
+void useUtf8Console() {}
+
 bool isTerminal(StandardStream stream)
 {
     const int fd = stream == StandardStream::Input ? STDIN_FILENO

@@ -11,11 +11,13 @@
 #include <windows.h>
 #include <lmcons.h>
 #include <shlobj.h>
+#include <shellapi.h>
 #include <winnetwk.h>
 
 #include <algorithm>
 #include <bit>
 #include <csignal>
+#include <cstdlib>
 #include <cwchar>
 #include <mutex>
 
@@ -826,6 +828,32 @@ std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>& cont
 }
 
 // ---- Console -------------------------------------------------------------------
+
+std::vector<std::string> programArguments(int, char**)
+{
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide != nullptr && i < count; ++i)
+        arguments.push_back(fromWide(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+namespace {
+UINT previousOutputCodePage = 0;
+void restoreOutputCodePage() { ::SetConsoleOutputCP(previousOutputCodePage); }
+} // namespace
+
+void useUtf8Console()
+{
+    const UINT current = ::GetConsoleOutputCP();
+    if (current == 0 || current == CP_UTF8 || previousOutputCodePage != 0)
+        return; // no console, or already UTF-8
+    previousOutputCodePage = current;
+    if (::SetConsoleOutputCP(CP_UTF8))
+        std::atexit(restoreOutputCodePage);
+}
 
 bool isTerminal(StandardStream stream)
 {

@@ -2,6 +2,7 @@
 // for each system, so that the same tests hold on Windows and POSIX. It runs
 // its arguments as a list of actions, in order:
 //   args A B ...    prints every remaining argument as "[A]" on its own line
+//   program-args A B ...  the same, as platform::programArguments gives them
 //   out TEXT        prints TEXT on standard output
 //   err TEXT        prints TEXT on standard error
 //   env NAME        prints "NAME=value", or "NAME unset"
@@ -155,6 +156,10 @@ int raiseConsoleSignals()
     return 0;
 }
 
+// main's own arguments, for programArguments (Windows reads its command line itself).
+int gArgc = 0;
+char** gArgv = nullptr;
+
 int run(const std::vector<std::string>& args)
 {
     std::vector<std::unique_ptr<qm::platform::NamedLock>> locks;
@@ -165,6 +170,11 @@ int run(const std::vector<std::string>& args)
         if (action == "args") {
             for (++i; i < args.size(); ++i)
                 print(stdout, "[" + args[i] + "]");
+        } else if (action == "program-args") {
+            const std::vector<std::string> given = qm::platform::programArguments(gArgc, gArgv);
+            for (std::size_t k = i + 1; k < given.size(); ++k)
+                print(stdout, "[" + given[k] + "]");
+            i = args.size();
         } else if (action == "stdin") {
             std::size_t bytes = 0;
             char buffer[256];
@@ -269,5 +279,10 @@ int wmain(int argc, wchar_t** argv)
     return run(args);
 }
 #else
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv)
+{
+    gArgc = argc;
+    gArgv = argv;
+    return run(std::vector<std::string>(argv + 1, argv + argc));
+}
 #endif

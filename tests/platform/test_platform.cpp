@@ -55,22 +55,29 @@ bool waitsForAFileLock(std::uint32_t pid)
 
 } // namespace
 
+// Each argument reaches the child as given, and the child's own reading of
+// its command line (programArguments) gives them in UTF-8 too: on Windows
+// argv holds the ANSI code page, where "ñ" and accents are not UTF-8.
 TEST(Process, ArgumentsArriveIntact)
 {
     // Blanks, quotes, backslashes before quotes and at the end, empty
     // arguments, non-ASCII text and shell syntax that nothing may expand.
     const std::vector<std::string> args = {
         "plain", "a b", "", "\"quoted\"", "C:\\dir with blanks\\", "tail\\", "a\\\"b", "a\\\\b",
-        "two  blanks", "tab\there", "\xC3\xB1" "and\xC3\xA1 \xC2\xBF", "$HOME", "%PATH%", "*", "a|b>c", "'single'"};
-    TempDir dir;
-    const fs::path out = dir.path / "args.txt";
-    std::vector<std::string> actions{"args"};
-    actions.insert(actions.end(), args.begin(), args.end());
-    ASSERT_EQ(runHidden(child(actions, out)), 0);
+        "two  blanks", "tab\there", "\xC3\xB1" "and\xC3\xA1 \xC2\xBF", "$HOME", "%PATH%", "*", "a|b>c", "'single'",
+        "C:\\Datos Contables\\A\xC3\xB1o 2026", "PE\xC3\x91" "A,CAF\xC3\x89 Y M\xC3\x81S"};
     std::string expected;
     for (const auto& arg : args)
         expected += "[" + arg + "]\n";
-    EXPECT_EQ(readAll(out), expected);
+    for (const char* action : {"args", "program-args"}) {
+        SCOPED_TRACE(action);
+        TempDir dir;
+        const fs::path out = dir.path / "args.txt";
+        std::vector<std::string> actions{action};
+        actions.insert(actions.end(), args.begin(), args.end());
+        ASSERT_EQ(runHidden(child(actions, out)), 0);
+        EXPECT_EQ(readAll(out), expected);
+    }
 }
 
 TEST(Process, OutputAndErrorGoTogetherIntoOneTruncatedFile)
