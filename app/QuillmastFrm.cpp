@@ -1,5 +1,6 @@
 #include "QuillmastFrm.h"
 
+#include "BDSeguridad.h"
 #include "EmpresasALaVez.h"
 #include "FirebirdProcMigracion.h"
 #include "InformeConversion.h"
@@ -24,6 +25,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -56,6 +58,13 @@ TQuillmastFrm::TQuillmastFrm(QWidget* AOwner) : QWidget(AOwner)
     setMinimumSize(AnchoDisenio, AltoDisenio);
     resize(AnchoDisenio, AltoDisenio);
     TerminarAplicacion = [] { QCoreApplication::quit(); };
+    ConfirmarCierre = [this] {
+        return QMessageBox::question(this, windowTitle(), MensajeConfirmarCierre(),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    MostrarResumenFinal = [this](const QStringList& ALineas) {
+        QMessageBox::information(this, windowTitle(), ALineas.join(QLatin1Char('\n')));
+    };
     CrearControles();
     CrearRejilla();
     CrearBarraEstado();
@@ -135,7 +144,9 @@ void TQuillmastFrm::CrearControles()
     mmLog = new QPlainTextEdit(this);
     mmLog->setObjectName(QStringLiteral("mmLog"));
     mmLog->setReadOnly(true);
-    mmLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines (the security database's advice, a tool's log path) wrap: cut
+    // off at the edge they would hide what to do.
+    mmLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mmLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The log follows its last line while it grows, unless the operator
     // scrolled up to read. The memo's own following stops as soon as its
@@ -266,12 +277,8 @@ void TQuillmastFrm::FormCreate()
     chkbxUsuariosClick();
     FFirebirdProc = std::make_unique<TvnxFirebirdProcMigracion>();
     FFirebirdProc->SetPasswordBDSeguridad(PasswordBDSeguridadConfigurado(FFirebirdProc->PasswordBDSeguridad()));
-    const QString instalacion = TvnxFirebirdProc::GetRutaInstalacionActualFirebird();
-    if (!instalacion.isEmpty()) {
-        const QString sep(QChar(qm::platform::pathSeparator()));
-        edtBdUsuarios->setText((instalacion.endsWith(sep) ? instalacion : instalacion + sep) +
-                               QStringLiteral("Security3.fdb"));
-    }
+    edtBdUsuarios->setText(QDir::toNativeSeparators(RutaBdSeguridadPropuesta(
+        TvnxFirebirdProc::GetRutaInstalacionActualFirebird(), RutasBdSeguridadDelSistema())));
 }
 
 // ---- Hand-over, showing and closing ---------------------------------------------------
@@ -320,9 +327,24 @@ void TQuillmastFrm::CargarEmpresas()
 
 void TQuillmastFrm::closeEvent(QCloseEvent* AEvent)
 {
+    if (FEnEngine > 0 && FProcesando && !FCerrarPendiente) {
+        // A run: asked first. It then stops at its next safe point (the step
+        // in progress ends, nothing is cut off) and the window closes once it
+        // has shown what became of each database.
+        AEvent->ignore();
+        if (!ConfirmarCierre || !ConfirmarCierre())
+            return;
+        FCerrarPendiente = true;
+        FCancelar = true;
+        btnCancelar->setEnabled(false);
+        if (FCorrida)
+            FCorrida->Cancelar();
+        return;
+    }
     if (FEnEngine > 0) {
-        // The engine is inside a step: ask the run to stop and end the running
-        // tool; the window closes once the step has returned.
+        // The company list, or a second close during a run: ask the run to
+        // stop and end the running tool; the window closes once the step has
+        // returned.
         FCerrarPendiente = true;
         FCancelar = true;
         if (FCorrida)
@@ -524,7 +546,24 @@ void TQuillmastFrm::btnMigrarBDClick()
         TerminarProceso();
         FCancelar = false;
         FProcesando = false;
+        if (FCerrarPendiente && MostrarResumenFinal)
+            MostrarResumenFinal(ResumenFinal(FInforme));
     });
+}
+
+QString TQuillmastFrm::MensajeConfirmarCierre()
+{
+    return QStringLiteral("Hay una conversión en curso.\n¿Desea cancelarla y cerrar la ventana? La conversión se "
+                          "detendrá al terminar el paso en curso y se mostrará cómo quedó cada base de datos.");
+}
+
+// What the closing window shows of a run's report: its lines without the title.
+QStringList TQuillmastFrm::ResumenFinal(const QStringList& AInforme)
+{
+    QStringList lineas{QStringLiteral("Se canceló la conversión. Así quedó cada base de datos:")};
+    for (const QString& linea : AInforme.mid(3))
+        lineas << linea;
+    return lineas;
 }
 
 // The same plan, checks and report as the command line's: the checks before

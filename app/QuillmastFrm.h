@@ -69,10 +69,19 @@ public:
     bool Seleccionados() const { return FSeleccionados; }
     int NumSeleccionados() const { return FNumSeleccionados; }
     int Avance() const { return FAvance; }
+    // The question a close during a run asks, and what the window shows of
+    // the run's report before it closes.
+    static QString MensajeConfirmarCierre();
+    static QStringList ResumenFinal(const QStringList& AInforme);
     // The report of the last run, as its log ends with it.
     const QStringList& Informe() const { return FInforme; }
     // Ends the program (Cancel while idle); replaceable so a test can see it.
     std::function<void()> TerminarAplicacion;
+    // Asked when the window is closed during a run: true stops the run and
+    // closes. Shows the final state of every database before the window
+    // closes after such a run. Both replaceable so a test can answer and see.
+    std::function<bool()> ConfirmarCierre;
+    std::function<void(const QStringList&)> MostrarResumenFinal;
 
     // Controls.
     QLabel* lblInfo;

@@ -194,7 +194,30 @@ void TvnxDlgLogin::ValidarAcceso(const TvnxParametrosDeSesion& AParametros)
     TvnxValidacionLogin::ValidarAcceso(AParametros, cmbxConexion->currentText());
 }
 
+// The checks let events through while a tool runs: a second "Aceptar"
+// meanwhile is ignored, and a close waits until they returned, because they
+// use the engine the close would free.
 void TvnxDlgLogin::btnAceptarClick()
+{
+    if (FValidando)
+        return;
+    FValidando = true;
+    const std::optional<TvnxDestinoLogin> destino = ValidarLogin();
+    FValidando = false;
+    if (FCerrarPendiente) {
+        FCerrarPendiente = false;
+        close();
+        return;
+    }
+    if (!destino)
+        return;
+    if (FPrincipal)
+        FPrincipal->RecibirAcceso(destino->RutaDirDatos, destino->Server, QStringLiteral("SYSDBA"), edtPassword->text());
+    close();
+}
+
+// Where the connection leads once every check passed; none after showing why not.
+std::optional<TvnxDestinoLogin> TvnxDlgLogin::ValidarLogin()
 {
     TvnxDestinoLogin destino;
     {
@@ -202,22 +225,21 @@ void TvnxDlgLogin::btnAceptarClick()
         try {
             // A fresh catalogue: the stored connections as they are now.
             destino = TvnxValidacionLogin::DestinoDeConexion(cmbxConexion->currentText());
+            TvnxValidacionLogin::RevisarHerramientas();
             const QString carpeta = TvnxValidacionLogin::CarpetaValidacion(*FFirebirdProc, *this, destino.RutaDirDatos);
             ValidarAcceso(TvnxValidacionLogin::ParametrosDeValidacion(edtUsuario->text(), edtPassword->text(),
                                                                       destino.Server, carpeta));
             GuardarConfiguracion();
         } catch (const TvnxExceptionConexionRemota& error) {
             MostrarError(Mensaje(error));
-            return;
+            return std::nullopt;
         } catch (const std::exception& error) {
             MostrarError(Mensaje(error));
             edtPassword->setFocus();
-            return;
+            return std::nullopt;
         }
     }
-    if (FPrincipal)
-        FPrincipal->RecibirAcceso(destino.RutaDirDatos, destino.Server, QStringLiteral("SYSDBA"), edtPassword->text());
-    close();
+    return destino;
 }
 
 void TvnxDlgLogin::btnCancelarClick() { close(); }
@@ -226,6 +248,11 @@ void TvnxDlgLogin::reject() { close(); }
 
 void TvnxDlgLogin::closeEvent(QCloseEvent* AEvento)
 {
+    if (FValidando) {
+        FCerrarPendiente = true;
+        AEvento->ignore();
+        return;
+    }
     FFirebirdProc.reset();
     AEvento->accept();
     if (!FPrincipal || !FPrincipal->isVisible())

@@ -8,6 +8,7 @@
 #include "IvnxFirebirdProcCaller.h"
 #include "TvnxConexiones.h"
 #include "TvnxDlgTemplateFormConver.h"
+#include "ValidacionLogin.h"
 #include "vnxDBComboBox.h"
 #include "vnxEdit.h"
 
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TQuillmastFrm;
 class TvnxFirebirdProc;
@@ -75,6 +77,7 @@ private:
     void ConstruirControles();
     void HabilitarAceptar();
     void ValidarAcceso(const TvnxParametrosDeSesion& AParametros);
+    std::optional<TvnxDestinoLogin> ValidarLogin();
     void GuardarConfiguracion();
     void RecuperarConfiguracion();
     void MostrarError(const QString& AMensaje);
@@ -84,4 +87,6 @@ private:
     qm::TvnxConexiones* FConexiones = nullptr;
     std::unique_ptr<TvnxFirebirdProc> FFirebirdProc;
     QPointer<TQuillmastFrm> FPrincipal;
+    bool FValidando = false;       // the login's checks run (they let events through)
+    bool FCerrarPendiente = false; // closed meanwhile: closes once they returned
 };

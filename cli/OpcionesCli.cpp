@@ -77,7 +77,7 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
         nombre = NombreCanonico(nombre);
         const bool conValor = nombre == "--datos" || nombre == "--servidor" || nombre == "--empresas" ||
                               nombre == "--seguridad" || nombre == "--conexion" || nombre == "--formato" ||
-                              nombre == "--paralelo";
+                              nombre == "--paralelo" || nombre == "--trabajo";
         const bool sinValor = nombre == "--listar" || nombre == "--verificar" || nombre == "--ayuda" ||
                               nombre == "--version" || nombre == "--solo-seguridad";
         if (!conValor && !sinValor)
@@ -118,6 +118,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
             opciones.servidor = valor;
         else if (nombre == "--conexion")
             opciones.conexion = valor;
+        else if (nombre == "--trabajo")
+            opciones.carpetaTrabajo = valor;
         else if (nombre == "--empresas") {
             opciones.empresas = DividirLista(valor);
             opciones.empresasIndicadas = true;
@@ -158,7 +160,7 @@ std::string TextoUso()
     return "Uso: quillmast-cli (--datos CARPETA [--servidor NOMBRE] | --conexion NOMBRE)\n"
            "                  [--empresas A,B,...] [--seguridad RUTA] [--paralelo N]\n"
            "                  [--listar | --verificar]\n"
-           "                  [--formato texto|json]\n"
+           "                  [--formato texto|json] [--trabajo CARPETA]\n"
            "       quillmast-cli (--datos CARPETA | --conexion NOMBRE) --seguridad RUTA --solo-seguridad\n"
            "                  [--verificar] [--formato texto|json]\n"
            "       quillmast-cli --ayuda | --help | -h\n"
@@ -167,8 +169,9 @@ std::string TextoUso()
            "Convierte las bases de datos de Firebird 3.0 de la carpeta de datos al formato de Firebird 5.0\n"
            "(ODS 13.1): primero Config (si no está convertida), luego la base de datos de seguridad (si se\n"
            "indica --seguridad) y después las empresas.\n"
-           "La carpeta actual es la carpeta de trabajo: debe contener las carpetas Firebird3 y Firebird5 con\n"
-           "gbak, gstat e isql de cada versión; los archivos de bitácora se escriben en su carpeta log.\n"
+           "La carpeta de trabajo contiene las carpetas Firebird3 y Firebird5 con gbak, gstat e isql de cada\n"
+           "versión; los archivos de bitácora se escriben en su carpeta log. Es la indicada con --trabajo; si no\n"
+           "se indica, la carpeta actual si contiene Firebird3 y Firebird5, y si no, la carpeta del programa.\n"
            "\n"
            "  --datos CARPETA     carpeta de datos (contiene System/Config.fdb y una base de datos por empresa)\n"
            "  --servidor NOMBRE   servidor de esta computadora con el que se conecta a las bases de datos:\n"
@@ -190,6 +193,7 @@ std::string TextoUso()
            "  --verificar         solo hace las revisiones previas; no cambia nada\n"
            "  --formato json      escribe en la salida estándar un solo documento JSON con el listado, las\n"
            "                      revisiones y el informe final (los mensajes van a la salida de errores)\n"
+           "  --trabajo CARPETA   carpeta de trabajo (con Firebird3 y Firebird5); véase arriba\n"
            "  --ayuda, --help, -h muestra este texto\n"
            "  --version           muestra la versión del programa y la de las herramientas encontradas\n"
            "\n"
@@ -235,7 +239,8 @@ std::string TextoUso()
            "      archivo de alguna empresa seleccionada)\n"
            "   2  la conversión terminó antes de tiempo (usuarios conectados, cancelación, otra conversión en\n"
            "      curso, error de archivos o error inesperado)\n"
-           "   3  una revisión previa falló; no se cambió nada\n"
+           "   3  una revisión previa falló (también: faltan las herramientas de Firebird o no son de su\n"
+           "      versión); no se cambió nada\n"
            "  64  error en la línea de comandos, conexión desconocida o servidor de otra computadora\n"
            "  65  no se pudo validar el inicio de sesión por otro motivo\n"
            "  66  no se puede abrir System/Config.fdb de la carpeta de datos\n"

@@ -21,6 +21,7 @@ struct OpcionesCli {
     std::string rutaSeguridad;           // --seguridad, empty: not converted
     bool soloSeguridad = false;          // --solo-seguridad: only the security database, no server needed
     int paralelo = 0;                    // --paralelo: companies converted at once; 0: the default
+    std::string carpetaTrabajo;          // --trabajo, empty: found (TvnxCarpetaTrabajo::Elegir)
 };
 
 // A mistake on the command line; the program prints it with the usage and ends with 64.

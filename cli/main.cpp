@@ -1,6 +1,7 @@
 // quillmast-cli: the conversion of a data folder from a script or a remote
 // shell, on the same run as the conversion window, after the same login
 // checks as the login window.
+#include "CarpetaTrabajo.h"
 #include "ConversionRun.h"
 #include "Contrasena.h"
 #include "EmpresasALaVez.h"
@@ -42,6 +43,15 @@ int ErrorDeUso(const QString& AMensaje)
 {
     std::fprintf(stderr, "quillmast-cli: %s\nUse --ayuda para ver las opciones.\n", AMensaje.toUtf8().constData());
     return Salida::ErrorUso;
+}
+
+// The folder of this program: argv[0]'s, looked up in PATH when it has no folder.
+QString CarpetaDelPrograma(const char* AArgv0)
+{
+    QString programa = QString::fromLocal8Bit(AArgv0);
+    if (!programa.contains(QLatin1Char('/')) && !programa.contains(QLatin1Char('\\')))
+        programa = QString::fromStdString(qm::platform::findInPath(programa.toStdString()));
+    return QFileInfo(programa).absolutePath();
 }
 
 int MostrarVersion()
@@ -135,6 +145,11 @@ int Programa::ValidarLogin(const TvnxDestinoLogin& ADestino)
 {
     try {
         TvnxValidacionLogin::Validar(FProc, FConsola, ADestino, FDatos.UserFBActual, FDatos.PassFBActual);
+    } catch (const TvnxExceptionHerramientas& error) {
+        // Not a problem of Config: the tools to read its header are not where they should be.
+        return Fallo(Salida::VerificacionFallida,
+                     QString::fromUtf8(error.what()) +
+                         QStringLiteral("\nIndique la carpeta que contiene Firebird3 y Firebird5 con --trabajo."));
     } catch (const TvnxExceptionBaseDatos& error) {
         const int codigo = error.CodigoError() == CodigoErrorBD::SinAccesoBaseDatos ? Salida::SinConfig
                            : error.CodigoError() == CodigoErrorBD::UsuarioInvalido ? Salida::ContrasenaInvalida
@@ -362,6 +377,11 @@ int main(int argc, char** argv)
         std::fputs(TextoUso().c_str(), stdout);
         return Salida::Correcta;
     }
+    // The working folder before any engine exists: each takes the current folder as its own.
+    const QString trabajo = TvnxCarpetaTrabajo::Elegir(Desde(opciones.carpetaTrabajo), QDir::currentPath(),
+                                                       CarpetaDelPrograma(argc > 0 ? argv[0] : ""));
+    if (!TvnxCarpetaTrabajo::Establecer(trabajo))
+        return ErrorDeUso(QStringLiteral("La carpeta de trabajo '%1' no existe.").arg(trabajo));
     if (opciones.modo == qm::cli::Modo::Version)
         return MostrarVersion();
     Programa programa(opciones);

@@ -1,5 +1,6 @@
 #include "BDSeguridad.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 bool EsBDSeguridadEnUsoPorServidor(const QString& AErrorCliente)
@@ -23,12 +24,34 @@ QString MensajeBDSeguridadNoAccesible(const QString& ARuta, const QString& AErro
         lineas << QStringLiteral("Causa: %1").arg(error);
     lineas << QStringLiteral("No se convirtió ninguna base de datos. La base de datos de seguridad se puede "
                              "convertir de dos formas:")
-           << QStringLiteral("1. Detenga el servidor de Firebird 3.0 y convierta solo la base de datos de seguridad, "
-                             "en una conversión aparte sin Config ni empresas; la revisión de usuarios conectados "
-                             "no se hace porque no hay servidor al cual conectarse.")
+           << QStringLiteral("1. Convierta primero Config y las empresas sin la base de datos de seguridad; luego "
+                             "detenga el servidor de Firebird 3.0 y convierta solo la base de datos de seguridad con "
+                             "el programa de línea de comandos: quillmast-cli --datos CARPETA --seguridad RUTA "
+                             "--solo-seguridad (la revisión de usuarios conectados no se hace porque no hay servidor "
+                             "al cual conectarse).")
            << QStringLiteral("2. Elija una copia del archivo security3.fdb hecha mientras el servidor de "
                              "Firebird 3.0 estaba detenido.");
     return lineas.join(QStringLiteral("\n\r"));
+}
+
+QString RutaBdSeguridadPropuesta(const QString& AInstalacion, const QStringList& ADelSistema)
+{
+    for (const QString& ruta : ADelSistema)
+        if (QFileInfo(ruta).isFile())
+            return ruta;
+    if (AInstalacion.isEmpty())
+        return QString();
+    const bool conSeparador = AInstalacion.endsWith(QLatin1Char('/')) || AInstalacion.endsWith(QLatin1Char('\\'));
+    return AInstalacion + (conSeparador ? QString() : QStringLiteral("/")) + QStringLiteral("Security3.fdb");
+}
+
+QStringList RutasBdSeguridadDelSistema()
+{
+#ifdef _WIN32
+    return {};
+#else
+    return {QStringLiteral("/var/lib/firebird/3.0/system/security3.fdb")};
+#endif
 }
 
 QString MensajeBDSeguridadAccesible()

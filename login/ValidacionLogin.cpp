@@ -1,5 +1,8 @@
 #include "ValidacionLogin.h"
 
+#include "InformeConversion.h"
+#include "VerificacionPrevia.h"
+
 #include "Excepciones.h"
 #include "FirebirdProc.h"
 #include "Platform.h"
@@ -20,6 +23,21 @@ TvnxExceptionBaseDatos ErrorLogin(const QString& AMensaje, int ACodigo)
 }
 
 } // namespace
+
+TvnxExceptionHerramientas::TvnxExceptionHerramientas(const QString& AMensaje)
+    : qm::Exception(AMensaje.toStdString())
+{
+}
+
+void TvnxValidacionLogin::RevisarHerramientas()
+{
+    for (const auto& [carpeta, version] : {std::pair{TvnxFirebirdProc::CarpetaFirebird3(), 3},
+                                           std::pair{TvnxFirebirdProc::CarpetaFirebird5(), 5}}) {
+        const TvnxRevision revision = TvnxVerificacionPrevia::RevisarHerramientas(carpeta, version);
+        if (!revision.Correcta())
+            throw TvnxExceptionHerramientas(TvnxInformeConversion::LineaRevision(revision));
+    }
+}
 
 TvnxExceptionConexionRemota::TvnxExceptionConexionRemota()
     : qm::Exception(TvnxValidacionLogin::TextoConexionRemota().toStdString())
@@ -130,6 +148,7 @@ void TvnxValidacionLogin::ValidarAcceso(const TvnxParametrosDeSesion& AParametro
 void TvnxValidacionLogin::Validar(TvnxFirebirdProc& AProc, IvnxFirebirdProcCaller& ACaller,
                                   const TvnxDestinoLogin& ADestino, const QString& AUsuario, const QString& APassword)
 {
+    RevisarHerramientas();
     const QString carpeta = CarpetaValidacion(AProc, ACaller, ADestino.RutaDirDatos);
     ValidarAcceso(ParametrosDeValidacion(AUsuario, APassword, ADestino.Server, carpeta), ADestino.NombreConexion);
 }

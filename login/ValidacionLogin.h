@@ -22,6 +22,13 @@ public:
     TvnxExceptionConexionRemota();
 };
 
+// A tool the header check of Config needs is missing or of the wrong version.
+// Message: the check's line naming the tool folder and what is wrong there.
+class TvnxExceptionHerramientas : public qm::Exception {
+public:
+    explicit TvnxExceptionHerramientas(const QString& AMensaje);
+};
+
 // Where a connection leads.
 struct TvnxDestinoLogin {
     QString NombreConexion; // named in the password and server messages
@@ -72,7 +79,12 @@ public:
     // error; other exception types pass unchanged.
     static void ValidarAcceso(const TvnxParametrosDeSesion& AParametros, const QString& ANombreConexion);
 
-    // CarpetaValidacion, ParametrosDeValidacion and ValidarAcceso in one call.
+    // The working folder's Firebird3 and Firebird5 hold the tools of their
+    // version: without them the header read of Config would take a converted
+    // Config for an unconverted one and the server would blame Config. Raises
+    // TvnxExceptionHerramientas otherwise.
+    static void RevisarHerramientas();
+    // RevisarHerramientas, CarpetaValidacion, ParametrosDeValidacion and ValidarAcceso in one call.
     static void Validar(TvnxFirebirdProc& AProc, IvnxFirebirdProcCaller& ACaller, const TvnxDestinoLogin& ADestino,
                         const QString& AUsuario, const QString& APassword);
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 
 using namespace testsupport;
@@ -280,4 +282,53 @@ TEST_F(Login, ContextMenuOpensTheMaintenanceWindowInEditModeForTheSelectedConnec
     login->miAbrir->trigger();
     EXPECT_TRUE(login->isVisible());
     EXPECT_EQ(login->cmbxConexion->currentText(), QStringLiteral("Local"));
+}
+
+TEST_F(Login, AMissingToolIsNamedAsSuchNotAsAProblemOfConfig)
+{
+    GuardarConexion(QStringLiteral("Local"), qm::taLocal, {}, Carpeta());
+    const std::string fb5 = datos.working() + "/Firebird5";
+    std::filesystem::rename(fb5, fb5 + "-fuera");
+    Abrir();
+    const auto mensaje = Responder();
+    Entrar(Password());
+    std::filesystem::rename(fb5 + "-fuera", fb5);
+    EXPECT_EQ(*mensaje, "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + q(fb5) + " ... no existe la carpeta " +
+                            q(fb5) + ".");
+    EXPECT_TRUE(login->isVisible());
+    EXPECT_FALSE(principal->isVisible());
+    EXPECT_EQ(terminaciones, 0);
+}
+
+TEST_F(Login, ASecondOkIsIgnoredAndACloseWaitsWhileTheChecksRun)
+{
+    GuardarConexion(QStringLiteral("Local"), qm::taLocal, {}, Carpeta());
+    // Config's header read goes on only once the test lets it; each read leaves a line.
+    const std::string lecturas = datos.root() + "/lecturas", sigue = datos.root() + "/sigue";
+    datos.replaceTool("Firebird3", "gstat",
+                      "echo x >> '" + lecturas + "'\nfor i in $(seq 3000); do [ -e '" + sigue +
+                          "' ] && break; sleep 0.02; done\nexec '" +
+                          FirebirdWorkingFolder::originalTool("Firebird3", "gstat") + "' \"$@\"");
+    Abrir();
+    bool hecho = false, visible = false;
+    QTimer vigilante;
+    QObject::connect(&vigilante, &QTimer::timeout, [&] {
+        if (hecho || !std::filesystem::exists(lecturas))
+            return;
+        hecho = true;
+        login->btnAceptar->click();
+        login->close();
+        visible = login->isVisible();
+        std::ofstream(sigue).put('\n');
+    });
+    vigilante.start(5);
+    Entrar(Password());
+
+    ASSERT_TRUE(hecho);
+    EXPECT_TRUE(visible) << "the close waited for the check";
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_FALSE(principal->isVisible()) << "closed during the check: nothing is handed over";
+    EXPECT_EQ(FirebirdWorkingFolder::readFile(lecturas), "x\n") << "the second Aceptar started no second check";
+    EXPECT_EQ(terminaciones, 1);
+    EXPECT_FALSE(login->TieneMotor());
 }

@@ -262,6 +262,17 @@ TEST(TQuillmastFrm, SecurityGroupIsEnabledOnlyWhileTickedAndTakesTheChosenFile)
 
 // The log keeps its last line in sight while it grows, also once a long line
 // brings the horizontal scroll bar, and stays where the operator scrolled up to.
+TEST(TQuillmastFrm, ProposesTheServersOwnSecurityDatabaseWhereTheSystemKeepsIt)
+{
+    ConversionFolder f;
+    TQuillmastFrm frm;
+    // The test machine runs Debian's Firebird 3.0 server.
+    EXPECT_EQ(frm.edtBdUsuarios->text(), "/var/lib/firebird/3.0/system/security3.fdb");
+    EXPECT_EQ(RutaBdSeguridadPropuesta("/opt/fb/", {"/no/existe/security3.fdb"}), "/opt/fb/Security3.fdb");
+    EXPECT_EQ(RutaBdSeguridadPropuesta("/opt/fb", {}), "/opt/fb/Security3.fdb");
+    EXPECT_EQ(RutaBdSeguridadPropuesta("", {"/no/existe/security3.fdb"}), "");
+}
+
 TEST(TQuillmastFrm, LogFollowsItsLastLineUnlessScrolledUp)
 {
     ConversionFolder f;
@@ -274,7 +285,7 @@ TEST(TQuillmastFrm, LogFollowsItsLastLineUnlessScrolledUp)
     frm.Log(QString(400, QLatin1Char('x')));
     frm.Log(QStringLiteral("última"));
     QCoreApplication::processEvents();
-    ASSERT_TRUE(frm.mmLog->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(frm.mmLog->horizontalScrollBar()->isVisible()) << "a long line wraps";
     EXPECT_GT(barra->maximum(), 0);
     EXPECT_EQ(barra->value(), barra->maximum());
 
@@ -354,12 +365,66 @@ TEST(TQuillmastFrm, CancelWhileIdleClosesTheProgram)
     QCoreApplication::processEvents();
 }
 
-TEST(TQuillmastFrm, ClosingDuringAToolRunEndsTheToolAndKeepsTheOriginal)
+TEST(TQuillmastFrm, ClosingDuringARunAsksStopsAfterTheStepAndShowsEveryDatabase)
 {
     Conversion c;
     c.f.createConfig({"Norte"});
     c.f.createCompany("Norte");
     c.Abrir();
+    int preguntas = 0;
+    bool aceptar = false;
+    c.frm->ConfirmarCierre = [&] {
+        ++preguntas;
+        return aceptar;
+    };
+    QStringList resumen;
+    c.frm->MostrarResumenFinal = [&](const QStringList& ALineas) { resumen = ALineas; };
+    // The backup goes on only once the window has been closed (a minute at most).
+    const std::string seguir = c.f.root() + "/gbak-sigue";
+    c.GbakLento("for i in $(seq 3000); do [ -e '" + seguir + "' ] && break; sleep 0.02; done\nexec '" +
+                Conversion::GbakReal() + "' \"$@\"");
+    bool siguioTrasNo = false, esperoTrasSi = false;
+    Vigilante cerrar([&] {
+        if (c.frm->pnlTextoAvance->text() != "Respaldando...")
+            return false;
+        c.frm->close(); // "No": the run goes on
+        siguioTrasNo = c.frm->isVisible() && c.frm->Procesando();
+        aceptar = true;
+        c.frm->close(); // "Sí": the run stops once the backup has ended
+        esperoTrasSi = c.frm->isVisible();
+        std::ofstream(seguir).put('\n');
+        return true;
+    });
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+    ASSERT_TRUE(cerrar.Hecho()) << LineasLog(*c.frm).join('\n').toStdString();
+    EXPECT_EQ(preguntas, 2);
+    EXPECT_TRUE(siguioTrasNo) << "a close answered No leaves the run alone";
+    EXPECT_TRUE(esperoTrasSi) << "the window waits for the step in progress";
+    EXPECT_FALSE(c.frm->isVisible());
+    EXPECT_EQ(resumen, (QStringList{"Se canceló la conversión. Así quedó cada base de datos:",
+                                    "Config: no se pudo convertir: El usuario canceló el proceso de conversión.",
+                                    "Norte: no se intentó",
+                                    "Bases de datos originales archivadas en: " + c.Texto("ArchivarBDAnterior"),
+                                    "Respaldos en: " + c.Texto("Respaldos")}));
+    // Nothing was cut off: no failed tool, no check of a damaged file.
+    const QStringList log = LineasLog(*c.frm);
+    EXPECT_FALSE(log.join('\n').contains("Ocurrió un error")) << log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("Validando estructura")) << log.join('\n').toStdString();
+    EXPECT_TRUE(c.f.exists("Respaldos/System/Config_MIGRACION.fbk"));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Norte.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(c.terminaciones, 0);
+}
+
+TEST(TQuillmastFrm, ClosingTwiceDuringAToolRunEndsTheToolAndKeepsTheOriginal)
+{
+    Conversion c;
+    c.f.createConfig({"Norte"});
+    c.f.createCompany("Norte");
+    c.Abrir();
+    c.frm->ConfirmarCierre = [] { return true; };
+    c.frm->MostrarResumenFinal = [](const QStringList&) {};
     const std::string archivoPid = c.GbakLento("exec sleep 60");
     pid_t gbak = 0;
     Vigilante cerrar([&] {
@@ -367,6 +432,8 @@ TEST(TQuillmastFrm, ClosingDuringAToolRunEndsTheToolAndKeepsTheOriginal)
         if (texto.empty() || texto.back() != '\n')
             return false;
         gbak = static_cast<pid_t>(std::stol(texto));
+        // The first close waits for the step; a second one does not.
+        c.frm->close();
         c.frm->close();
         EXPECT_TRUE(c.frm->isVisible()) << "the window waits for the run";
         return true;

@@ -666,14 +666,16 @@ TEST(QuillmastCli, LoginAndCheckFailuresEachHaveTheirCodeAndTextAndChangeNothing
          "Esta herramienta no permite usar conexiones remotas.", "", data},
         {"localhost:port is localhost/port", {"--datos", data, "--servidor", "localhost:" + testenv::fbPort(), "--verificar"},
          "", {}, {}, 0, "", "Usuarios conectados ... ok\n", data},
+        // The login finds a missing or wrong tool first: named as such, not as a problem of Config.
         {"missing tool folder", cli.with({}), "", [&] { std::filesystem::rename(fb5, fb5 + "-fuera"); },
-         [&] { std::filesystem::rename(fb5 + "-fuera", fb5); }, 3, kCorrija,
-         "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... no existe la carpeta " + fb5 + ".\n", data},
+         [&] { std::filesystem::rename(fb5 + "-fuera", fb5); }, 3,
+         "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... no existe la carpeta " + fb5 + ".\n", "",
+         data},
         {"tools of the wrong version", cli.with({"--verificar"}), "",
          [&] { f.replaceToolEntirely("Firebird5", "gbak", "exec " + qm::platform::findInPath("gbak") + " \"$@\""); },
-         [&] { f.restoreTool("Firebird5", "gbak"); }, 3, kCorrija,
+         [&] { f.restoreTool("Firebird5", "gbak"); }, 3,
          "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... la herramienta " + fb5 + "/gbak es de "
-         "Firebird 3.0.", data},
+         "Firebird 3.0.", "", data},
         {"missing security database", cli.with({"--seguridad", f.root() + "/security3.fdb"}), "", {}, {}, 3, kCorrija,
          "Base de datos de seguridad " + f.root() + "/security3.fdb ... La ruta de la Base de datos de "
          "usuarios/seguridad no es correcta", data},
@@ -1024,11 +1026,14 @@ TEST(QuillmastCli, FailedSkippedAndRefusedDatabasesAreReportedAsSuch)
         const std::string convertida = f.root() + "/Hecha-13.fdb";
         std::filesystem::copy_file(hecha, convertida);
         ConversionFolder::stampOds(convertida, 13, 1);
-        // The checks before the run ask gstat its version: by then the list was read.
+        // The checks before the run ask gstat its version the second time
+        // (the login asks first): by then the list was read.
         const std::string gstat = FirebirdWorkingFolder::originalTool("Firebird3", "gstat");
+        const std::string veces = f.root() + "/versiones";
         f.replaceToolEntirely("Firebird3", "gstat",
-                              "if [[ $# -eq 1 && ${1,,} == -z ]]; then cp -f '" + convertida + "' '" + hecha +
-                                  "'; exec '" + gstat + "' -z; fi\nexec '" + gstat + "' \"$@\"");
+                              "if [[ $# -eq 1 && ${1,,} == -z ]]; then echo x >> '" + veces + "'\n"
+                              "  [[ $(wc -l < '" + veces + "') -eq 2 ]] && cp -f '" + convertida + "' '" + hecha +
+                                  "'\n  exec '" + gstat + "' -z; fi\nexec '" + gstat + "' \"$@\"");
         Cli cli(f);
         std::string errores;
         const Result r = RunSplit(cli, f, cli.with({"--formato", "json"}), errores);
@@ -1058,4 +1063,55 @@ TEST(QuillmastCli, FailedSkippedAndRefusedDatabasesAreReportedAsSuch)
         EXPECT_EQ(revisiones.last().toObject()["motivo"].toString(), MensajeSesionesActivas());
         EXPECT_EQ(LineasInforme(errores), (std::vector<std::string>{"Config: no se intentó", "Alfa: no se intentó"}));
     }
+}
+
+// Started outside the working folder, the program finds its tools by the
+// working-folder rule or names the ones it lacks, never blaming Config (whose
+// converted header nobody could read without them).
+TEST(QuillmastCli, StartedFromAnotherFolderFindsItsToolsOrNamesTheMissingOnes)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    f.createCompany("Alfa");
+    // Config converted: only its archived copy opens on the Firebird 3.0 server.
+    std::filesystem::create_directories(f.path("ArchivarBDAnterior/System"));
+    std::filesystem::copy_file(f.path("System/Config.fdb"), f.path("ArchivarBDAnterior/System/Config.fdb"));
+    ConversionFolder::stampOds(f.path("System/Config.fdb"), 13, 1);
+    Cli cli(f);
+    const auto desde = [&](const std::string& ACarpeta, const std::vector<std::string>& AArgs) {
+        auto spec = cli.spec(AArgs);
+        spec.workingDirectory = ACarpeta;
+        Result r;
+        r.exitCode = qm::platform::runHidden(spec);
+        r.output = ConversionFolder::readFile(cli.outputFile());
+        return r;
+    };
+    // Neither the folder it starts in nor the program's own holds Firebird3
+    // and Firebird5: what is missing is named where it was started.
+    for (const char* modo : {"--listar", "--verificar"}) {
+        const Result r = desde(f.root(), cli.with({modo}));
+        EXPECT_EQ(r.exitCode, 3) << modo << ": " << r.output;
+        EXPECT_NE(r.output.find("Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.root() +
+                                "/Firebird3 ... no existe la carpeta " + f.root() + "/Firebird3."),
+                  std::string::npos)
+            << modo << ": " << r.output;
+        EXPECT_EQ(r.output.find("Config"), std::string::npos) << modo << ": " << r.output;
+    }
+    // --trabajo names the working folder; the current folder is used when it holds the tools.
+    for (const auto& [carpeta, extra] : {std::pair{f.root(), std::vector<std::string>{"--trabajo", f.working()}},
+                                         std::pair{f.working(), std::vector<std::string>{}}}) {
+        auto args = cli.with({"--listar"});
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Result r = desde(carpeta, args);
+        EXPECT_EQ(r.exitCode, 0) << carpeta << ": " << r.output;
+        EXPECT_EQ(r.output.rfind("Bases de datos ya convertidas a Firebird 5.0:\n  Config\n", 0), 0u) << r.output;
+    }
+    // A tool of the wrong version is named too.
+    f.replaceToolEntirely("Firebird3", "gstat", "exec '" + FirebirdWorkingFolder::firebird5Tool("gstat") + "' \"$@\"");
+    const Result r = desde(f.working(), cli.with({"--listar"}));
+    EXPECT_EQ(r.exitCode, 3) << r.output;
+    EXPECT_NE(r.output.find("Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.working() + "/Firebird3 ... "),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(r.output.find("Configuración"), std::string::npos) << r.output;
 }

@@ -79,7 +79,10 @@ TEST(BDSeguridad, CauseNamesARunningServerOnlyForItsErrors)
         EXPECT_EQ(lines[1].startsWith("Causa: el servidor de Firebird 3.0 está en ejecución"), caso.server)
             << lines[1].toStdString();
         EXPECT_TRUE(lines[1].contains(QString::fromUtf8(caso.error).simplified())) << lines[1].toStdString();
-        EXPECT_TRUE(lines[3].startsWith("1. Detenga el servidor de Firebird 3.0")) << lines[3].toStdString();
+        EXPECT_TRUE(lines[3].startsWith("1. Convierta primero Config y las empresas")) << lines[3].toStdString();
+        // The window cannot do that step while the server runs: the command that does it is named.
+        EXPECT_TRUE(lines[3].contains("quillmast-cli --datos CARPETA --seguridad RUTA --solo-seguridad"))
+            << lines[3].toStdString();
         EXPECT_TRUE(lines[4].startsWith("2. Elija una copia del archivo security3.fdb")) << lines[4].toStdString();
     }
 }
@@ -185,3 +188,4 @@ TEST(SecurityOnlyRun, ConvertsACopyOfTheServersFileWithTheServerStopped)
     EXPECT_FALSE(f.exists("ArchivarBDAnterior"));
     EXPECT_FALSE(f.exists("Respaldos/System"));
 }
+
