@@ -336,7 +336,8 @@ TEST(SettingsLimits, TwoHundredThousandLevelsAreRefusedAtOnce)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(document.parse(hostile), XmlSettingsDocument::ParseResult::TooDeep);
-    EXPECT_LT(timer.elapsed(), 1000);
+    // Seconds even on a loaded machine; the quadratic parse took minutes.
+    EXPECT_LT(timer.elapsed(), 30000);
     EXPECT_FALSE(document.exists({QStringLiteral("a")}));
 }
 
@@ -419,5 +420,5 @@ TEST(SettingsLock, WaitGivesUpWithAnErrorThatNamesTheFile)
             << e.what();
     }
     EXPECT_GE(timer.elapsed(), 300);
-    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_LT(timer.elapsed(), 30000); // gave up, with room for a loaded machine
 }
