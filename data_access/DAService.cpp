@@ -98,14 +98,29 @@ void TvnxDAService::BringOnline(const QString& ADatabase)
     }
 }
 
+void TvnxDAService::BackupMetadata(const QString& ADatabase, const QString& AFile)
+{
+    QByteArray request;
+    request.append(static_cast<char>(isc_action_svc_backup));
+    appendLongText(request, static_cast<char>(isc_spb_dbname), ADatabase.toUtf8());
+    appendLongText(request, static_cast<char>(isc_spb_bkp_file), AFile.toUtf8());
+    appendNumber(request, static_cast<char>(isc_spb_options), isc_spb_bkp_metadata_only);
+    RunAction(request);
+}
+
 void TvnxDAService::RunProperties(const QString& ADatabase, const QByteArray& AOptions)
 {
-    if (!Attached())
-        throw TvnxDAError(QStringLiteral("El servicio de Firebird no está conectado."));
     QByteArray request;
     request.append(static_cast<char>(isc_action_svc_properties));
     appendLongText(request, static_cast<char>(isc_spb_dbname), ADatabase.toUtf8());
     request.append(AOptions);
+    RunAction(request);
+}
+
+void TvnxDAService::RunAction(const QByteArray& request)
+{
+    if (!Attached())
+        throw TvnxDAError(QStringLiteral("El servicio de Firebird no está conectado."));
     ISC_STATUS status[20] = {};
     isc_svc_handle handle = FHandle;
     if (FApi->service_start(status, &handle, nullptr, static_cast<unsigned short>(request.size()),

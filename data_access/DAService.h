@@ -1,6 +1,7 @@
 #pragma once
 // The server's services API for what an administrator does with gfix: shut a
-// database down for one administrator attachment and bring it back online.
+// database down for one administrator attachment and bring it back online;
+// and a backup of a database's definitions, which the server writes itself.
 // The client library is loaded by name like the database's.
 #include <QString>
 #include <memory>
@@ -34,8 +35,16 @@ public:
     // stays online. Raises TvnxDAFirebirdError.
     void BringOnline(const QString& ADatabase);
 
+    // The server backs up the definitions of ADatabase (no rows) into AFile,
+    // both paths as the server sees them: the server writes the file, as its
+    // own account. Returns once the service has ended. Raises
+    // TvnxDAFirebirdError when the server refuses or the backup fails.
+    void BackupMetadata(const QString& ADatabase, const QString& AFile);
+
 private:
     void RunProperties(const QString& ADatabase, const QByteArray& AOptions);
+    // Starts one service request and reads its output until the service ends.
+    void RunAction(const QByteArray& ARequest);
 
     QString FLibraryName = QStringLiteral("fbclient.dll");
     std::shared_ptr<const qm::da::FbApi> FApi;

@@ -63,3 +63,11 @@ void CrearLeame(const QString& ARuta)
     if (!archivo)
         throw qm::Exception("No se pudo escribir el archivo " + ARuta.toStdString() + ".");
 }
+
+bool AsegurarCarpetaRespaldos(const QString& ACarpeta, const QString& ARutaConfig)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(RutaNativa(ARutaConfig), error)))
+        return qm::platform::createPrivateFolder(ACarpeta.toStdString());
+    return qm::platform::createFolderForOwnerOf(ACarpeta.toStdString(), ARutaConfig.toStdString());
+}

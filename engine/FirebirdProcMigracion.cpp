@@ -10,7 +10,10 @@
 //   values as the original before anything moves;
 // - a journal (DiarioMigracion.h) says what is being done, so that the next
 //   start finishes or undoes a conversion that ended in the middle;
-// - the swap is two renames on one file system, each flushed to disk.
+// - the swap is two renames on one file system, each flushed to disk;
+// - the new file then gets the original's owner, group and permissions: the
+//   server opens its databases as its own account, and it writes the backups
+//   as that account too, into folders that account owns.
 #include "FirebirdProcMigracion.h"
 
 #include "ArchivosMigracion.h"
@@ -135,11 +138,11 @@ bool AsegurarCarpetaPrivada(const QString& ARuta)
 
 QString Carpeta(const QString& ARuta) { return QFileInfo(ARuta).absolutePath(); }
 
-// Like AsegurarCarpeta for a folder that holds backups or password
-// verifiers: POSIX mode 0700; on Windows it inherits the data folder's rights.
-void AsegurarCarpetaSoloDueno(const QString& ARuta, const char* AMensaje)
+// Like AsegurarCarpeta for a folder of backups: the server's account's and
+// nobody else's (AsegurarCarpetaRespaldos).
+void AsegurarCarpetaRespaldosOFallar(const TvnxRutasDatos& ARutas, const QString& ARuta, const char* AMensaje)
 {
-    if (!qm::platform::createPrivateFolder(ARuta.toStdString()))
+    if (!AsegurarCarpetaRespaldos(ARuta, ARutas.Config()))
         throw TvnxExceptionOperacionesArchivo(QString::fromUtf8(AMensaje));
 }
 
@@ -228,6 +231,19 @@ void EscribirScriptConteos(const QString& ARuta, const TvnxConteosBD& AOriginal)
         throw qm::Exception(("No se pudo escribir el archivo '" + ARuta + "'.").toStdString());
 }
 
+// The restore wrote the new file as this program's account; in the
+// original's place it gets the original's owner, group and permissions, so
+// the server that opened the original opens it too, and nobody else. A
+// failure is logged, not raised: the swap is done, the original archived.
+void DarDuenoDeOriginal(IvnxFirebirdProcCaller& ACaller, const QString& ANombre, const QString& AArchivada,
+                        const QString& AConvertida)
+{
+    if (!qm::platform::copyOwnerAndMode(AArchivada.toStdString(), AConvertida.toStdString()))
+        ACaller.Log(QStringLiteral("No se pudieron dar a la base de datos convertida %1 ('%2') el dueño y los permisos "
+                                   "de la original ('%3'); asígnelos antes de abrirla con el servidor de Firebird.")
+                        .arg(ANombre, AConvertida, AArchivada));
+}
+
 QString TextoExiste(const QString& ARuta)
 {
     return Existe(ARuta) ? QStringLiteral("existe") : QStringLiteral("no existe");
@@ -266,7 +282,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     AsegurarCarpeta(r.CarpetaArchivo,
                     "Ocurrió un error al crear la carpeta en donde se van a respaldar las bases de datos anteriores.");
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
-    AsegurarCarpetaSoloDueno(r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpetaRespaldosOFallar(rutasDatos, r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
 
     // 2. Section title.
     ACaller.Log(GetDelim());
@@ -276,7 +292,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 
     // 3.
     if (AEsConfig)
-        AsegurarCarpetaSoloDueno(r.CarpetaRespaldosBD,
+        AsegurarCarpetaRespaldosOFallar(rutasDatos, r.CarpetaRespaldosBD,
                         "Ocurrió un error al crear la carpeta en donde se va a respaldar la base de datos de Config.");
 
     // 4.
@@ -507,6 +523,7 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
         throw TvnxExceptionOperacionesArchivo(
             QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
     e.Intercambiada = true;
+    DarDuenoDeOriginal(ACaller, e.Nombre, r.RutaArchivada, r.RutaBD);
 
     // The archived original is ready to be opened again.
     if (PonerEnLinea(ACaller, e.Acceso, r.RutaArchivada))
@@ -605,6 +622,7 @@ void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, con
         // Between the two renames: the new file was proven before the
         // journal said "intercambio"; it is checked again before it is used.
         if (EsNuevaBDValida(ACaller, d.Nueva, d.Nombre) && Renombrar(d.Nueva, d.Original, &error)) {
+            DarDuenoDeOriginal(ACaller, d.Nombre, d.Archivada, d.Original);
             PonerEnLinea(ACaller, AAcceso, d.Archivada);
             terminada();
             listo = true;
@@ -615,7 +633,10 @@ void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, con
             listo = true;
         }
     } else if (enSuLugar && archivada && !nueva) {
-        // Both renames happened.
+        // Both renames happened; the owner may not have been set yet. Only
+        // a converted database is given one: a journal names the files.
+        if (EsNuevaBDValida(ACaller, d.Original, d.Nombre))
+            DarDuenoDeOriginal(ACaller, d.Nombre, d.Archivada, d.Original);
         PonerEnLinea(ACaller, AAcceso, d.Archivada);
         terminada();
         listo = true;
@@ -645,7 +666,8 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
     // Normally there since Config was migrated first; created here too so a
     // data folder whose Config was converted elsewhere still works.
-    AsegurarCarpetaSoloDueno(r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpetaRespaldosOFallar(TvnxRutasDatos(aRutaConexion), r.CarpetaRespaldos,
+                                    "Ocurrió un error al crear la carpeta de Respaldos.");
 
     ConservarAnterior(ACaller, r.RutaRespaldo);
     ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));

@@ -12,6 +12,7 @@ TvnxPlanConversion TvnxPlanConversion::Armar(const TvnxDatosConversion& ADatos, 
 {
     TvnxPlanConversion plan;
     plan.FRutaDirDatos = ADatos.RutaDirDatos;
+    plan.FAcceso = {ADatos.Server, ADatos.UserFBActual, ADatos.PassFBActual};
     const TvnxRutasDatos rutas(ADatos.RutaDirDatos);
     // A run of only the security database leaves Config and the companies alone.
     const bool soloSeguridad = ADatos.ConvertirBdSeguridad && ADatos.SoloBdSeguridad;
@@ -43,7 +44,7 @@ QList<TvnxRevision> TvnxPlanConversion::Revisar() const
         else
             datos << b.Ruta;
     }
-    return TvnxVerificacionPrevia::Revisar(FRutaDirDatos, datos, seguridad);
+    return TvnxVerificacionPrevia::Revisar(FRutaDirDatos, datos, seguridad, FAcceso);
 }
 
 bool TvnxPlanConversion::Correctas(const QList<TvnxRevision>& ARevisiones)

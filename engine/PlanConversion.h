@@ -33,12 +33,14 @@ public:
 
     // The checks before a run of this plan, in their order (see
     // TvnxVerificacionPrevia::Revisar): the free space counts Config and the
-    // companies; the security database is checked on its own.
+    // companies; the security database is checked on its own; the server,
+    // with the run's access, writes a trial backup of one of them.
     QList<TvnxRevision> Revisar() const;
     // Whether every check passed.
     static bool Correctas(const QList<TvnxRevision>& ARevisiones);
 
 private:
     QString FRutaDirDatos;
+    TvnxAccesoServidor FAcceso;
     QList<TvnxBDPlaneada> FBases;
 };

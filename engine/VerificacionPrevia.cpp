@@ -2,6 +2,10 @@
 
 #include "TrabajadoresRestauracion.h"
 
+#include "ArchivosMigracion.h"
+#include "DAService.h"
+#include "RutasDatos.h"
+
 #include "BloqueoConversion.h"
 
 #include "EspacioConversion.h"
@@ -10,11 +14,14 @@
 #include "ToolCommand.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <vector>
@@ -96,6 +103,74 @@ TvnxRevision TvnxVerificacionPrevia::RevisarHerramientas(const QString& ACarpeta
     return revision;
 }
 
+namespace {
+
+QString CarpetaRespaldos(const QString& ARutaDirDatos)
+{
+    return TvnxRutasDatos(ARutaDirDatos).RutasBdSeguridad().CarpetaRespaldos;
+}
+
+TvnxRevision RevisionEscrituraServidor(const QString& ARutaDirDatos)
+{
+    TvnxRevision revision;
+    revision.Descripcion = QStringLiteral("Escritura del servidor de Firebird en la carpeta de respaldos %1")
+                               .arg(Nativa(CarpetaRespaldos(ARutaDirDatos)));
+    return revision;
+}
+
+// The smallest existing file of ARutas, the quickest for the server to back up; empty when none exists.
+QString MasPequena(const QStringList& ARutas)
+{
+    QString menor;
+    for (const QString& ruta : ARutas)
+        if (QFileInfo(ruta).isFile() && (menor.isEmpty() || QFileInfo(ruta).size() < QFileInfo(menor).size()))
+            menor = ruta;
+    return menor;
+}
+
+} // namespace
+
+TvnxRevision TvnxVerificacionPrevia::RevisarEscrituraServidor(const QString& ARutaDirDatos, const QStringList& ARutasBD,
+                                                              const TvnxAccesoServidor& AAcceso)
+{
+    const TvnxRutasDatos rutas(ARutaDirDatos);
+    const QString carpeta = CarpetaRespaldos(ARutaDirDatos);
+    TvnxRevision revision = RevisionEscrituraServidor(ARutaDirDatos);
+    const QString origen = MasPequena(ARutasBD);
+    if (origen.isEmpty()) {
+        revision.Motivo = QStringLiteral("no hay una base de datos que el servidor pueda respaldar para comprobarlo.");
+        return revision;
+    }
+    const QFileInfo antes(carpeta);
+    const bool existia = antes.exists() || antes.isSymLink();
+    if (!AsegurarCarpetaRespaldos(carpeta, rutas.Config())) {
+        revision.Motivo = QStringLiteral("%1 no se puede preparar para el servidor: debe ser una carpeta (no un enlace) "
+                                         "de la cuenta del servidor o de este programa.")
+                              .arg(Nativa(carpeta));
+        return revision;
+    }
+    const QString prueba = UnirRuta(carpeta, QStringLiteral("prueba-servidor-%1.fbk")
+                                                 .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    bool escrito = false;
+    try {
+        TvnxDAService servicio;
+        servicio.Attach(qm::engine::AdministradorServicios(AAcceso.Server), AAcceso.User, AAcceso.Password);
+        servicio.BackupMetadata(origen, prueba);
+        servicio.Detach();
+        escrito = QFileInfo(prueba).isFile();
+    } catch (const std::exception&) {
+        // The server could not write there (or not be asked): the reason below.
+    }
+    QFile::remove(prueba);
+    if (!existia)
+        QDir().rmdir(carpeta);
+    if (!escrito)
+        revision.Motivo = QStringLiteral("el servidor de Firebird no pudo escribir un respaldo en %1. El servidor escribe "
+                                         "los respaldos con su propia cuenta, que debe ser la dueña de %2.")
+                              .arg(Nativa(carpeta), Nativa(rutas.Config()));
+    return revision;
+}
+
 TvnxRevision TvnxVerificacionPrevia::RevisarBdSeguridad(const QString& ARuta)
 {
     TvnxRevision revision;
@@ -162,7 +237,8 @@ TvnxRevision TvnxVerificacionPrevia::RevisarTrabajadoresRestauracion(const QStri
 }
 
 QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos, const QStringList& ARutasBD,
-                                                    const QString& ARutaBdSeguridad)
+                                                    const QString& ARutaBdSeguridad,
+                                                    const std::optional<TvnxAccesoServidor>& AServidor)
 {
     QList<TvnxRevision> revisiones;
     revisiones << RevisarConversionEnCurso(ARutaDirDatos);
@@ -182,6 +258,14 @@ QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos
     const QString log = UnirRuta(TvnxFirebirdProc::CarpetaTrabajo(), QStringLiteral("log"));
     revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de bitácoras %1").arg(Nativa(log)), log);
     revisiones << RevisarEspacio(ARutaDirDatos, rutas);
+    // The security database is backed up by this program, not by the server.
+    if (AServidor && !ARutasBD.isEmpty()) {
+        const bool correctas = std::all_of(revisiones.cbegin(), revisiones.cend(),
+                                           [](const TvnxRevision& r) { return r.Correcta(); });
+        TvnxRevision servidor = RevisionEscrituraServidor(ARutaDirDatos);
+        servidor.Motivo = QStringLiteral("no se comprobó: antes corrija lo indicado arriba.");
+        revisiones << (correctas ? RevisarEscrituraServidor(ARutaDirDatos, ARutasBD, *AServidor) : servidor);
+    }
     return revisiones;
 }
 

@@ -4,10 +4,13 @@
 // a run never starts to fail halfway for a missing tool, a full disk or an
 // unwritable folder. Nothing is written anywhere the run would write: the
 // tools answer their version into a private temporary folder.
+#include "FirebirdProcMigracion.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 // The outcome of one check: Motivo is empty when it passed.
 struct TvnxRevision {
@@ -44,12 +47,26 @@ public:
     // ARutasBD (files that do not exist count as empty).
     static TvnxRevision RevisarEspacio(const QString& ARutaDirDatos, const QStringList& ARutasBD);
 
+    // The database server itself can write in the data folder's backup
+    // folder: it writes the backups through its service manager as its own
+    // account, not as this program's. The folder is made as a run makes it
+    // (AsegurarCarpetaRespaldos) and the server, through AAcceso, writes a
+    // backup of the definitions of the smallest of ARutasBD into it. Nothing
+    // stays: the trial file is removed, and the folder too when the check
+    // made it (only a folder already there keeps the owner it was given).
+    static TvnxRevision RevisarEscrituraServidor(const QString& ARutaDirDatos, const QStringList& ARutasBD,
+                                                 const TvnxAccesoServidor& AAcceso);
+
     // Every check above for a run over ARutaDirDatos converting ARutasBD (and
     // the security database ARutaBdSeguridad when not empty), in this order:
     // another run, Firebird3, Firebird5, its restore workers, security
-    // database, data folder, log, free space.
+    // database, data folder, log, free space, and, given the server's access
+    // and a database to back up, the server's writing in the backup folder,
+    // tried only when every other check passed (a failed check changes
+    // nothing).
     static QList<TvnxRevision> Revisar(const QString& ARutaDirDatos, const QStringList& ARutasBD,
-                                       const QString& ARutaBdSeguridad);
+                                       const QString& ARutaBdSeguridad,
+                                       const std::optional<TvnxAccesoServidor>& AServidor = std::nullopt);
 
     // "1,5 MB": sizes in reasons, in decimal megabytes with one decimal.
     static QString TextoTamano(std::int64_t ABytes);

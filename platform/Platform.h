@@ -267,6 +267,32 @@ bool removeTree(const std::string& path);
 // taken by a link or a file, or the folder cannot be created.
 bool createPrivateFolder(const std::string& path);
 
+// Creates one folder level that only the account owning the existing regular
+// file `reference` may enter, for what that account writes there itself: the
+// database server, which writes backups as its own account (the owner of the
+// databases it keeps), not as this program's. A real folder already there is
+// used when this user or that account owns it, and narrowed the same way.
+// POSIX: mode 0700 with the owner and group of `reference` (read without
+// following a link), set through a descriptor of the folder opened without
+// following a link (fchown, then fchmod); giving a folder to another account
+// takes root. Windows: as createPrivateFolder (the folder inherits the data
+// folder's access list, through which the server's service account reaches
+// the databases; owners are not handed over). False when the name is taken by
+// a link, a file or another account's folder, `reference` is not a regular
+// file, or the owner or mode cannot be set.
+bool createFolderForOwnerOf(const std::string& path, const std::string& reference);
+
+// Gives the existing regular file `target` the owner, group and permissions
+// of the existing regular file `reference`, so that a file put in another's
+// place is opened by the same accounts. Neither is followed through a link.
+// POSIX: fchown to the owner and group, then fchmod to the permission bits
+// (0777) of `reference`, on a descriptor of `target`; another owner takes
+// root. Windows: the access list (DACL) of `reference` is set on `target`,
+// protected or inheriting as it is on `reference`, with its owner and group
+// when this process may set them (else the access list alone). False when
+// either is a link or not a regular file, or the change is refused.
+bool copyOwnerAndMode(const std::string& reference, const std::string& target);
+
 // Makes an existing regular file readable and writable by its owner only.
 // POSIX: fchmod 0600 on a descriptor opened without following a link.
 // Windows: nothing to do (the file keeps the rights it inherited from its

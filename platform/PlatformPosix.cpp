@@ -747,6 +747,61 @@ bool createPrivateFolder(const std::string& path)
     return ok;
 }
 
+namespace {
+
+// The status of a regular file, read without following a link.
+bool regularFileStatus(const std::string& path, struct stat& st)
+{
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Sets owner, group and then mode on an open descriptor: a change of owner
+// clears the set-id bits, so the mode comes last. Unchanged ids are not set
+// again, so a user who is not root can still fix the mode of its own files.
+bool setOwnerAndMode(int fd, const struct stat& current, uid_t uid, gid_t gid, mode_t mode)
+{
+    if ((current.st_uid != uid || current.st_gid != gid) && ::fchown(fd, uid, gid) != 0)
+        return false;
+    return ::fchmod(fd, mode) == 0;
+}
+
+} // namespace
+
+bool createFolderForOwnerOf(const std::string& path, const std::string& reference)
+{
+    struct stat owner {};
+    if (!regularFileStatus(reference, owner))
+        return false;
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    // A folder of a third account may have been planted there by anyone who
+    // can write in the data folder: it is not given to the server.
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) &&
+                    (st.st_uid == ::geteuid() || st.st_uid == owner.st_uid) &&
+                    setOwnerAndMode(fd, st, owner.st_uid, owner.st_gid, 0700);
+    ::close(fd);
+    return ok;
+}
+
+bool copyOwnerAndMode(const std::string& reference, const std::string& target)
+{
+    struct stat from {};
+    if (!regularFileStatus(reference, from))
+        return false;
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    setOwnerAndMode(fd, st, from.st_uid, from.st_gid, from.st_mode & 0777);
+    ::close(fd);
+    return ok;
+}
+
 bool makeFilePrivate(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -9,6 +9,7 @@
 #include "Platform.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <lmcons.h>
 #include <shlobj.h>
 #include <shellapi.h>
@@ -724,6 +725,55 @@ bool createPrivateFolder(const std::string& path)
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
            !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+namespace {
+
+// An existing file that is neither a folder nor a link (a reparse point).
+bool isPlainFile(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+} // namespace
+
+bool createFolderForOwnerOf(const std::string& path, const std::string& reference)
+{
+    // The service account reaches the data folder through its access list,
+    // which the new folder inherits.
+    return isPlainFile(toWide(reference)) && createPrivateFolder(path);
+}
+
+bool copyOwnerAndMode(const std::string& reference, const std::string& target)
+{
+    const std::wstring from = toWide(reference);
+    std::wstring to = toWide(target);
+    if (!isPlainFile(from) || !isPlainFile(to))
+        return false;
+    PSID owner = nullptr, group = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                &owner, &group, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+    const SECURITY_INFORMATION access =
+        DACL_SECURITY_INFORMATION |
+        ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    // Another account as owner takes the restore privilege; the access list
+    // alone is what lets the service open the file.
+    DWORD result = ::SetNamedSecurityInfoW(to.data(), SE_FILE_OBJECT,
+                                           access | OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, owner,
+                                           group, dacl, nullptr);
+    if (result != ERROR_SUCCESS)
+        result = ::SetNamedSecurityInfoW(to.data(), SE_FILE_OBJECT, access, nullptr, nullptr, dacl, nullptr);
+    ::LocalFree(descriptor);
+    return result == ERROR_SUCCESS;
 }
 
 bool makeFilePrivate(const std::string& path)

@@ -38,7 +38,7 @@ if [[ -n ${QUILLMAST_FB5_DIR:-} ]]; then
   done
   (cd "$build" && QUILLMAST_TEST_FB5_BIN="$(cd "$QUILLMAST_FB5_DIR" && pwd)" \
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
-    ctest --output-on-failure --timeout 600 -j "$jobs" -R '^(ConversionRun|MigrarBD|QuillmastCli|ConversionSegura)[./]')
+    ctest --output-on-failure --timeout 600 -j "$jobs" -R '^(ConversionRun|MigrarBD|QuillmastCli|ConversionSegura|CuentaServidor)[./]')
 fi
 
 # The platform layer again, built for Windows and run under Wine.

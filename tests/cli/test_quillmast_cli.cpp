@@ -150,7 +150,8 @@ std::vector<std::string> ChecksPassed(const ConversionFolder& f)
                 TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(q(f.working() + "/Firebird5")).toStdString(),
             "Escritura en la carpeta de datos " + f.dataFolder() + "/ ... ok",
             "Escritura en la carpeta de bitácoras " + f.working() + "/log ... ok",
-            "Espacio libre en la carpeta de datos " + f.dataFolder() + "/ ... ok"};
+            "Espacio libre en la carpeta de datos " + f.dataFolder() + "/ ... ok",
+            "Escritura del servidor de Firebird en la carpeta de respaldos " + f.dataFolder() + "/Respaldos ... ok"};
 }
 
 } // namespace

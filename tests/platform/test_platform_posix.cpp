@@ -386,3 +386,97 @@ TEST(PosixPlatform, UsableProcessorsAreThoseOfTheAffinityMask)
     // The narrowing stayed on those threads.
     EXPECT_EQ(usableProcessorCount(), static_cast<int>(allowed.size()));
 }
+
+namespace {
+
+struct Ownership {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool operator==(const Ownership&) const = default;
+};
+
+Ownership ownershipOf(const fs::path& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        throw std::runtime_error("cannot stat " + path.string());
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+void giveTo(const fs::path& path, uid_t uid, gid_t gid, mode_t mode)
+{
+    if (::lchown(path.c_str(), uid, gid) != 0 || ::chmod(path.c_str(), mode) != 0)
+        throw std::runtime_error("this test runs as root (scripts/test.sh): cannot chown " + path.string());
+}
+
+// Accounts that are neither this test's nor each other's.
+constexpr uid_t kServer = 64001, kStranger = 64002;
+constexpr gid_t kServerGroup = 64011;
+
+} // namespace
+
+// The server's files keep the server's account: the new database gets the
+// original's owner, group and mode; the backup folder belongs to the
+// account that owns the databases, and to nobody else.
+TEST(PosixPlatform, OwnershipGoesToTheServersAccountAndNeverThroughALink)
+{
+    TempDir dir;
+    const fs::path original = dir.path / "Alfa.fdb", nueva = dir.path / "nueva.fdb", secret = dir.path / "secret";
+    const fs::path folder = dir.path / "Respaldos";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        std::function<bool()> act;
+        bool done;
+        fs::path checked;       // after the act
+        Ownership expected;     // of `checked`
+    } cases[] = {
+        {"new file gets the original's owner, group and mode", [] {},
+         [&] { return copyOwnerAndMode(utf8(original), utf8(nueva)); }, true, nueva, {kServer, kServerGroup, 0660}},
+        {"new file that is a link to a private file", [&] { fs::remove(nueva); fs::create_symlink(secret, nueva); },
+         [&] { return copyOwnerAndMode(utf8(original), utf8(nueva)); }, false, secret, {0, 0, 0600}},
+        {"original that is a link names no owner", [&] { fs::remove(original); fs::create_symlink(secret, original); },
+         [&] { return copyOwnerAndMode(utf8(original), utf8(nueva)); }, false, nueva, {0, 0, 0644}},
+        {"new backup folder", [] {}, [&] { return createFolderForOwnerOf(utf8(folder), utf8(original)); }, true,
+         folder, {kServer, kServerGroup, 0700}},
+        {"backup folder of this program left open", [&] { fs::create_directory(folder); giveTo(folder, 0, 0, 0755); },
+         [&] { return createFolderForOwnerOf(utf8(folder), utf8(original)); }, true, folder,
+         {kServer, kServerGroup, 0700}},
+        {"backup folder of the server's account, open to all",
+         [&] { fs::create_directory(folder); giveTo(folder, kServer, 0, 0777); },
+         [&] { return createFolderForOwnerOf(utf8(folder), utf8(original)); }, true, folder,
+         {kServer, kServerGroup, 0700}},
+        {"backup folder planted by a third account",
+         [&] { fs::create_directory(folder); giveTo(folder, kStranger, kStranger, 0777); },
+         [&] { return createFolderForOwnerOf(utf8(folder), utf8(original)); }, false, folder,
+         {kStranger, kStranger, 0777}},
+        {"backup folder's name is a link to a private folder",
+         [&] { fs::create_directory_symlink(dir.path / "private", folder); },
+         [&] { return createFolderForOwnerOf(utf8(folder), utf8(original)); }, false, dir.path / "private",
+         {0, 0, 0700}},
+        {"database that is a link names no owner", [&] { fs::remove(original); fs::create_symlink(secret, original); },
+         [&] { return createFolderForOwnerOf(utf8(folder), utf8(original)); }, false, secret, {0, 0, 0600}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {original, nueva, secret, folder, dir.path / "private"})
+            fs::remove_all(p);
+        std::ofstream(original) << "database";
+        giveTo(original, kServer, kServerGroup, 0660);
+        std::ofstream(nueva) << "restored";
+        giveTo(nueva, 0, 0, 0644);
+        std::ofstream(secret) << "secret";
+        giveTo(secret, 0, 0, 0600);
+        fs::create_directory(dir.path / "private");
+        giveTo(dir.path / "private", 0, 0, 0700);
+        c.plant();
+        EXPECT_EQ(c.act(), c.done);
+        const Ownership got = ownershipOf(c.checked);
+        EXPECT_EQ(got.uid, c.expected.uid);
+        EXPECT_EQ(got.gid, c.expected.gid);
+        EXPECT_EQ(got.mode, c.expected.mode);
+        if (c.done)
+            EXPECT_EQ(ownershipOf(original), (Ownership{kServer, kServerGroup, 0660})) << "the original keeps its own";
+    }
+}

@@ -138,3 +138,28 @@ TEST(PrivateFiles, PrivateFolderIsCreatedOrKept)
     EXPECT_FALSE(makeFilePrivate(utf8(dir.path / "missing.fbk")));
     EXPECT_FALSE(makeFilePrivate(folder)) << "a folder is not a file";
 }
+
+// A database put in another's place gets what the server's account needs
+// to open the original; the backup folder is made for that account. The
+// owners themselves are checked in the POSIX tests (they need root).
+TEST(PrivateFiles, OwnershipIsCopiedFromARegularFileOnly)
+{
+    TempDir dir;
+    const std::string original = utf8(dir.path / "Alfa.fdb"), nueva = utf8(dir.path / "nueva.fdb");
+    const std::string missing = utf8(dir.path / "missing.fdb"), folder = utf8(dir.path / "Respaldos");
+    std::ofstream(pathFromUtf8(original)) << "database";
+    std::ofstream(pathFromUtf8(nueva)) << "restored";
+    EXPECT_TRUE(copyOwnerAndMode(original, nueva));
+    EXPECT_EQ(readAll(pathFromUtf8(nueva)), "restored") << "only the rights change";
+    EXPECT_FALSE(copyOwnerAndMode(missing, nueva)) << "no original";
+    EXPECT_FALSE(copyOwnerAndMode(original, missing)) << "no new file";
+    EXPECT_FALSE(copyOwnerAndMode(utf8(dir.path), nueva)) << "a folder is not a database";
+
+    EXPECT_FALSE(createFolderForOwnerOf(folder, missing)) << "no database names the account";
+    EXPECT_FALSE(fs::exists(pathFromUtf8(folder)));
+    ASSERT_TRUE(createFolderForOwnerOf(folder, original));
+    std::ofstream(pathFromUtf8(folder) / "a.fbk") << "backup";
+    EXPECT_TRUE(createFolderForOwnerOf(folder, original)) << "an existing folder is kept";
+    EXPECT_EQ(readAll(pathFromUtf8(folder) / "a.fbk"), "backup");
+    EXPECT_FALSE(createFolderForOwnerOf(utf8(pathFromUtf8(folder) / "a.fbk"), original)) << "a file of that name";
+}
