@@ -29,9 +29,12 @@ start() {
   mkdir -m 0700 "$folder"
   mkdir "$folder/lock"
   # The installation's programs and messages, this server's own settings.
-  for entry in firebird.msg intl plugins lib UDF plugins.conf fbtrace.conf; do
+  # The character sets are copied: through a linked folder the server
+  # defines none but the built-in ones.
+  for entry in firebird.msg plugins lib UDF plugins.conf fbtrace.conf; do
     ln -s "$install/$entry" "$folder/$entry"
   done
+  cp -rL "$install/intl" "$folder/intl"
   printf '%s\n' "RemoteBindAddress = 127.0.0.1" "RemoteServicePort = $port" \
     "SecurityDatabase = $folder/security3.fdb" "UdfAccess = None" >"$folder/firebird.conf"
   printf 'security.db = %s\n' "$folder/security3.fdb" >"$folder/databases.conf"
