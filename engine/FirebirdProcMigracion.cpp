@@ -523,6 +523,7 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
         throw TvnxExceptionOperacionesArchivo(
             QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
     e.Intercambiada = true;
+    qm::engine::PuntoDeFalla("after-final-rename");
     DarDuenoDeOriginal(ACaller, e.Nombre, r.RutaArchivada, r.RutaBD);
 
     // The archived original is ready to be opened again.

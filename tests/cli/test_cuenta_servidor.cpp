@@ -232,3 +232,34 @@ TEST_F(CuentaServidor, TheCheckRefusesABackupFolderTheServerCannotWriteAndChange
         EXPECT_EQ(ConversionFolder::odsOf(alfa), std::make_pair(12, 0));
     }
 }
+
+// A run killed after the original was archived: the next run finishes the
+// swap, and the converted file still gets the original's owner and mode,
+// also when the kill came after the rename but before the owner was set.
+TEST_F(CuentaServidor, AnInterruptedSwapIsFinishedWithTheOriginalsOwner)
+{
+    for (const char* point : {"between-renames", "after-final-rename"}) {
+        SCOPED_TRACE(point);
+        ConversionFolder f;
+        shareWithTheServer(f);
+        f.createConfig({"Alfa"});
+        f.createCompany("Alfa");
+        const std::string config = f.path("System/Config.fdb");
+        const Ownership server{serverAccount().pw_uid, serverAccount().pw_gid, 0660};
+
+        auto killed = cli(f);
+        killed.extraEnvironment.emplace_back("QUILLMAST_FAULT_POINT", point);
+        const std::string first = run(killed);
+        ASSERT_TRUE(f.exists("ArchivarBDAnterior/System/Config.fdb")) << first;
+
+        int code = 0;
+        const std::string output = run(cli(f), &code);
+        EXPECT_EQ(code, 0) << output;
+        EXPECT_TRUE(Contains(output, "Se encontró una conversión interrumpida de la base de datos Config y se terminó"))
+            << output;
+        EXPECT_EQ(ConversionFolder::odsOf(config), std::make_pair(13, 1));
+        EXPECT_EQ(ownershipOf(config), server);
+        EXPECT_EQ(ownershipOf(f.path("ArchivarBDAnterior/System/Config.fdb")), server);
+        EXPECT_EQ(ownershipOf(f.path("Alfa.fdb")), server);
+    }
+}
