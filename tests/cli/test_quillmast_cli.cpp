@@ -303,15 +303,33 @@ TEST(QuillmastCli, AFileOperationThatFailsEndsTheRun)
     ConversionFolder f;
     f.createConfig({"Alfa"});
     f.createCompany("Alfa");
-    // A file where the backups' folder goes: the folder cannot be made.
-    std::ofstream(f.path("Respaldos")) << "no es una carpeta";
+    // A file where the archive folder goes: the folder cannot be made.
+    std::ofstream(f.path("ArchivarBDAnterior")) << "no es una carpeta";
     Cli cli(f);
     const Result r = cli.run(cli.base());
     EXPECT_EQ(r.exitCode, 2) << r.output;
-    EXPECT_NE(r.output.find("Ocurrió un error al crear la carpeta de Respaldos.\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Ocurrió un error al crear la carpeta en donde se van a respaldar las bases de datos "
+                            "anteriores.\n"),
+              std::string::npos)
+        << r.output;
     EXPECT_EQ(r.output.find("Convirtiendo empresa Alfa"), std::string::npos) << r.output;
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(12, 0));
+
+    // A file where the backups' folder goes: the check before the run, which
+    // makes that folder for the server, already refuses it.
+    std::filesystem::remove(f.path("ArchivarBDAnterior"));
+    std::ofstream(f.path("Respaldos")) << "no es una carpeta";
+    const Result checked = cli.run(cli.base());
+    EXPECT_EQ(checked.exitCode, 3) << checked.output;
+    EXPECT_NE(checked.output.find("Escritura del servidor de Firebird en la carpeta de respaldos " + f.dataFolder() +
+                                  "/Respaldos ... " + f.dataFolder() + "/Respaldos no se puede preparar para el "
+                                  "servidor: debe ser una carpeta (no un enlace) de la cuenta del servidor o de este "
+                                  "programa.\n"),
+              std::string::npos)
+        << checked.output;
+    EXPECT_EQ(ConversionFolder::readFile(f.path("Respaldos")), "no es una carpeta");
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
 }
 
 TEST(QuillmastCli, LiveSecurityDatabaseStopsThePreCheckAndASecurityOnlyRunNeedsNoServer)
