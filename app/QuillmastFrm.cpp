@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -235,6 +237,13 @@ void TQuillmastFrm::CrearBarraEstado()
     prgrsbrConvertir->setRange(0, 100);
     prgrsbrConvertir->setValue(0);
     pnlAvance->installEventFilter(this);
+    lblAvanceBD = new QLabel(sttsbarAvance);
+    lblAvanceBD->setObjectName(QStringLiteral("lblAvanceBD"));
+    sttsbarAvance->addWidget(lblAvanceBD, 1);
+    tmrTiempo = new QTimer(this);
+    tmrTiempo->setObjectName(QStringLiteral("tmrTiempo"));
+    tmrTiempo->setInterval(1000);
+    connect(tmrTiempo, &QTimer::timeout, this, &TQuillmastFrm::ActualizarAvanceBD);
 }
 
 bool TQuillmastFrm::eventFilter(QObject* AObjeto, QEvent* AEvento)
@@ -496,7 +505,13 @@ void TQuillmastFrm::chkbxUsuariosClick()
 
 void TQuillmastFrm::btnSeleccionarBdUsuariosClick()
 {
-    if (OpenDialog->exec() == QDialog::Accepted && !OpenDialog->selectedFiles().isEmpty())
+    const bool aceptado = OpenDialog->exec() == QDialog::Accepted;
+    // The file name's completion list is a window of its own: it closes with
+    // the dialog instead of staying over the log and taking the next click.
+    for (QCompleter* completer : OpenDialog->findChildren<QCompleter*>())
+        if (completer->popup())
+            completer->popup()->hide();
+    if (aceptado && !OpenDialog->selectedFiles().isEmpty())
         edtBdUsuarios->setText(QDir::toNativeSeparators(OpenDialog->selectedFiles().first()));
 }
 
@@ -585,7 +600,16 @@ void TQuillmastFrm::EjecutarCorrida()
         return;
     }
     FCorrida = std::make_unique<TvnxConversionRun>(*FFirebirdProc, *this, *tblBasesDatos, datos);
+    FAvanceCorrida = TvnxAvanceCorrida();
+    FAvanceCorrida.Iniciar(TvnxAvanceCorrida::Reloj::now());
+    FCorrida->AlIniciarBD = [this](const QString& ANombre) {
+        FAvanceCorrida.IniciarBD(ANombre, TvnxAvanceCorrida::Reloj::now());
+        ActualizarAvanceBD();
+    };
+    tmrTiempo->start();
     FCorrida->EjecutarConversion();
+    tmrTiempo->stop();
+    ActualizarAvanceBD();
     TvnxInformeConversion informe;
     informe.AnotarResultados(plan, FCorrida->Resultados(), datos.RutaDirDatos);
     FInforme = informe.LineasInforme();
@@ -596,6 +620,15 @@ void TQuillmastFrm::EjecutarCorrida()
     for (const TvnxResultadoBD& r : FCorrida->Resultados())
         if (!r.EsSeguridad && r.Estado != TvnxEstadoBD::Fallida && !FBdsConvertidas.contains(r.Nombre))
             FBdsConvertidas << r.Nombre;
+}
+
+// The databases under way with their time and the run's, every second: a
+// long restore shows its time moving while the log stands still.
+void TQuillmastFrm::ActualizarAvanceBD()
+{
+    if (FCorrida)
+        FAvanceCorrida.Terminadas(FCorrida->Resultados());
+    lblAvanceBD->setText(FAvanceCorrida.Texto(TvnxAvanceCorrida::Reloj::now()));
 }
 
 void TQuillmastFrm::btnCancelarClick()

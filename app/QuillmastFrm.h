@@ -5,6 +5,7 @@
 // engine's run (TvnxConversionRun) for "&Convertir" and answers the engine's
 // callbacks. The login hands over data folder, server, user and password and
 // shows it; showing it the first time lists the companies.
+#include "AvanceCorrida.h"
 #include "ConversionRun.h"
 #include "IvnxFirebirdProcCaller.h"
 
@@ -100,7 +101,9 @@ public:
     QLabel* pnlTextoAvance; // panel 0 of the status bar
     QWidget* pnlAvance;     // panel 1, holds the progress bar
     QProgressBar* prgrsbrConvertir;
+    QLabel* lblAvanceBD;    // the databases under way, their time and the run's
     QTimer* tmrAvance;
+    QTimer* tmrTiempo;      // refreshes lblAvanceBD every second during a run
     QFileDialog* OpenDialog;
     TvnxImgLst16* imgList;
     QMenu* ppmnDummy;
@@ -133,6 +136,7 @@ private:
     void sttsbarAvanceDrawPanel();
     TvnxDatosConversion DatosConversion() const;
     void EjecutarCorrida();
+    void ActualizarAvanceBD();
     // Runs an engine step; a close asked for meanwhile happens once it returned.
     template <typename Paso>
     void ConEngine(Paso APaso);
@@ -151,4 +155,5 @@ private:
     bool FLogAlFinal = true;          // the log shows its last line
     QStringList FBdsConvertidas;      // converted already: the list's, then what runs converted
     QStringList FInforme;             // the last run's report lines
+    TvnxAvanceCorrida FAvanceCorrida; // what the run works on, for how long
 };

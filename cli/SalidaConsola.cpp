@@ -103,10 +103,12 @@ void SalidaConsola::DibujarAvance()
         return;
     const auto segundos =
         std::chrono::duration_cast<std::chrono::seconds>(FUltimoDibujo - FInicioAvance).count();
-    const QByteArray texto = QStringLiteral("\r\033[KProgreso: %1%2 %3:%4")
-                                 .arg(FPrefijoAvance, FTextoAvance)
-                                 .arg(segundos / 60)
-                                 .arg(segundos % 60, 2, 10, QChar('0'))
+    const QString detalle = DetalleAvance ? DetalleAvance() : QString();
+    const QByteArray texto = (QStringLiteral("\r\033[KProgreso: %1%2 %3:%4")
+                                  .arg(FPrefijoAvance, FTextoAvance)
+                                  .arg(segundos / 60)
+                                  .arg(segundos % 60, 2, 10, QChar('0')) +
+                              (detalle.isEmpty() ? QString() : QStringLiteral(" · ") + detalle))
                                  .toUtf8();
     std::fwrite(texto.constData(), 1, static_cast<std::size_t>(texto.size()), FErrores);
     std::fflush(FErrores);

@@ -38,6 +38,9 @@ public:
 
     // Which database the run is at: the progress reads "n de M NAME: step".
     void SetAvanceBD(int ANumero, int ATotal, const QString& ANombre);
+    // When set, the progress line ends with " · " and its text: the
+    // databases under way with their time and the run's (TvnxAvanceCorrida).
+    std::function<QString()> DetalleAvance;
 
     // The databases reported as already converted, in order.
     const QStringList& BdsConvertidas() const { return FBdsConvertidas; }

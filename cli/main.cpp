@@ -1,6 +1,7 @@
 // quillmast-cli: the conversion of a data folder from a script or a remote
 // shell, on the same run as the conversion window, after the same login
 // checks as the login window.
+#include "AvanceCorrida.h"
 #include "CarpetaTrabajo.h"
 #include "ConversionRun.h"
 #include "Contrasena.h"
@@ -225,7 +226,17 @@ int Programa::Convertir(const TvnxPlanConversion& APlan)
 
     TvnxConversionRun corrida(FProc, FConsola, FTabla, FDatos);
     int numero = 0;
-    corrida.AlIniciarBD = [&](const QString& ANombre) { FConsola.SetAvanceBD(++numero, APlan.Bases().size(), ANombre); };
+    TvnxAvanceCorrida avance;
+    avance.Iniciar(TvnxAvanceCorrida::Reloj::now());
+    corrida.AlIniciarBD = [&](const QString& ANombre) {
+        avance.IniciarBD(ANombre, TvnxAvanceCorrida::Reloj::now());
+        FConsola.SetAvanceBD(++numero, APlan.Bases().size(), ANombre);
+    };
+    // Side by side, every company under way with its time, not only the last one started.
+    FConsola.DetalleAvance = [&] {
+        avance.Terminadas(corrida.Resultados());
+        return avance.Texto(TvnxAvanceCorrida::Reloj::now());
+    };
     FConsola.AlCancelar = [&] {
         // Outside a run Ctrl+C ends the program, as Cancel closes the idle window.
         if (!corrida.Cancelar())
@@ -252,6 +263,7 @@ int Programa::Convertir(const TvnxPlanConversion& APlan)
     Interrupcion::EnConversion(true);
     const TvnxResultadoConversion resultado = corrida.EjecutarConversion();
     Interrupcion::EnConversion(false);
+    FConsola.DetalleAvance = nullptr;
     FInforme.AnotarResultados(APlan, corrida.Resultados(), FDatos.RutaDirDatos);
     // Refused by its own pre-check (someone attached, the security database
     // in use): that check failed, as with --verificar.

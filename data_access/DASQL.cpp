@@ -437,6 +437,109 @@ void TvnxDASQL::readRowsAffected()
     FRowsAffected = count;
 }
 
+namespace {
+
+// A parameter's value as it travels to the server.
+struct Wire {
+    short type;
+    short subtype;
+    short scale;
+    QByteArray bytes;
+    bool null;
+};
+
+template <typename T>
+QByteArray bytesOf(const T& AValue)
+{
+    return QByteArray(reinterpret_cast<const char*>(&AValue), sizeof AValue);
+}
+
+QString parameterCountMessage(int AExpected, std::size_t AGiven)
+{
+    return QStringLiteral("La sentencia espera %1 parámetros y tiene %2.").arg(AExpected).arg(AGiven);
+}
+
+// A value that is neither NULL, nor a BLOB, nor a boolean for a boolean
+// parameter: sent in the type it has.
+Wire scalarWire(const QVariant& v, const XSQLVAR& target, TvnxDADatabase& database)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return {SQL_SHORT, 0, 0, bytesOf(static_cast<ISC_SHORT>(v.toBool() ? 1 : 0)), false};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+        return {SQL_INT64, 0, 0, bytesOf(static_cast<ISC_INT64>(v.toLongLong())), false};
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return {SQL_DOUBLE, 0, 0, bytesOf(v.toDouble()), false};
+    case QMetaType::QDate:
+        return {SQL_TYPE_DATE, 0, 0, bytesOf(encodeDate(v.toDate())), false};
+    case QMetaType::QTime:
+        return {SQL_TYPE_TIME, 0, 0, bytesOf(encodeTime(v.toTime())), false};
+    case QMetaType::QDateTime: {
+        // The date and time as written, whatever zone the value names.
+        const QDateTime dt = v.toDateTime();
+        return {SQL_TIMESTAMP, 0, 0, bytesOf(ISC_TIMESTAMP{encodeDate(dt.date()), encodeTime(dt.time())}), false};
+    }
+    case QMetaType::QByteArray:
+        return {SQL_VARYING, kOctets, 0, v.toByteArray(), false};
+    default:
+        break;
+    }
+    if (v.metaType() == QMetaType::fromType<TvnxDecimal>()) {
+        const TvnxDecimal d = v.value<TvnxDecimal>();
+        return {SQL_INT64, 0, static_cast<short>(-d.Scale), bytesOf(static_cast<ISC_INT64>(d.Unscaled)), false};
+    }
+    const short targetType = static_cast<short>(target.sqltype & ~1);
+    const bool textTarget = targetType == SQL_TEXT || targetType == SQL_VARYING;
+    return {SQL_VARYING, static_cast<short>(textTarget ? target.sqlsubtype : 0), 0,
+            database.Codec().encode(qm::da::toString(v)), false};
+}
+
+// Parameter AIndex's value (0-based) for the parameter described by target.
+Wire wireOf(const QVariant& v, const XSQLVAR& target, int AIndex, TvnxDADatabase& database,
+            TvnxDATransaction& transaction)
+{
+    const short targetType = static_cast<short>(target.sqltype & ~1);
+    Wire w{targetType, target.sqlsubtype, target.sqlscale, {}, false};
+    if (!v.isValid() || v.isNull()) {
+        w.null = true;
+        w.bytes = QByteArray(target.sqllen + (targetType == SQL_VARYING ? 2 : 0), '\0');
+    } else if (targetType == SQL_BLOB) {
+        const QByteArray content = v.typeId() == QMetaType::QByteArray ? v.toByteArray()
+                                                                       : database.Codec().encode(qm::da::toString(v));
+        w.bytes = bytesOf(TvnxDASQL::WriteBlob(database, transaction, content));
+    } else if (targetType == SQL_BOOLEAN && v.typeId() != QMetaType::QString) {
+        w.bytes = QByteArray(1, qm::da::toBool(v) ? 1 : 0);
+    } else {
+        w = scalarWire(v, target, database);
+    }
+    if (w.bytes.size() > 32765)
+        throw TvnxDAError(QStringLiteral("El valor del parámetro %1 es demasiado largo.").arg(AIndex + 1));
+    return w;
+}
+
+} // namespace
+
+// The parameters that feed the statement's AInputs inputs, in their order.
+std::vector<TvnxDAParam*> TvnxDASQL::inputValues(int AInputs) const
+{
+    std::vector<TvnxDAParam*> values;
+    if (FParamCheck) {
+        for (int index : FPositions)
+            values.push_back(FParams.Items(index));
+    } else {
+        for (int i = 0; i < FParams.Count() && static_cast<int>(values.size()) < AInputs; ++i)
+            if (FParams.Items(i)->ParamType() != ptOutput && FParams.Items(i)->ParamType() != ptResult)
+                values.push_back(FParams.Items(i));
+    }
+    if (static_cast<int>(values.size()) != AInputs)
+        throw TvnxDAError(parameterCountMessage(AInputs, values.size()));
+    return values;
+}
+
 // Each value travels in the form it has; the server converts it to the
 // parameter's type, with its own errors for values that do not fit.
 void TvnxDASQL::fillInput(TvnxDADatabase& database, TvnxDATransaction& transaction)
@@ -444,101 +547,13 @@ void TvnxDASQL::fillInput(TvnxDADatabase& database, TvnxDATransaction& transacti
     const int inputs = static_cast<int>(FInDescribed.size());
     if (inputs == 0)
         return;
-    std::vector<TvnxDAParam*> values;
-    if (FParamCheck) {
-        if (static_cast<int>(FPositions.size()) != inputs)
-            throw TvnxDAError(QStringLiteral("La sentencia espera %1 parámetros y tiene %2.")
-                                  .arg(inputs).arg(FPositions.size()));
-        for (int index : FPositions)
-            values.push_back(FParams.Items(index));
-    } else {
-        for (int i = 0; i < FParams.Count() && static_cast<int>(values.size()) < inputs; ++i)
-            if (FParams.Items(i)->ParamType() != ptOutput && FParams.Items(i)->ParamType() != ptResult)
-                values.push_back(FParams.Items(i));
-        if (static_cast<int>(values.size()) != inputs)
-            throw TvnxDAError(QStringLiteral("La sentencia espera %1 parámetros y tiene %2.")
-                                  .arg(inputs).arg(values.size()));
-    }
+    const std::vector<TvnxDAParam*> values = inputValues(inputs);
 
     // First the wire form of every value, then one buffer for all of them.
-    struct Wire { short type; short subtype; short scale; QByteArray bytes; bool null; };
     std::vector<Wire> wires;
-    for (int i = 0; i < inputs; ++i) {
-        const XSQLVAR& target = FInDescribed[static_cast<size_t>(i)];
-        const short targetType = static_cast<short>(target.sqltype & ~1);
-        const QVariant v = values[static_cast<size_t>(i)]->Value();
-        Wire w{targetType, target.sqlsubtype, target.sqlscale, {}, false};
-        if (!v.isValid() || v.isNull()) {
-            w.null = true;
-            w.bytes = QByteArray(target.sqllen + (targetType == SQL_VARYING ? 2 : 0), '\0');
-        } else if (targetType == SQL_BLOB) {
-            const QByteArray content = v.typeId() == QMetaType::QByteArray
-                                           ? v.toByteArray()
-                                           : database.Codec().encode(qm::da::toString(v));
-            const ISC_QUAD id = WriteBlob(database, transaction, content);
-            w.bytes = QByteArray(reinterpret_cast<const char*>(&id), sizeof id);
-        } else if (targetType == SQL_BOOLEAN && v.typeId() != QMetaType::QString) {
-            w.bytes = QByteArray(1, qm::da::toBool(v) ? 1 : 0);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool: {
-                const ISC_SHORT s = v.toBool() ? 1 : 0;
-                w = {SQL_SHORT, 0, 0, QByteArray(reinterpret_cast<const char*>(&s), sizeof s), false};
-                break;
-            }
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::Short:
-            case QMetaType::LongLong: {
-                const ISC_INT64 n = v.toLongLong();
-                w = {SQL_INT64, 0, 0, QByteArray(reinterpret_cast<const char*>(&n), sizeof n), false};
-                break;
-            }
-            case QMetaType::Double:
-            case QMetaType::Float: {
-                const double d = v.toDouble();
-                w = {SQL_DOUBLE, 0, 0, QByteArray(reinterpret_cast<const char*>(&d), sizeof d), false};
-                break;
-            }
-            case QMetaType::QDate: {
-                const ISC_DATE d = encodeDate(v.toDate());
-                w = {SQL_TYPE_DATE, 0, 0, QByteArray(reinterpret_cast<const char*>(&d), sizeof d), false};
-                break;
-            }
-            case QMetaType::QTime: {
-                const ISC_TIME t = encodeTime(v.toTime());
-                w = {SQL_TYPE_TIME, 0, 0, QByteArray(reinterpret_cast<const char*>(&t), sizeof t), false};
-                break;
-            }
-            case QMetaType::QDateTime: {
-                // The date and time as written, whatever zone the value names.
-                const QDateTime dt = v.toDateTime();
-                ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
-                w = {SQL_TIMESTAMP, 0, 0, QByteArray(reinterpret_cast<const char*>(&ts), sizeof ts), false};
-                break;
-            }
-            case QMetaType::QByteArray: {
-                const QByteArray raw = v.toByteArray();
-                w = {SQL_VARYING, kOctets, 0, raw, false};
-                break;
-            }
-            default:
-                if (v.metaType() == QMetaType::fromType<TvnxDecimal>()) {
-                    const TvnxDecimal d = v.value<TvnxDecimal>();
-                    const ISC_INT64 n = d.Unscaled;
-                    w = {SQL_INT64, 0, static_cast<short>(-d.Scale),
-                         QByteArray(reinterpret_cast<const char*>(&n), sizeof n), false};
-                } else {
-                    const bool textTarget = targetType == SQL_TEXT || targetType == SQL_VARYING;
-                    w = {SQL_VARYING, static_cast<short>(textTarget ? target.sqlsubtype : 0), 0,
-                         database.Codec().encode(qm::da::toString(v)), false};
-                }
-            }
-        }
-        if (w.bytes.size() > 32765)
-            throw TvnxDAError(QStringLiteral("El valor del parámetro %1 es demasiado largo.").arg(i + 1));
-        wires.push_back(std::move(w));
-    }
+    for (int i = 0; i < inputs; ++i)
+        wires.push_back(wireOf(values[static_cast<size_t>(i)]->Value(), FInDescribed[static_cast<size_t>(i)], i,
+                               database, transaction));
 
     XSQLDA* in = sqlda(FInSqlda);
     in->sqld = static_cast<ISC_SHORT>(inputs);
@@ -549,9 +564,8 @@ void TvnxDASQL::fillInput(TvnxDADatabase& database, TvnxDATransaction& transacti
         var.sqltype = static_cast<ISC_SHORT>(w.type | 1);
         var.sqlsubtype = w.subtype;
         var.sqlscale = w.scale;
-        var.sqllen = static_cast<ISC_SHORT>(w.type == SQL_VARYING ? w.bytes.size() : w.bytes.size());
-        if (w.null && w.type == SQL_VARYING)
-            var.sqllen = static_cast<ISC_SHORT>(w.bytes.size() - 2);
+        // A NULL of a VARYING parameter keeps the parameter's length; its bytes count the length word too.
+        var.sqllen = static_cast<ISC_SHORT>(w.bytes.size() - (w.null && w.type == SQL_VARYING ? 2 : 0));
     }
     layout(in, FInData, nullptr);
     for (int i = 0; i < inputs; ++i) {

@@ -111,6 +111,7 @@ public:
 private:
     void sync();
     void ensureReady(TvnxDADatabase*& database, TvnxDATransaction*& transaction);
+    std::vector<TvnxDAParam*> inputValues(int AInputs) const;
     void fillInput(TvnxDADatabase& database, TvnxDATransaction& transaction);
     void readRowsAffected();
     void describeOutput(const qm::da::FbApi& api, ISC_STATUS* status);

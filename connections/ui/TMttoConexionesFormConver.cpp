@@ -258,10 +258,15 @@ void TMttoConexionesFormConver::QuitarConexion(const QString& AConnectName)
 {
     if (FcmbxOutput) {
         const int i = FcmbxOutput->findText(AConnectName, Qt::MatchFixedString);
-        if (i >= 0 && i == FcmbxOutput->currentIndex())
+        const bool actual = i >= 0 && i == FcmbxOutput->currentIndex();
+        if (actual)
             FcmbxOutput->setCurrentIndex(-1);
         if (i >= 0)
             FcmbxOutput->removeItem(i);
+        // A remaining connection is selected: a blank combo would make the
+        // login ask the catalogue for a connection without a name.
+        if (actual && FcmbxOutput->count() > 0)
+            FcmbxOutput->setCurrentIndex(0);
     }
     if (FConexiones)
         FConexiones->Delete(AConnectName);

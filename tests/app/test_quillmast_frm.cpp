@@ -15,7 +15,9 @@
 #include "PasswordSeguridad.h"
 #include "TxmlRegistry.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -254,6 +256,22 @@ TEST(TQuillmastFrm, SecurityGroupIsEnabledOnlyWhileTickedAndTakesTheChosenFile)
     QTest::mouseClick(frm.btnSeleccionarBdUsuarios, Qt::LeftButton);
     EXPECT_EQ(frm.edtBdUsuarios->text(), elegido);
 
+    // The file name's completion list open when the dialog closes goes with it.
+    bool listaAbierta = false;
+    vnxtest::AlMostrarModal<QFileDialog>([&](QFileDialog* dialogo) {
+        for (QCompleter* completer : dialogo->findChildren<QCompleter*>()) {
+            completer->setCompletionPrefix(QString::fromStdString(f.dataFolder()) + "/");
+            completer->complete();
+            listaAbierta = listaAbierta || completer->popup()->isVisible();
+        }
+        static_cast<QDialog*>(dialogo)->reject();
+    });
+    QTest::mouseClick(frm.btnSeleccionarBdUsuarios, Qt::LeftButton);
+    EXPECT_TRUE(listaAbierta) << "the test opened the completion list";
+    for (QCompleter* completer : frm.OpenDialog->findChildren<QCompleter*>())
+        EXPECT_FALSE(completer->popup()->isVisible());
+    EXPECT_EQ(frm.edtBdUsuarios->text(), elegido) << "a cancelled dialog changes nothing";
+
     QTest::mouseClick(frm.chkbxUsuarios, Qt::LeftButton);
     for (QWidget* control : controles)
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
@@ -312,9 +330,11 @@ TEST(TQuillmastFrm, CancelDuringARunStopsItAndLeavesTheDatabasesAsTheyWere)
     c.GbakLento("for i in $(seq 3000); do [ -e '" + seguir + "' ] && break; sleep 0.02; done\nexec '" +
                 Conversion::GbakReal() + "' \"$@\"");
     bool deshabilitado = false;
+    QString barra;
     Vigilante cancelar([&] {
         if (c.frm->pnlTextoAvance->text() != "Respaldando...")
             return false;
+        barra = c.frm->lblAvanceBD->text();
         QTest::mouseClick(c.frm->btnCancelar, Qt::LeftButton);
         deshabilitado = !c.frm->btnCancelar->isEnabled();
         std::ofstream(seguir).put('\n');
@@ -324,6 +344,9 @@ TEST(TQuillmastFrm, CancelDuringARunStopsItAndLeavesTheDatabasesAsTheyWere)
 
     ASSERT_TRUE(cancelar.Hecho());
     EXPECT_TRUE(deshabilitado) << "Cancel is disabled until the run ends";
+    // The database under way and its time, beside the step.
+    EXPECT_TRUE(QRegularExpression("^Config \\d+:\\d\\d · total \\d+:\\d\\d$").match(barra).hasMatch())
+        << barra.toStdString();
     const QStringList log = LineasCorrida(*c.frm);
     EXPECT_TRUE(log.contains("Cancelando el proceso de conversión, espere por favor..."));
     EXPECT_EQ(log.last(), "El usuario canceló el proceso de conversión.") << log.join('\n').toStdString();
@@ -658,6 +681,7 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     int tics = 0;
     int avanceMaximo = 0;
     bool juntas = false;
+    bool tresEnLaBarra = false;
     QSet<QString> textos;
     QTimer latido;
     QObject::connect(&latido, &QTimer::timeout, [&] {
@@ -670,6 +694,11 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
             textos << c.frm->pnlTextoAvance->text();
             if (corre("Alfa") && corre("Beta") && corre("Gamma") && !c.f.exists("ArchivarBDAnterior/Alfa.fdb"))
                 juntas = true;
+            // Each company under way with its time, not only the last one started.
+            static const QRegularExpression tres(
+                QStringLiteral("^Alfa \\d+:\\d\\d, Beta \\d+:\\d\\d, Gamma \\d+:\\d\\d · total "));
+            if (tres.match(c.frm->lblAvanceBD->text()).hasMatch())
+                tresEnLaBarra = true;
         }
         anterior = empresas ? reloj.elapsed() : -1;
     });
@@ -679,6 +708,8 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     latido.stop();
 
     EXPECT_TRUE(juntas) << "the three backups ran at the same time";
+    EXPECT_TRUE(tresEnLaBarra) << "the status bar named the three companies under way";
+    EXPECT_TRUE(c.frm->lblAvanceBD->text().startsWith("total ")) << c.frm->lblAvanceBD->text().toStdString();
     EXPECT_GT(tics, 20) << "backups of 1.5 seconds were watched";
     EXPECT_LE(mayorHueco, 150);
     EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";

@@ -287,7 +287,7 @@ TEST_F(MttoConexiones, DeleteAnsweredNoLeavesEverythingAndYesRemovesAndSaves)
     EXPECT_FALSE(forma.isVisible());
     EXPECT_EQ(forma.result(), mrOk);
     EXPECT_EQ(ElementosCombo(), QStringList{"Local"});
-    EXPECT_EQ(combo.currentIndex(), -1);
+    EXPECT_EQ(combo.currentText(), QStringLiteral("Local")) << "the remaining connection is selected, not a blank";
     EXPECT_EQ(Nombres(), QStringList{"Local"});
 }
 
