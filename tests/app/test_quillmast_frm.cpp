@@ -188,6 +188,29 @@ TEST(TQuillmastFrm, AttachmentsFoundByThePreCheckStopTheRunBeforeAnythingIsWritt
     EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
 }
 
+TEST(TQuillmastFrm, AFailedCheckBeforeTheRunStopsItWithItsReasonAndWritesNothing)
+{
+    Conversion c;
+    c.f.createConfig({"Norte"});
+    c.f.createCompany("Norte");
+    c.Abrir();
+    // The Firebird 5.0 gbak is the Firebird 3.0 one.
+    c.f.replaceToolEntirely("Firebird5", "gbak", "exec '" + Conversion::GbakReal() + "' \"$@\"");
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    const QStringList log = LineasLog(*c.frm);
+    const QString fb5 = q(c.f.working() + "/Firebird5");
+    EXPECT_TRUE(log.filter("Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... la herramienta " + fb5 +
+                           "/gbak es de Firebird 3.0")
+                    .size() == 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), "No se puede convertir: corrija lo indicado en las revisiones.");
+    EXPECT_FALSE(log.contains("Verificando que no haya usuarios conectados"));
+    EXPECT_FALSE(c.f.exists("Respaldos"));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
+    Captura(*c.frm, QStringLiteral("conversion-revision-fallida"));
+}
+
 TEST(TQuillmastFrm, CountersAndTitleImageFollowTheSelection)
 {
     Conversion c;
