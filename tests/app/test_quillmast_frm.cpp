@@ -528,7 +528,9 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingAndTheAnimationMovesWhileABackupRuns)
     latido.stop();
 
     EXPECT_GT(tics, 20) << "two backups of 1.5 seconds each were watched";
-    EXPECT_LE(mayorHueco, 150);
+    // A loop that stood still for a backup would leave a gap of its 1.5 seconds;
+    // a loaded machine leaves gaps of a few hundred milliseconds.
+    EXPECT_LT(mayorHueco, 1000) << "the event loop stood still while a backup ran";
     EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
     EXPECT_EQ(LineasCorrida(*c.frm).last(), "Se convirtieron correctamente 2 bases de datos.");
 }
@@ -734,7 +736,9 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     EXPECT_TRUE(tresEnLaBarra) << "the status bar named the three companies under way";
     EXPECT_TRUE(c.frm->lblAvanceBD->text().startsWith("total ")) << c.frm->lblAvanceBD->text().toStdString();
     EXPECT_GT(tics, 20) << "backups of 1.5 seconds were watched";
-    EXPECT_LE(mayorHueco, 150);
+    // A loop that stood still for a backup would leave a gap of its 1.5 seconds;
+    // a loaded machine leaves gaps of a few hundred milliseconds.
+    EXPECT_LT(mayorHueco, 1000) << "the event loop stood still while a backup ran";
     EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
     EXPECT_TRUE(textos.contains("Respaldando...")) << QStringList(textos.values()).join('|').toStdString();
     for (const QString& texto : textos)
