@@ -5,6 +5,7 @@
 #include "EnOrdenALaVez.h"
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
+#include "PlanificadorEmpresas.h"
 #include "RutasDatos.h"
 #include "ToolCommand.h"
 #include "TrabajadoresRestauracion.h"
@@ -14,9 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <vector>
 
 namespace {
 
@@ -515,108 +514,52 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
     }
 }
 
-// Up to FDatos.Paralelo companies at a time, each on its own thread with an
-// engine of its own. This thread starts them in the table's order, writes
-// their lines in that order (the first unfinished company's as they come,
-// the others' once every company before them is written), counts their
-// outcomes and keeps the host processing its events. A cancel request, or an
-// error that ends the run, starts no further company and makes the running
-// ones stop at their next check; their lines are written all the same.
+// Up to FDatos.Paralelo companies at a time (PlanificadorEmpresas.h), each on
+// its own thread with an engine of its own; their outcomes are counted here
+// in the table's order.
 void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
 {
-    TvnxAvisoHost aviso;
-    std::atomic<bool> detener{false};
-    std::vector<std::unique_ptr<TvnxEmpresaEnParalelo>> empresas; // started, in the table's order
-    std::exception_ptr error;
-    std::size_t escritas = 0;
-    QString animacion;
-    const auto enCurso = [&] {
-        return std::count_if(empresas.begin() + static_cast<std::ptrdiff_t>(escritas), empresas.end(),
-                             [](const auto& AEmpresa) { return !AEmpresa->Terminada(); });
+    const auto iniciar = [this, &ANombres](qsizetype AIndice) {
+        const QString nombre = ANombres[AIndice];
+        FEnParalelo << nombre;
+        if (AlIniciarBD)
+            AlIniciarBD(nombre);
+        // Each company's gstat report gets a file of its own, removed when it is done.
+        const QString gstat = QStringLiteral("tempVer_%1.txt").arg(AIndice + 1);
+        TvnxPlanificadorEmpresas::TEmpresa empresa;
+        empresa.Motor = std::make_unique<TvnxFirebirdProcMigracion>();
+        empresa.Motor->CompartirConfiguracion(FProc, gstat);
+        empresa.Paso = [this, nombre, gstat](TvnxFirebirdProcMigracion& AMotor, IvnxFirebirdProcCaller& ACaller) {
+            const struct Limpieza {
+                QString Ruta;
+                ~Limpieza() { QFile::remove(Ruta); }
+            } limpieza{qm::engine::UnirRuta(AMotor.CarpetaTrabajo(), gstat)};
+            return ConvertirEmpresa(AMotor, ACaller, nombre);
+        };
+        return empresa;
     };
-    try {
-        for (;;) {
-            while (!detener && empresas.size() < static_cast<std::size_t>(ANombres.size()) &&
-                   enCurso() < FDatos.Paralelo) {
-                const QString nombre = ANombres[static_cast<qsizetype>(empresas.size())];
-                FEnParalelo << nombre;
-                if (AlIniciarBD)
-                    AlIniciarBD(nombre);
-                // Each company's gstat report gets a file of its own, removed when it is done.
-                const QString gstat = QStringLiteral("tempVer_%1.txt").arg(empresas.size() + 1);
-                auto motor = std::make_unique<TvnxFirebirdProcMigracion>();
-                motor->CompartirConfiguracion(FProc, gstat);
-                empresas.push_back(std::make_unique<TvnxEmpresaEnParalelo>(
-                    std::move(motor),
-                    [this, nombre, gstat](TvnxFirebirdProcMigracion& AMotor, IvnxFirebirdProcCaller& ACaller) {
-                        const struct Limpieza {
-                            QString Ruta;
-                            ~Limpieza() { QFile::remove(Ruta); }
-                        } limpieza{qm::engine::UnirRuta(AMotor.CarpetaTrabajo(), gstat)};
-                        return ConvertirEmpresa(AMotor, ACaller, nombre);
-                    },
-                    detener, aviso));
+    const auto terminada = [this, &ANombres](qsizetype AIndice, const TvnxResultadoEmpresa& AResultado,
+                                             std::exception_ptr AError) {
+        const QString nombre = ANombres[AIndice];
+        TvnxResultadoBD registro{nombre, TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre), TvnxEstadoBD::Fallida,
+                                 QString(), false};
+        if (!AError) {
+            registro.Estado = AResultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida;
+            registro.Motivo = AResultado.Motivo;
+        } else {
+            // As when it ends a one-at-a-time run: recorded with its error.
+            registro.Motivo = QStringLiteral("Error desconocido.");
+            try {
+                std::rethrow_exception(AError);
+            } catch (const std::exception& AErrorEmpresa) {
+                registro.Motivo = MotivoDe(MensajeDe(AErrorEmpresa));
+            } catch (...) {
             }
-            while (escritas < empresas.size()) {
-                TvnxEmpresaEnParalelo& empresa = *empresas[escritas];
-                const bool terminada = empresa.Terminada();
-                for (const QString& linea : empresa.TomarLineas())
-                    Log(linea);
-                for (const QString& bd : empresa.TomarReportes())
-                    ReportarBDConvertida(bd);
-                if (!terminada)
-                    break;
-                const QString nombre = ANombres[static_cast<qsizetype>(escritas)];
-                TvnxResultadoBD registro{nombre, TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre),
-                                         TvnxEstadoBD::Fallida, QString(), false};
-                try {
-                    const TvnxResultadoEmpresa resultado = empresa.Resultado();
-                    registro.Estado = resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida;
-                    registro.Motivo = resultado.Motivo;
-                } catch (const std::exception& AError) {
-                    // As when it ends a one-at-a-time run: recorded with its error.
-                    registro.Motivo = MotivoDe(MensajeDe(AError));
-                    if (!error)
-                        error = std::current_exception();
-                    detener = true;
-                } catch (...) {
-                    registro.Motivo = QStringLiteral("Error desconocido.");
-                    if (!error)
-                        error = std::current_exception();
-                    detener = true;
-                }
-                FEnParalelo.removeOne(nombre);
-                Registrar(registro);
-                ++escritas;
-            }
-            if (escritas == empresas.size() && (detener || escritas == static_cast<std::size_t>(ANombres.size())))
-                break;
-
-            // The first company in the table's order that shows progress shows it.
-            QString ahora;
-            for (std::size_t i = escritas; i < empresas.size() && ahora.isEmpty(); ++i)
-                ahora = empresas[i]->Animacion();
-            if (ahora != animacion) {
-                if (ahora.isEmpty())
-                    FHost.OcultarAnimacionAvance();
-                else
-                    FHost.MostrarAnimacionAvance(ahora);
-                animacion = ahora;
-            }
-            FHost.ProcessMessages();
-            if (FCancelar)
-                detener = true;
-            aviso.Esperar(std::chrono::milliseconds(50));
         }
-    } catch (...) {
-        // The host failed: the companies stop at their next check and are waited for.
-        detener = true;
-        throw;
-    }
-    if (!animacion.isEmpty())
-        FHost.OcultarAnimacionAvance();
-    if (error)
-        std::rethrow_exception(error);
+        FEnParalelo.removeOne(nombre);
+        Registrar(registro);
+    };
+    TvnxPlanificadorEmpresas(FDatos.Paralelo).Ejecutar(*this, ANombres.size(), iniciar, terminada);
     RevisarCancelacion();
 }
 

@@ -5,7 +5,7 @@
 // and the command line host it and show what it logs. The host's caller is
 // used from the host's thread only. Companies may be converted several at a
 // time (TvnxDatosConversion::Paralelo), each on a thread of its own
-// (EmpresaEnParalelo.h); their log lines are written one company after
+// (PlanificadorEmpresas.h); their log lines are written one company after
 // another in the table's order, so the log reads as with one at a time. A
 // cancel request is honoured at the run's checks and right after each backup.
 #include "EmpresaEnParalelo.h"

@@ -66,6 +66,12 @@ QString TvnxEmpresaEnParalelo::Animacion() const
     return FAnimacion;
 }
 
+bool TvnxEmpresaEnParalelo::TerminadaConError() const
+{
+    const std::lock_guard<std::mutex> bloqueo(FMutex);
+    return FError != nullptr;
+}
+
 TvnxResultadoEmpresa TvnxEmpresaEnParalelo::Resultado() const
 {
     const std::lock_guard<std::mutex> bloqueo(FMutex);

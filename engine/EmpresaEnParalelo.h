@@ -66,6 +66,8 @@ public:
     // ---- The host's thread only.
     // True once the step returned or raised; everything it logged is held by then.
     bool Terminada() const { return FTerminada.load(); }
+    // True once the step raised the error that ends the run.
+    bool TerminadaConError() const;
     // The lines logged since the last call, in order.
     QStringList TomarLineas();
     // The names reported as converted since the last call.

@@ -1,0 +1,89 @@
+#include "PlanificadorEmpresas.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+TvnxPlanificadorEmpresas::TvnxPlanificadorEmpresas(int AALaVez) : FALaVez(std::max(AALaVez, 1)) {}
+
+// This thread starts the companies in the list's order, writes their lines in
+// that order (the first unfinished company's as they come, the others' once
+// every company before them is written), hands on their outcomes and keeps
+// the host processing its events.
+void TvnxPlanificadorEmpresas::Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype ACuantas, const TIniciar& AIniciar,
+                                        const TTerminada& ATerminada)
+{
+    TvnxAvisoHost aviso;
+    std::atomic<bool> detener{false};
+    std::vector<std::unique_ptr<TvnxEmpresaEnParalelo>> empresas; // started, in the list's order
+    const auto cuantas = static_cast<std::size_t>(std::max<qsizetype>(ACuantas, 0));
+    std::exception_ptr error;
+    std::size_t escritas = 0;
+    QString animacion;
+    const auto sinEscribir = [&] { return empresas.begin() + static_cast<std::ptrdiff_t>(escritas); };
+    const auto enCurso = [&] {
+        return std::count_if(sinEscribir(), empresas.end(), [](const auto& AEmpresa) { return !AEmpresa->Terminada(); });
+    };
+    // One that ended the run and is not written yet (an earlier one still runs).
+    const auto conError = [&] {
+        return std::any_of(sinEscribir(), empresas.end(), [](const auto& AEmpresa) { return AEmpresa->TerminadaConError(); });
+    };
+    try {
+        for (;;) {
+            while (escritas < empresas.size()) {
+                TvnxEmpresaEnParalelo& empresa = *empresas[escritas];
+                const bool terminada = empresa.Terminada();
+                for (const QString& linea : empresa.TomarLineas())
+                    AHost.Log(linea);
+                for (const QString& bd : empresa.TomarReportes())
+                    AHost.ReportarBDConvertida(bd);
+                if (!terminada)
+                    break;
+                TvnxResultadoEmpresa resultado;
+                std::exception_ptr fallo;
+                try {
+                    resultado = empresa.Resultado();
+                } catch (...) {
+                    fallo = std::current_exception();
+                    if (!error)
+                        error = fallo;
+                    detener = true;
+                }
+                ATerminada(static_cast<qsizetype>(escritas), resultado, fallo);
+                ++escritas;
+            }
+            // A company whose error ends the run lets no other start, written or not.
+            while (!detener && !conError() && empresas.size() < cuantas && enCurso() < FALaVez) {
+                TEmpresa empresa = AIniciar(static_cast<qsizetype>(empresas.size()));
+                empresas.push_back(std::make_unique<TvnxEmpresaEnParalelo>(std::move(empresa.Motor),
+                                                                           std::move(empresa.Paso), detener, aviso));
+            }
+            if (escritas == empresas.size() && (detener || escritas == cuantas))
+                break;
+
+            // The first company in the list's order that shows progress shows it.
+            QString ahora;
+            for (std::size_t i = escritas; i < empresas.size() && ahora.isEmpty(); ++i)
+                ahora = empresas[i]->Animacion();
+            if (ahora != animacion) {
+                if (ahora.isEmpty())
+                    AHost.OcultarAnimacionAvance();
+                else
+                    AHost.MostrarAnimacionAvance(ahora);
+                animacion = ahora;
+            }
+            AHost.ProcessMessages();
+            if (AHost.GetCancelar())
+                detener = true;
+            aviso.Esperar(std::chrono::milliseconds(50));
+        }
+    } catch (...) {
+        // The host failed: the companies stop at their next check and are waited for.
+        detener = true;
+        throw;
+    }
+    if (!animacion.isEmpty())
+        AHost.OcultarAnimacionAvance();
+    if (error)
+        std::rethrow_exception(error);
+}

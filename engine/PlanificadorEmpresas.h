@@ -1,0 +1,44 @@
+#pragma once
+// The order in which a run converts several companies at a time, each on a
+// thread of its own (EmpresaEnParalelo.h), while the host's thread writes
+// their log lines one company after another in the list's order, so the log
+// reads as with one at a time. The run says how to start a company and what
+// to do with its outcome; this class decides when each one starts.
+#include "EmpresaEnParalelo.h"
+
+#include <QtGlobal>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class TvnxPlanificadorEmpresas {
+public:
+    // What one company runs: an engine of its own and the step that converts it.
+    struct TEmpresa {
+        std::unique_ptr<TvnxFirebirdProcMigracion> Motor;
+        TvnxEmpresaEnParalelo::TPaso Paso;
+    };
+    // The company at AIndice is about to start (the host's thread).
+    using TIniciar = std::function<TEmpresa(qsizetype AIndice)>;
+    // The company at AIndice ended, in the list's order, once every line it
+    // logged is written: AError is the error that ends the run (then
+    // AResultado is empty), else null.
+    using TTerminada =
+        std::function<void(qsizetype AIndice, const TvnxResultadoEmpresa& AResultado, std::exception_ptr AError)>;
+
+    // Up to AALaVez companies at a time (at least 1).
+    explicit TvnxPlanificadorEmpresas(int AALaVez);
+
+    // Converts ACuantas companies. AHost gets their lines, reports and
+    // progress texts, processes events while they run and is asked for a
+    // cancel (GetCancelar), all on this thread. A cancel request, or an
+    // error that ends the run, starts no further company and makes the
+    // running ones stop at their next check; their lines are written all the
+    // same. Returns once every started company ended; rethrows the first
+    // error that ended the run, or the host's own.
+    void Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype ACuantas, const TIniciar& AIniciar,
+                  const TTerminada& ATerminada);
+
+private:
+    int FALaVez;
+};
