@@ -559,7 +559,7 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
         FEnParalelo.removeOne(nombre);
         Registrar(registro);
     };
-    TvnxPlanificadorEmpresas(FDatos.Paralelo).Ejecutar(*this, ANombres.size(), iniciar, terminada);
+    TvnxPlanificadorEmpresas(FDatos.Paralelo, FDatos.RespaldosALaVez).Ejecutar(*this, ANombres.size(), iniciar, terminada);
     RevisarCancelacion();
 }
 

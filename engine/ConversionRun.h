@@ -35,7 +35,11 @@ struct TvnxDatosConversion {
     bool SoloBdSeguridad = false;
     // Companies converted at the same time (Config and the security database
     // are always converted first and alone); 1 converts one after the other.
+    // With more, this many restores run side by side while the backups
+    // through the Firebird 3.0 server run RespaldosALaVez at a time
+    // (PlanificadorEmpresas.h).
     int Paralelo = 1;
+    int RespaldosALaVez = 1;
     // Processor cores the restores share (see TrabajadoresRestauracion.h);
     // 0: this machine's.
     int Nucleos = 0;

@@ -101,6 +101,26 @@ void TvnxEmpresaEnParalelo::OcultarAnimacionAvance()
     FAnimacion.clear();
 }
 
+void TvnxEmpresaEnParalelo::Restaurar()
+{
+    {
+        const std::lock_guard<std::mutex> bloqueo(FMutexTurno);
+        FTurnoRestauracion = true;
+    }
+    FTurno.notify_all();
+}
+
+void TvnxEmpresaEnParalelo::RespaldoTerminado()
+{
+    FRespaldada = true;
+    FAviso.Avisar();
+    // A cancel is a flag nobody signals: it is looked at now and then.
+    std::unique_lock<std::mutex> bloqueo(FMutexTurno);
+    while (!FTurno.wait_for(bloqueo, std::chrono::milliseconds(50), [this] { return FTurnoRestauracion.load(); }))
+        if (FCancelar.load())
+            return;
+}
+
 void TvnxEmpresaEnParalelo::ReportarBDConvertida(const QString& ABD)
 {
     const std::lock_guard<std::mutex> bloqueo(FMutex);

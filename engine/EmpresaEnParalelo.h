@@ -68,6 +68,13 @@ public:
     bool Terminada() const { return FTerminada.load(); }
     // True once the step raised the error that ends the run.
     bool TerminadaConError() const;
+    // True once its backup is written (RespaldoTerminado).
+    bool Respaldada() const { return FRespaldada.load(); }
+    // True once its restore may run (Restaurar).
+    bool ConTurnoRestauracion() const { return FTurnoRestauracion.load(); }
+    // Lets the restore run: until then the company's thread waits after its
+    // backup, unless the run is cancelled.
+    void Restaurar();
     // The lines logged since the last call, in order.
     QStringList TomarLineas();
     // The names reported as converted since the last call.
@@ -85,6 +92,7 @@ private:
     void MostrarAnimacionAvance(const QString& ATexto) override;
     void ReportarBDConvertida(const QString& ABD) override;
     void OcultarAnimacionAvance() override;
+    void RespaldoTerminado() override;
     void Ejecutar(const TPaso& APaso);
 
     const std::atomic<bool>& FCancelar;
@@ -97,5 +105,9 @@ private:
     std::exception_ptr FError;
     TvnxResultadoEmpresa FResultado;
     std::atomic<bool> FTerminada{false};
+    std::atomic<bool> FRespaldada{false};
+    std::atomic<bool> FTurnoRestauracion{false};
+    std::mutex FMutexTurno;
+    std::condition_variable FTurno;
     std::thread FHilo; // last: started once everything above exists
 };

@@ -316,6 +316,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         HacerPrivado(r.RutaRespaldo);
         ACaller.OcultarAnimacionAvance();
         qm::engine::PuntoDeFalla("after-backup");
+        ACaller.RespaldoTerminado();
 
         // 7. Cancelled while the backup ran: only the backup file stays.
         if (ACaller.GetCancelar()) {

@@ -19,6 +19,12 @@ public:
     virtual void ReportarBDConvertida(const QString& ABD) = 0;
     // The long step ended.
     virtual void OcultarAnimacionAvance() = 0;
+    // A company's backup through the Firebird 3.0 server is written and its
+    // restore is next. A caller that converts several companies at once paces
+    // them with it: the server is free for the next backup, and this thread
+    // may be held here until the restore's turn comes or the run is
+    // cancelled (GetCancelar is asked right after). Nothing to do otherwise.
+    virtual void RespaldoTerminado() {}
 
 protected:
     // Never deleted through this interface: the engine does not own its caller.

@@ -4,7 +4,39 @@
 #include <atomic>
 #include <vector>
 
-TvnxPlanificadorEmpresas::TvnxPlanificadorEmpresas(int AALaVez) : FALaVez(std::max(AALaVez, 1)) {}
+TvnxPlanificadorEmpresas::TvnxPlanificadorEmpresas(int AALaVez, int ARespaldosALaVez)
+    : FALaVez(std::max(AALaVez, 1)), FRespaldosALaVez(std::max(ARespaldosALaVez, 1))
+{
+}
+
+namespace {
+
+// The companies under way (not ended) by what they do now.
+struct TEnCurso {
+    int Respaldando = 0;  // started, backup not written yet
+    int Esperando = 0;    // backup written, waiting for the restore's turn
+    int Restaurando = 0;  // restore, checks and swap
+    int Total() const { return Respaldando + Esperando + Restaurando; }
+};
+
+template <typename It> TEnCurso ContarEnCurso(It ADesde, It AHasta)
+{
+    TEnCurso cuenta;
+    for (It i = ADesde; i != AHasta; ++i) {
+        const TvnxEmpresaEnParalelo& empresa = **i;
+        if (empresa.Terminada())
+            continue;
+        if (!empresa.Respaldada())
+            ++cuenta.Respaldando;
+        else if (!empresa.ConTurnoRestauracion())
+            ++cuenta.Esperando;
+        else
+            ++cuenta.Restaurando;
+    }
+    return cuenta;
+}
+
+} // namespace
 
 // This thread starts the companies in the list's order, writes their lines in
 // that order (the first unfinished company's as they come, the others' once
@@ -21,9 +53,7 @@ void TvnxPlanificadorEmpresas::Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype
     std::size_t escritas = 0;
     QString animacion;
     const auto sinEscribir = [&] { return empresas.begin() + static_cast<std::ptrdiff_t>(escritas); };
-    const auto enCurso = [&] {
-        return std::count_if(sinEscribir(), empresas.end(), [](const auto& AEmpresa) { return !AEmpresa->Terminada(); });
-    };
+    const auto enCurso = [&] { return ContarEnCurso(sinEscribir(), empresas.end()); };
     // One that ended the run and is not written yet (an earlier one still runs).
     const auto conError = [&] {
         return std::any_of(sinEscribir(), empresas.end(), [](const auto& AEmpresa) { return AEmpresa->TerminadaConError(); });
@@ -52,11 +82,21 @@ void TvnxPlanificadorEmpresas::Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype
                 ATerminada(static_cast<qsizetype>(escritas), resultado, fallo);
                 ++escritas;
             }
+            // Restores first, in the list's order: what they free is counted below.
+            TEnCurso cuenta = enCurso();
+            for (auto i = sinEscribir(); i != empresas.end() && cuenta.Restaurando < FALaVez; ++i)
+                if ((*i)->Respaldada() && !(*i)->ConTurnoRestauracion() && !(*i)->Terminada()) {
+                    (*i)->Restaurar();
+                    --cuenta.Esperando;
+                    ++cuenta.Restaurando;
+                }
             // A company whose error ends the run lets no other start, written or not.
-            while (!detener && !conError() && empresas.size() < cuantas && enCurso() < FALaVez) {
+            while (!detener && !conError() && empresas.size() < cuantas && cuenta.Respaldando < FRespaldosALaVez &&
+                   cuenta.Total() < FALaVez + FRespaldosALaVez) {
                 TEmpresa empresa = AIniciar(static_cast<qsizetype>(empresas.size()));
                 empresas.push_back(std::make_unique<TvnxEmpresaEnParalelo>(std::move(empresa.Motor),
                                                                            std::move(empresa.Paso), detener, aviso));
+                ++cuenta.Respaldando;
             }
             if (escritas == empresas.size() && (detener || escritas == cuantas))
                 break;

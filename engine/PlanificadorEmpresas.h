@@ -3,7 +3,18 @@
 // thread of its own (EmpresaEnParalelo.h), while the host's thread writes
 // their log lines one company after another in the list's order, so the log
 // reads as with one at a time. The run says how to start a company and what
-// to do with its outcome; this class decides when each one starts.
+// to do with its outcome; this class decides when each one starts and when
+// its restore may run.
+//
+// The two servers are paced apart. Backups through the Firebird 3.0 server
+// slow one another down (on one server they run little or no faster side by
+// side than one after the other), so only ARespaldosALaVez of them run at a
+// time and the next company starts as soon as one is written: the server is
+// kept busy while companies remain. Restores, checks and swaps with the
+// Firebird 5.0 tools run up to AALaVez side by side; a company whose backup
+// is written while AALaVez of them run waits for its turn, and the turns go
+// in the list's order. So at most AALaVez + ARespaldosALaVez companies are
+// under way at once.
 #include "EmpresaEnParalelo.h"
 
 #include <QtGlobal>
@@ -26,8 +37,8 @@ public:
     using TTerminada =
         std::function<void(qsizetype AIndice, const TvnxResultadoEmpresa& AResultado, std::exception_ptr AError)>;
 
-    // Up to AALaVez companies at a time (at least 1).
-    explicit TvnxPlanificadorEmpresas(int AALaVez);
+    // Up to AALaVez restores and ARespaldosALaVez backups at a time (each at least 1).
+    TvnxPlanificadorEmpresas(int AALaVez, int ARespaldosALaVez);
 
     // Converts ACuantas companies. AHost gets their lines, reports and
     // progress texts, processes events while they run and is asked for a
@@ -41,4 +52,5 @@ public:
 
 private:
     int FALaVez;
+    int FRespaldosALaVez;
 };

@@ -622,11 +622,26 @@ QStringList LineasSinHora(const TQuillmastFrm& AFrm)
 
 // A shell test for the gbak stand-in: true when its arguments name company AEmpresa's database.
 std::string SiEmpresa(const std::string& AEmpresa) { return "case \"$*\" in *" + AEmpresa + ".fdb*) "; }
+// The same for a restore, which names the company's backup.
+std::string SiRestauracion(const std::string& AEmpresa) { return "case \"$*\" in *" + AEmpresa + "_MIGRACION*) "; }
+
+// The Firebird 5.0 gbak runs ABash first.
+void RestauracionPrimero(const FirebirdWorkingFolder& AF, const std::string& ABash)
+{
+    AF.replaceTool("Firebird5", "gbak",
+                   ABash + "exec '" + FirebirdWorkingFolder::originalTool("Firebird5", "gbak") + "' \"$@\"");
+}
+
+// A bash loop that waits up to 60 s for AArchivo.
+std::string Esperar(const std::string& AArchivo)
+{
+    return "for i in $(seq 3000); do [ -e '" + AArchivo + "' ] && break; sleep 0.02; done";
+}
 
 } // namespace
 
 // Alfa and Gamma convert, Beta's backup fails, Delta's file is missing. With
-// three at once Alfa's backup waits until Gamma is converted (only companies
+// three at once Alfa's restore waits until Gamma is converted (only companies
 // running side by side get there); the memo still reads line for line as the
 // one-at-a-time run's.
 TEST(TQuillmastFrm, SideBySideRunShowsTheSameMemoAsOneAtATime)
@@ -641,11 +656,10 @@ TEST(TQuillmastFrm, SideBySideRunShowsTheSameMemoAsOneAtATime)
         for (const char* e : {"Alfa", "Beta", "Gamma"})
             c.f.createCompany(e);
         const std::string gamma = c.f.path("ArchivarBDAnterior/Gamma.fdb");
-        const std::string esperaGamma =
-            aLaVez == 1 ? std::string()
-                        : SiEmpresa("Alfa") + "for i in $(seq 1500); do [ -e '" + gamma +
-                              "' ] && break; sleep 0.02; done\n  [ -e '" + gamma + "' ] || exit 1;; esac\n";
-        c.f.replaceTool("Firebird3", "gbak", fallaBeta + esperaGamma + "exec '" + Conversion::GbakReal() + "' \"$@\"");
+        if (aLaVez > 1)
+            RestauracionPrimero(c.f, SiRestauracion("Alfa") + Esperar(gamma) + "\n  [ -e '" + gamma +
+                                         "' ] || exit 1;; esac\n");
+        c.f.replaceTool("Firebird3", "gbak", fallaBeta + "exec '" + Conversion::GbakReal() + "' \"$@\"");
         c.Abrir();
         ASSERT_EQ(c.frm->lblTotal->text(), "4 empresas/4 seleccionadas");
 
@@ -694,10 +708,14 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     c.f.createConfig({"Alfa", "Beta", "Gamma"});
     for (const char* e : {"Alfa", "Beta", "Gamma"})
         c.f.createCompany(e);
+    // The backups run one at a time (Alfa's long enough to be watched); the
+    // restores side by side, each held until Gamma's runs and then 1.5 s.
+    c.f.replaceTool("Firebird3", "gbak", SiEmpresa("Alfa") + "sleep 0.5;; esac\nexec '" + Conversion::GbakReal() + "' \"$@\"");
     std::string espera;
     for (const char* e : {"Alfa", "Beta", "Gamma"})
-        espera += SiEmpresa(e) + "touch '" + c.f.root() + "/corre-" + e + "'; sleep 1.5;; esac\n";
-    c.f.replaceTool("Firebird3", "gbak", espera + "exec '" + Conversion::GbakReal() + "' \"$@\"");
+        espera += SiRestauracion(e) + "touch '" + c.f.root() + "/corre-" + e + "'; " + Esperar(c.f.root() + "/corre-Gamma") +
+                  "; sleep 1.5;; esac\n";
+    RestauracionPrimero(c.f, espera);
     c.Abrir();
     const auto corre = [&](const char* AEmpresa) { return std::filesystem::exists(c.f.root() + "/corre-" + AEmpresa); };
     QElapsedTimer reloj;
@@ -732,13 +750,13 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
     latido.stop();
 
-    EXPECT_TRUE(juntas) << "the three backups ran at the same time";
+    EXPECT_TRUE(juntas) << "the three restores ran at the same time";
     EXPECT_TRUE(tresEnLaBarra) << "the status bar named the three companies under way";
     EXPECT_TRUE(c.frm->lblAvanceBD->text().startsWith("total ")) << c.frm->lblAvanceBD->text().toStdString();
-    EXPECT_GT(tics, 20) << "backups of 1.5 seconds were watched";
-    // A loop that stood still for a backup would leave a gap of its 1.5 seconds;
+    EXPECT_GT(tics, 20) << "restores of 1.5 seconds were watched";
+    // A loop that stood still for a restore would leave a gap of its 1.5 seconds;
     // a loaded machine leaves gaps of a few hundred milliseconds.
-    EXPECT_LT(mayorHueco, 1000) << "the event loop stood still while a backup ran";
+    EXPECT_LT(mayorHueco, 1000) << "the event loop stood still while a restore ran";
     EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
     EXPECT_TRUE(textos.contains("Respaldando...")) << QStringList(textos.values()).join('|').toStdString();
     for (const QString& texto : textos)
@@ -749,11 +767,13 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     EXPECT_EQ(c.frm->prgrsbrConvertir->value(), 0);
 }
 
-// The companies go in the list's order: Alfa straight through; Beta's,
-// Delta's and Gamma's backups wait for the test, which presses Cancel once
-// Alfa is archived and those three are running. Omega is never started. Each
-// company ends converted or as it was; the program started again lists the
-// rest and converts them.
+// The companies go in the list's order: Alfa straight through; Beta's and
+// Delta's restores and Gamma's backup (the next one through the server) wait
+// for the test, which presses Cancel once Alfa is archived and those three
+// are running. Beta and Delta finish their restores and are converted, Gamma
+// stops after its backup, Omega is never started. Each company ends
+// converted or as it was; the program started again lists the rest and
+// converts them.
 TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
 {
     const EmpresasALaVezDelEquipo ajuste(3);
@@ -764,10 +784,11 @@ TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
         c.f.createCompany(e);
     const std::string siga = c.f.root() + "/siga";
     std::string espera;
-    for (const char* e : {"Beta", "Delta", "Gamma"})
-        espera += SiEmpresa(e) + "touch '" + c.f.root() + "/corre-" + e + "'; for i in $(seq 3000); do [ -e '" + siga +
-                  "' ] && break; sleep 0.02; done;; esac\n";
-    c.f.replaceTool("Firebird3", "gbak", espera + "exec '" + Conversion::GbakReal() + "' \"$@\"");
+    for (const char* e : {"Beta", "Delta"})
+        espera += SiRestauracion(e) + "touch '" + c.f.root() + "/corre-" + e + "'; " + Esperar(siga) + ";; esac\n";
+    RestauracionPrimero(c.f, espera);
+    c.f.replaceTool("Firebird3", "gbak", SiEmpresa("Gamma") + "touch '" + c.f.root() + "/corre-Gamma'; " + Esperar(siga) +
+                                             ";; esac\nexec '" + Conversion::GbakReal() + "' \"$@\"");
     c.Abrir();
     ASSERT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Alfa=S", "Beta=S", "Delta=S", "Gamma=S", "Omega=S"}));
     const auto corre = [&](const char* AEmpresa) { return std::filesystem::exists(c.f.root() + "/corre-" + AEmpresa); };
@@ -802,9 +823,12 @@ TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
             EXPECT_FALSE(c.f.exists("TrabajoConversion/" + e + ".fdb")) << e;
         }
     }
-    EXPECT_TRUE(c.f.exists("ArchivarBDAnterior/Alfa.fdb"));
-    for (const std::string e : {"Beta", "Delta", "Gamma", "Omega"})
+    for (const std::string e : {"Alfa", "Beta", "Delta"})
+        EXPECT_TRUE(c.f.exists("ArchivarBDAnterior/" + e + ".fdb")) << e << " was restoring when cancelled";
+    for (const std::string e : {"Gamma", "Omega"})
         EXPECT_FALSE(c.f.exists("ArchivarBDAnterior/" + e + ".fdb")) << e << " was stopped or not started";
+    EXPECT_TRUE(c.f.exists("Respaldos/Gamma_MIGRACION.fbk"));
+    EXPECT_FALSE(c.f.exists("Respaldos/Omega_MIGRACION.fbk"));
     EXPECT_FALSE(c.frm->Procesando());
     EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
     EXPECT_TRUE(c.frm->btnCancelar->isEnabled());
@@ -816,9 +840,9 @@ TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
     // Started again, the program lists what is left and converts it.
     c.frm.reset();
     c.Abrir();
-    ASSERT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Beta=S", "Delta=S", "Gamma=S", "Omega=S"}));
+    ASSERT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Gamma=S", "Omega=S"}));
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
-    EXPECT_EQ(LineasCorrida(*c.frm).last(), "Se convirtieron correctamente 4 bases de datos.")
+    EXPECT_EQ(LineasCorrida(*c.frm).last(), "Se convirtieron correctamente 2 bases de datos.")
         << LineasCorrida(*c.frm).join('\n').toStdString();
     for (const std::string& e : empresas) {
         EXPECT_EQ(ConversionFolder::odsOf(c.f.path(e + ".fdb")), std::make_pair(13, 1)) << e;

@@ -60,6 +60,22 @@ void prepare(ConversionFolder& f)
 
 std::string gbak3() { return qm::platform::findInPath("gbak"); }
 
+// The Firebird 5.0 gbak runs ABash first (a restore's "$*" names its backup);
+// the workers the engine asks for are dropped as acceptRestoreWorkers does.
+void restoreRunsFirst(ConversionFolder& f, const std::string& bash)
+{
+    f.replaceTool("Firebird5", "gbak",
+                  bash + "a=()\nwhile (($#)); do [[ $1 == -par ]] && { shift 2; continue; }; a+=(\"$1\"); shift; done\n"
+                         "exec '" + FirebirdWorkingFolder::originalTool("Firebird5", "gbak") + "' \"${a[@]}\"");
+}
+
+// A bash loop that waits up to 30 s for AFile and fails the tool without it.
+std::string waitFor(const std::string& file)
+{
+    return "for i in $(seq 1500); do [ -e '" + file + "' ] && break; sleep 0.02; done; [ -e '" + file +
+           "' ] || exit 1";
+}
+
 // The company a tool run works for, by the files it names; empty for none.
 std::string companyOf(const ToolCall& call)
 {
@@ -96,13 +112,11 @@ TEST(ConversionParalela, SideBySideLogsExactlyAsOneAfterTheOtherAndNoTwoCompanie
 
     ConversionFolder f;
     prepare(f);
-    // Alfa's backup waits until Gamma is completely converted: only companies
+    // Alfa's restore waits until Gamma is completely converted: only companies
     // converted at the same time get there, and Alfa's lines still come first.
-    f.replaceTool("Firebird3", "gbak",
-                  fallaBeta + "case \"$*\" in *Alfa.fdb*) for i in $(seq 1500); do [ -e '" +
-                      f.path("ArchivarBDAnterior/Gamma.fdb") + "' ] && break; sleep 0.02; done\n"
-                      "  [ -e '" + f.path("ArchivarBDAnterior/Gamma.fdb") + "' ] || exit 1;; esac\n"
-                      "exec '" + gbak3() + "' \"$@\"");
+    f.replaceTool("Firebird3", "gbak", fallaBeta + "exec '" + gbak3() + "' \"$@\"");
+    restoreRunsFirst(f, "case \"$*\" in *Alfa_MIGRACION*) " + waitFor(f.path("ArchivarBDAnterior/Gamma.fdb")) +
+                            ";; esac\n");
     Corrida c(f, 3);
     ASSERT_TRUE(c.run->CargarEmpresas());
     EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
@@ -168,24 +182,55 @@ TEST(ConversionParalela, SideBySideLogsExactlyAsOneAfterTheOtherAndNoTwoCompanie
     EXPECT_EQ(filesIn(f.working(), "tempVer_*").size(), 0);
 }
 
-TEST(ConversionParalela, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
+// The backups through the Firebird 3.0 server, paced at one, and the
+// restores side by side: no two backups overlap, and Alfa's restore goes on
+// while Beta's and Gamma's backups run after it (it waits for Gamma's).
+TEST(ConversionParalela, BackupsRunOneAtATimeWhileEarlierCompaniesRestore)
+{
+    ConversionFolder f;
+    prepare(f);
+    const std::string enCurso = f.root() + "/respaldo-en-curso", dos = f.root() + "/dos-respaldos";
+    // Each backup holds a mark while it runs, long enough for another to see it.
+    f.replaceTool("Firebird3", "gbak",
+                  "mkdir '" + enCurso + "' 2>/dev/null || touch '" + dos + "'\n"
+                  "for n in Alfa Beta Gamma; do case \"$*\" in *$n.fdb*) touch '" + f.root() + "'/respaldo-$n;; esac; done\n"
+                  "sleep 0.3\n'" + gbak3() + "' \"$@\"; rc=$?\nrmdir '" + enCurso + "' 2>/dev/null\nexit $rc");
+    restoreRunsFirst(f, "case \"$*\" in *Alfa_MIGRACION*) " + waitFor(f.root() + "/respaldo-Gamma") + ";; esac\n");
+    Corrida c(f, 3);
+    ASSERT_TRUE(c.run->CargarEmpresas());
+    EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    EXPECT_EQ(c.run->Convertidas(), 3) << c.lines().join('\n').toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dos));
+    for (const char* e : {"Alfa", "Beta", "Gamma"})
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(std::string(e) + ".fdb")), std::make_pair(13, 1)) << e;
+    // Three restores at once at most: two workers each on eight cores, as before.
+    for (const ToolCall& call : f.toolCalls())
+        if (call.tool.ends_with("/gbak") && call.tool.find("/Firebird5/") != std::string::npos) {
+            const auto par = std::find(call.args.begin(), call.args.end(), "-par");
+            ASSERT_NE(par, call.args.end());
+            EXPECT_EQ(*(par + 1), "2");
+        }
+}
+
+// Cancelled while Alfa restores and Beta's backup runs: Alfa's restore is
+// finished and swapped, Beta stops after its backup, and Gamma, whose backup
+// waited for the server, is never started.
+TEST(ConversionParalela, CancelWhileOneCompanyRestoresAndTheNextBacksUpLeavesEachConvertedOrUntouched)
 {
     ConversionFolder f;
     prepare(f);
     const std::string siga = f.root() + "/siga";
-    // Alfa goes straight through; Beta's and Gamma's backups mark that they
-    // run and wait for the test's signal.
     f.replaceTool("Firebird3", "gbak",
-                  "for n in Beta Gamma; do case \"$*\" in *$n.fdb*) touch '" + f.root() +
-                      "'/corre-$n; for i in $(seq 1500); do [ -e '" + siga +
-                      "' ] && break; sleep 0.02; done;; esac; done\n"
-                      "exec '" + gbak3() + "' \"$@\"");
+                  "case \"$*\" in *Beta.fdb*) touch '" + f.root() + "'/corre-Beta; " + waitFor(siga) + ";; esac\n"
+                  "exec '" + gbak3() + "' \"$@\"");
+    restoreRunsFirst(f, "case \"$*\" in *Alfa_MIGRACION*) touch '" + f.root() + "'/restaura-Alfa; " + waitFor(siga) +
+                            ";; esac\n");
     Corrida c(f, 3);
     ASSERT_TRUE(c.run->CargarEmpresas());
     bool cancelado = false;
     c.host.onProcessMessages = [&] {
-        if (!cancelado && f.exists("ArchivarBDAnterior/Alfa.fdb") &&
-            std::filesystem::exists(f.root() + "/corre-Beta") && std::filesystem::exists(f.root() + "/corre-Gamma")) {
+        if (!cancelado && std::filesystem::exists(f.root() + "/restaura-Alfa") &&
+            std::filesystem::exists(f.root() + "/corre-Beta")) {
             cancelado = true;
             EXPECT_TRUE(c.run->Cancelar());
             std::ofstream(siga).put('\n');
@@ -202,16 +247,18 @@ TEST(ConversionParalela, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouc
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(13, 1));
     EXPECT_EQ(f.readConvertedClients(f.path("Alfa.fdb")), ConversionFolder::kDefaultClients);
     EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/Alfa.fdb")), ConversionFolder::kDefaultClients);
-    // Beta and Gamma: stopped after their backups, untouched and online.
+    // Beta: stopped after its backup; Gamma: never started. Both untouched and online.
     for (const std::string e : {"Beta", "Gamma"}) {
         EXPECT_EQ(ConversionFolder::odsOf(f.path(e + ".fdb")), std::make_pair(12, 0)) << e;
         EXPECT_EQ(f.readClients(f.path(e + ".fdb")), ConversionFolder::kDefaultClients) << e;
         EXPECT_FALSE(f.exists("ArchivarBDAnterior/" + e + ".fdb")) << e;
         EXPECT_FALSE(f.exists("TrabajoConversion/" + e + ".fdb")) << e;
         EXPECT_FALSE(f.exists("TrabajoConversion/" + e + ".diario")) << e;
-        EXPECT_TRUE(f.exists("Respaldos/" + e + "_MIGRACION.fbk")) << e;
         EXPECT_EQ(filesIn(f.logFolder(), QString::fromStdString("*_" + e + "_RESTAURAR.txt")).size(), 0) << e;
-        EXPECT_TRUE(lines.contains(QString::fromStdString("Se respaldó la base de datos " + e + " correctamente.")));
     }
+    EXPECT_TRUE(f.exists("Respaldos/Beta_MIGRACION.fbk"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Se respaldó la base de datos Beta correctamente.")));
+    EXPECT_FALSE(f.exists("Respaldos/Gamma_MIGRACION.fbk"));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Convirtiendo empresa Gamma")));
     EXPECT_FALSE(c.run->Procesando());
 }

@@ -1,7 +1,8 @@
 // The order in which companies run side by side, with steps that stand in
-// for a company's conversion: no tool runs, so what is checked is the
-// schedule alone (when each company starts, in which order its lines and
-// outcome come out, what an error or a cancel does).
+// for a company's conversion (a backup, RespaldoTerminado, then the rest):
+// no tool runs, so what is checked is the schedule alone (when each company
+// starts and restores, in which order its lines and outcome come out, what an
+// error or a cancel does).
 #include "PlanificadorEmpresas.h"
 #include "RecordingCaller.h"
 
@@ -62,9 +63,9 @@ struct Planificacion {
     QList<qsizetype> iniciadas;
     QList<Resultado> resultados;
 
-    void Ejecutar(int aLaVez, qsizetype cuantas, const TPasoFalso& paso)
+    void Ejecutar(int aLaVez, int respaldos, qsizetype cuantas, const TPasoFalso& paso)
     {
-        TvnxPlanificadorEmpresas(aLaVez).Ejecutar(
+        TvnxPlanificadorEmpresas(aLaVez, respaldos).Ejecutar(
             host, cuantas,
             [&](qsizetype i) {
                 iniciadas << i;
@@ -79,6 +80,14 @@ struct Planificacion {
     }
 };
 
+// Until the run asks a company to stop; a minute at most (a fault, never a slow machine).
+void EsperarCancelacion(IvnxFirebirdProcCaller& ACaller)
+{
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ACaller.GetCancelar() && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 QString Senal(const char* AQue, qsizetype AIndice) { return QStringLiteral("%1 %2").arg(QLatin1String(AQue)).arg(AIndice); }
 
 } // namespace
@@ -89,7 +98,8 @@ TEST(PlanificadorEmpresas, LinesAndOutcomesComeInTheListsOrderWhicheverEndsFirst
 {
     Senales s;
     Planificacion p;
-    p.Ejecutar(3, 3, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+    p.Ejecutar(3, 1, 3, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+        c.RespaldoTerminado();
         // Company i ends only once company i + 1 has ended.
         if (i < 2 && !s.Esperar(Senal("fin", i + 1)))
             throw std::runtime_error("sin señal");
@@ -104,15 +114,16 @@ TEST(PlanificadorEmpresas, LinesAndOutcomesComeInTheListsOrderWhicheverEndsFirst
     EXPECT_EQ(p.resultados, (QList<Resultado>{{0, true, "", false}, {1, false, "falló", false}, {2, true, "", false}}));
 }
 
-// Never more companies at once than asked for: with two at a time the third
-// starts only once one of the first two has ended.
-TEST(PlanificadorEmpresas, StartsNoMoreCompaniesAtOnceThanAsked)
+// Never more restores at once than asked for: with two at a time the third
+// restores only once one of the first two has ended.
+TEST(PlanificadorEmpresas, RunsNoMoreRestoresAtOnceThanAsked)
 {
     Senales s;
     std::mutex m;
     int ahora = 0, maximo = 0;
     Planificacion p;
-    p.Ejecutar(2, 5, [&](qsizetype i, IvnxFirebirdProcCaller&) {
+    p.Ejecutar(2, 1, 5, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+        c.RespaldoTerminado();
         {
             const std::lock_guard<std::mutex> bloqueo(m);
             maximo = std::max(maximo, ++ahora);
@@ -132,33 +143,36 @@ TEST(PlanificadorEmpresas, StartsNoMoreCompaniesAtOnceThanAsked)
     EXPECT_EQ(p.resultados.size(), 5);
 }
 
-// An error that ends the run: no company starts after it, the ones running
-// end and are written, and the first error comes back to the caller.
+// An error that ends the run: no company starts after it, the ones under
+// way end and are written (one restoring, one waiting for its turn), and the
+// first error comes back to the caller.
 TEST(PlanificadorEmpresas, AnErrorStartsNoFurtherCompanyAndComesBackAfterTheRunningOnes)
 {
     Senales s;
     Planificacion p;
-    EXPECT_THROW(p.Ejecutar(2, 4,
+    EXPECT_THROW(p.Ejecutar(2, 1, 4,
                             [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+                                s.Dar(Senal("respaldada", i));
+                                c.RespaldoTerminado();
                                 if (i == 0) {
-                                    // Company 1 is running when company 0 fails.
-                                    if (!s.Esperar(Senal("en curso", 1)))
+                                    // Company 1 restores and company 2 waits for its turn when company 0 fails.
+                                    if (!s.Esperar(Senal("en curso", 1)) || !s.Esperar(Senal("respaldada", 2)))
                                         throw std::logic_error("sin señal");
                                     throw std::runtime_error("error de la empresa 0\n\rsegunda línea");
                                 }
                                 s.Dar(Senal("en curso", i));
                                 // Runs until the run stops it, as a tool run does.
-                                while (!c.GetCancelar())
-                                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                EsperarCancelacion(c);
                                 c.Log(QStringLiteral("detenida %1").arg(i));
                                 return TvnxResultadoEmpresa{false, QStringLiteral("cancelada")};
                             }),
                  std::runtime_error);
-    EXPECT_EQ(p.iniciadas, (QList<qsizetype>{0, 1}));
-    ASSERT_EQ(p.resultados.size(), 2);
+    EXPECT_EQ(p.iniciadas, (QList<qsizetype>{0, 1, 2}));
+    ASSERT_EQ(p.resultados.size(), 3);
     EXPECT_TRUE(p.resultados[0].Error);
     EXPECT_EQ(p.resultados[1], (Resultado{1, false, "cancelada", false}));
-    EXPECT_EQ(p.host.logs, QStringList({"detenida 1"}));
+    EXPECT_EQ(p.resultados[2], (Resultado{2, false, "cancelada", false}));
+    EXPECT_EQ(p.host.logs, QStringList({"detenida 1", "detenida 2"}));
 }
 
 // A cancel from the host: the running companies see it, none starts after it.
@@ -167,15 +181,69 @@ TEST(PlanificadorEmpresas, ACancelFromTheHostStopsTheRunningCompaniesAndStartsNo
     Senales s;
     Planificacion p;
     p.host.onProcessMessages = [&] {
-        if (s.Dada(Senal("en curso", 0)) && s.Dada(Senal("en curso", 1)))
+        if (s.Dada(Senal("en curso", 0)) && s.Dada(Senal("en curso", 1)) && s.Dada(Senal("respaldada", 2)))
             p.host.cancelar = true;
     };
-    p.Ejecutar(2, 4, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+    p.Ejecutar(2, 1, 4, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+        s.Dar(Senal("respaldada", i));
+        c.RespaldoTerminado();
         s.Dar(Senal("en curso", i));
-        while (!c.GetCancelar())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EsperarCancelacion(c);
         return TvnxResultadoEmpresa{false, QStringLiteral("cancelada")};
     });
-    EXPECT_EQ(p.iniciadas, (QList<qsizetype>{0, 1}));
-    EXPECT_EQ(p.resultados, (QList<Resultado>{{0, false, "cancelada", false}, {1, false, "cancelada", false}}));
+    EXPECT_EQ(p.iniciadas, (QList<qsizetype>{0, 1, 2}));
+    EXPECT_EQ(p.resultados, (QList<Resultado>{{0, false, "cancelada", false},
+                                              {1, false, "cancelada", false},
+                                              {2, false, "cancelada", false}}));
+}
+
+// Paced at one backup, as the Firebird 3.0 server needs: however many
+// companies may restore at once, no two backups ever overlap, and no more
+// restores run at once than asked for.
+TEST(PlanificadorEmpresas, PacedAtOneNoTwoBackupsEverRunAtOnce)
+{
+    std::mutex m;
+    int respaldos = 0, maximoRespaldos = 0, restauraciones = 0, maximoRestauraciones = 0;
+    const auto contar = [&](int& AContador, int& AMaximo, int ADelta) {
+        const std::lock_guard<std::mutex> bloqueo(m);
+        AContador += ADelta;
+        AMaximo = std::max(AMaximo, AContador);
+    };
+    Planificacion p;
+    p.Ejecutar(4, 1, 8, [&](qsizetype, IvnxFirebirdProcCaller& c) {
+        contar(respaldos, maximoRespaldos, 1);
+        // Long enough for another backup to overlap this one, were one started.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        contar(respaldos, maximoRespaldos, -1);
+        c.RespaldoTerminado();
+        contar(restauraciones, maximoRestauraciones, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        contar(restauraciones, maximoRestauraciones, -1);
+        return TvnxResultadoEmpresa{true, QString()};
+    });
+    EXPECT_EQ(maximoRespaldos, 1);
+    EXPECT_LE(maximoRestauraciones, 4);
+    EXPECT_EQ(p.resultados.size(), 8);
+}
+
+// The server is never left idle while companies remain: with two restores
+// at a time, the third company's backup starts while the first two still
+// restore (each of them waits for it), and the fourth's while the third
+// restores.
+TEST(PlanificadorEmpresas, TheNextBackupStartsWhileEarlierCompaniesRestore)
+{
+    Senales s;
+    Planificacion p;
+    p.Ejecutar(2, 1, 4, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+        s.Dar(Senal("respaldo", i));
+        c.RespaldoTerminado();
+        const qsizetype espera = i < 2 ? 2 : i + 1;
+        if (espera < 4 && !s.Esperar(Senal("respaldo", espera)))
+            return TvnxResultadoEmpresa{false, QStringLiteral("sin respaldo %1 a la vez").arg(espera)};
+        c.Log(QStringLiteral("restaurada %1").arg(i));
+        return TvnxResultadoEmpresa{true, QString()};
+    });
+    EXPECT_EQ(p.resultados, (QList<Resultado>{{0, true, "", false}, {1, true, "", false}, {2, true, "", false},
+                                              {3, true, "", false}}));
+    EXPECT_EQ(p.host.logs, QStringList({"restaurada 0", "restaurada 1", "restaurada 2", "restaurada 3"}));
 }
