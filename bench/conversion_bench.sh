@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Conversion benchmark: Config plus N company databases of about SIZE MB each
-# (two tables, a foreign key and three secondary indices), converted
+# Conversion benchmark: Config plus N company databases of about SIZE MB each,
+# in two shapes an installation may hold:
+#   - indices: two tables, a foreign key and three secondary indices on the
+#     large one (the restore, which rebuilds the indices, dominates);
+#   - respaldo: one wide table and its primary key (the backup through the
+#     Firebird 3.0 server weighs as much as the restore);
+# each converted
 #   - by quillmast-cli with its defaults (companies side by side, restores
 #     with the workers the Firebird 5.0 firebird.conf allows),
 #   - by quillmast-cli --paralelo 1 (one company at a time, the workers one restore gets),
@@ -12,7 +17,7 @@
 # round. Prints each time, the ratios to the manual procedure and the peak
 # memory of quillmast-cli.
 #
-#   bash bench/conversion_bench.sh [N=8] [SIZE_MB=100] [ROUNDS=2]
+#   bash bench/conversion_bench.sh [N=8] [SIZE_MB=90] [ROUNDS=2] [SHAPES="indices respaldo"]
 #
 # Needs the real Firebird 5.0 tools: QUILLMAST_FB5_DIR (the bin folder of a
 # Firebird 5.0 installation), else ../shared/firebird5/firebird-5.0.4-linux-x64.tar.xz
@@ -21,17 +26,23 @@
 # to run with the test stand-in. The databases are generated once and kept
 # in the bench folder (QUILLMAST_BENCH_DIR, default build-release/bench-data).
 # quillmast-cli is built in Release into build-release (QUILLMAST_BUILD_DIR
-# and QUILLMAST_BUILD_TYPE override). Uses the local Firebird 3.0 server of
-# scripts/test-settings.sh (started unless one answers).
+# and QUILLMAST_BUILD_TYPE override). The Firebird 3.0 server is an instance
+# of the installed one that the benchmark starts for itself and stops at the
+# end (loopback, port QUILLMAST_BENCH_FB_PORT, default 3059, its own lock
+# folder and a copy of the security database, all in the bench folder): the
+# test server and whatever uses it are left alone, and the instance runs on
+# the processors the benchmark was given (taskset), as the tools do.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 source "$root/scripts/test-settings.sh"
 
 n="${1:-8}"
-size_mb="${2:-100}"
+size_mb="${2:-90}"
 rounds="${3:-2}"
+shapes="${4:-indices respaldo}"
 cores="$(nproc)"
+port="${QUILLMAST_BENCH_FB_PORT:-3059}"
 
 build="${QUILLMAST_BUILD_DIR:-$root/build-release}"
 bench="${QUILLMAST_BENCH_DIR:-$build/bench-data}"
@@ -67,14 +78,40 @@ sed -i -E '/^[[:space:]]*MaxParallelWorkers[[:space:]]*=/d' "$fb5_home/firebird.
 echo "MaxParallelWorkers = $cores" >>"$fb5_home/firebird.conf"
 
 bash "$root/scripts/setup.sh" >/dev/null
-source "$root/scripts/test-server.sh"
-use_test_server
+
+# ---- The Firebird 3.0 server: an instance of the installed one ---------------
+# Its root folder links the installation's libraries, plugins and messages and
+# has a configuration and a security database of its own.
+fb3_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
+fb3_root="$bench/firebird3"
+rm -rf "$fb3_root"
+mkdir -p "$fb3_root/lock"
+for f in UDF firebird.msg lib plugins; do ln -s "$fb3_lib/$f" "$fb3_root/$f"; done
+# The character sets' module is looked up below the root's own intl folder, not through a link.
+mkdir "$fb3_root/intl"
+cp "$fb3_lib/intl/libfbintl.so" "$fb3_lib/intl/fbintl.conf" "$fb3_root/intl/"
+cp /etc/firebird/3.0/plugins.conf "$fb3_root/"
+cp /var/lib/firebird/3.0/system/security3.fdb "$fb3_root/security3.fdb"
+printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\n' \
+  "$port" "$fb3_root/security3.fdb" >"$fb3_root/firebird.conf"
+printf 'security.db = %s\n{\n  RemoteAccess = false\n}\n' "$fb3_root/security3.fdb" >"$fb3_root/databases.conf"
+printf "ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "$QUILLMAST_TEST_FB_PASSWORD" |
+  FIREBIRD="$fb3_root" FIREBIRD_LOCK="$fb3_root/lock" isql-fb -q -user SYSDBA "$fb3_root/security3.fdb" >/dev/null
+FIREBIRD="$fb3_root" FIREBIRD_LOCK="$fb3_root/lock" /usr/sbin/firebird >"$fb3_root/server.log" 2>&1 </dev/null &
+fb3_pid=$!
 runs="$(mktemp -d "$bench/run-XXXXXX")"
 cleanup() {
   rm -rf "$runs"
-  release_test_server
+  kill -TERM "$fb3_pid" 2>/dev/null || true
+  wait "$fb3_pid" 2>/dev/null || true
 }
 trap cleanup EXIT
+for _ in $(seq 1 100); do
+  ISC_USER=SYSDBA ISC_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD" \
+    fbsvcmgr "localhost/$port:service_mgr" info_server_version >/dev/null 2>&1 && break
+  kill -0 "$fb3_pid" 2>/dev/null || { echo "bench: the Firebird 3.0 server ended:" >&2; cat "$fb3_root/server.log" >&2; exit 1; }
+  sleep 0.2
+done
 
 # An optimised build of its own by default: timing Debug code would measure
 # the compiler settings, not the program.
@@ -82,7 +119,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE
 cmake --build "$build" -j "$cores" --target quillmast-cli >/dev/null
 cli="$build/cli/quillmast-cli"
 
-server="$QUILLMAST_TEST_FB_HOST/$QUILLMAST_TEST_FB_PORT"
+server="localhost/$port"
 export QUILLMAST_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD"
 
 # ---- Working folders: Firebird3 (Debian's tools), Firebird5 (the copy) ------
@@ -109,23 +146,17 @@ make_work() {
 make_work "$runs/work" "$cores"
 make_work "$runs/work1" 1
 
-# ---- The databases, generated once ------------------------------------------
-origin="$bench/origen-${n}x${size_mb}MB"
+# ---- The databases, generated once per shape ---------------------------------
 isql_bench() { ISC_USER="$QUILLMAST_TEST_FB_USER" ISC_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD" isql-fb -q -b -i /dev/stdin >/dev/null; }
-if [[ ! -f $origin/.complete ]]; then
-  rm -rf "$origin"
-  mkdir -p "$origin/System"
-  {
-    echo "CREATE DATABASE '$server:$origin/System/Config.fdb' PAGE_SIZE 8192;"
-    echo "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY);"
-    for i in $(seq 1 "$n"); do echo "INSERT INTO EMPRESAS VALUES ('Emp$i');"; done
-    echo "COMMIT;"
-  } | isql_bench
-  # One company database of the stated size (about 160 bytes of row and
-  # index per invoice), copied for the others: identical companies.
-  rows=$((size_mb * 5200))
-  isql_bench <<SQL
-CREATE DATABASE '$server:$origin/Emp1.fdb' PAGE_SIZE 8192;
+# The first company of shape $1 in $2 (about size_mb MB); the others are copies of it.
+make_company() {
+  local shape="$1" db="$2" rows
+  case $shape in
+    indices)
+      # About 160 bytes of row and index per invoice.
+      rows=$((size_mb * 5200))
+      isql_bench <<SQL
+CREATE DATABASE '$server:$db' PAGE_SIZE 8192;
 CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(80) NOT NULL, SALDO NUMERIC(15,2));
 CREATE TABLE FACTURAS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER NOT NULL REFERENCES CLIENTES,
   FECHA DATE NOT NULL, TOTAL NUMERIC(15,2) NOT NULL, NOTA VARCHAR(100));
@@ -144,18 +175,56 @@ END^
 SET TERM ; ^
 COMMIT;
 SQL
+      ;;
+    respaldo)
+      # About 190 bytes of row per movement and only the primary key's index:
+      # 500,000 movements for 90 MB.
+      rows=$((size_mb * 5560))
+      isql_bench <<SQL
+CREATE DATABASE '$server:$db' PAGE_SIZE 8192;
+CREATE TABLE MOVIMIENTOS (ID INTEGER NOT NULL PRIMARY KEY, CUENTA VARCHAR(20) NOT NULL, FECHA DATE NOT NULL,
+  IMPORTE NUMERIC(15,2) NOT NULL, SALDO NUMERIC(15,2), REFERENCIA VARCHAR(40), CONCEPTO VARCHAR(100),
+  USUARIO VARCHAR(20));
+SET TERM ^ ;
+EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN
+  WHILE (I <= $rows) DO BEGIN
+    INSERT INTO MOVIMIENTOS VALUES (:I, 'CTA-' || MOD(:I * 31, 99991), DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'),
+      MOD(:I * 7919, 1000003) * 1.5, MOD(:I * 104729, 10000019) * 0.25, 'REF/' || :I || '/' || MOD(:I * 13, 7919),
+      'movimiento numero ' || :I || ' de la cuenta ' || MOD(:I * 31, 99991) || ' concepto ' ||
+        MOD(:I * 17, 1000003) || ' ' || MOD(:I * 7, 65521),
+      'usuario' || MOD(:I, 97));
+    I = I + 1; END
+END^
+SET TERM ; ^
+COMMIT;
+SQL
+      ;;
+    *) echo "bench: unknown shape '$shape' (indices, respaldo)" >&2; exit 64 ;;
+  esac
+}
+make_origin() {
+  local shape="$1" origin="$2"
+  [[ -f $origin/.complete ]] && return 0
+  rm -rf "$origin"
+  mkdir -p "$origin/System"
+  {
+    echo "CREATE DATABASE '$server:$origin/System/Config.fdb' PAGE_SIZE 8192;"
+    echo "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY);"
+    for i in $(seq 1 "$n"); do echo "INSERT INTO EMPRESAS VALUES ('Emp$i');"; done
+    echo "COMMIT;"
+  } | isql_bench
+  make_company "$shape" "$origin/Emp1.fdb"
   for i in $(seq 2 "$n"); do cp "$origin/Emp1.fdb" "$origin/Emp$i.fdb"; done
   touch "$origin/.complete"
-fi
-size_real=$(du -m "$origin/Emp1.fdb" | cut -f1)
+}
 echo "bench: $cores cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "bench: Config + $n companies of $size_real MB each (4 indices on the large table), $rounds rounds"
 echo "bench: Firebird 5.0 tools: $fb5_home, MaxParallelWorkers = $cores in that copy"
+echo "bench: Firebird 3.0 server: an instance of its own on port $port, on the bench's processors"
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
 
-fresh_copy() { rm -rf "$1"; cp -a "$origin" "$1"; rm -f "$1/.complete"; sync; }
+fresh_copy() { rm -rf "$2"; cp -a "$1" "$2"; rm -f "$2/.complete"; sync; }
 
 # The manual procedure, one database after the other.
 raw_run() {
@@ -195,35 +264,52 @@ cli_run() {
   calc "$t1 - $t0"
 }
 
-declare -A total=([raw]=0 [cli]=0 [p1]=0 [p1w1]=0)
-variants=(raw cli p1 p1w1)
-for r in $(seq 1 "$rounds"); do
-  # Alternate the order so that no variant always gets the warmer caches.
-  order=("${variants[@]}")
-  ((r % 2)) || order=(p1w1 p1 cli raw)
-  line="bench: round $r:"
-  for v in "${order[@]}"; do
-    fresh_copy "$runs/$v"
-    case $v in
-      raw) t=$(raw_run "$runs/$v") ;;
-      cli) t=$(cli_run "$runs/$v" "$runs/work") ;;
-      p1) t=$(cli_run "$runs/$v" "$runs/work" --paralelo 1) ;;
-      p1w1) t=$(cli_run "$runs/$v" "$runs/work1" --paralelo 1) ;;
-    esac
-    total[$v]=$(calc "${total[$v]} + $t")
-    line+=" $v $(printf '%.1f' "$t") s"
-    rm -rf "$runs/$v"
+# One shape: its databases, the rounds and the totals.
+bench_shape() {
+  local shape="$1" origin="$bench/origen-$1-${n}x${size_mb}MB" r v t line goal_cli goal_p1w1
+  make_origin "$shape" "$origin"
+  case $shape in
+    indices)
+      echo "bench: [indices] Config + $n companies of $(du -m "$origin/Emp1.fdb" | cut -f1) MB each (two tables, a foreign key, 4 indices on the large table), $rounds rounds"
+      goal_cli="goal <= 0.40 on 8 cores, <= 0.75 on 2" ;;
+    respaldo)
+      echo "bench: [respaldo] Config + $n companies of $(du -m "$origin/Emp1.fdb" | cut -f1) MB each (one wide table, its primary key only), $rounds rounds"
+      goal_cli="goal <= 0.65 on 8 cores, <= 0.9 on 2" ;;
+  esac
+  declare -A total=([raw]=0 [cli]=0 [p1]=0 [p1w1]=0)
+  local variants=(raw cli p1 p1w1) order
+  : >"$runs/peaks"
+  for r in $(seq 1 "$rounds"); do
+    # Alternate the order so that no variant always gets the warmer caches.
+    order=("${variants[@]}")
+    ((r % 2)) || order=(p1w1 p1 cli raw)
+    line="bench: [$shape] round $r:"
+    for v in "${order[@]}"; do
+      fresh_copy "$origin" "$runs/$v"
+      case $v in
+        raw) t=$(raw_run "$runs/$v") ;;
+        cli) t=$(cli_run "$runs/$v" "$runs/work") ;;
+        p1) t=$(cli_run "$runs/$v" "$runs/work" --paralelo 1) ;;
+        p1w1) t=$(cli_run "$runs/$v" "$runs/work1" --paralelo 1) ;;
+      esac
+      total[$v]=$(calc "${total[$v]} + $t")
+      line+=" $v $(printf '%.1f' "$t") s"
+      rm -rf "$runs/$v"
+    done
+    echo "$line"
   done
-  echo "$line"
-done
 
-printf 'bench: manual procedure (raw tools, one after the other): %.1f s\n' "${total[raw]}"
-printf 'bench: quillmast-cli defaults (--paralelo %s):               %.1f s  ratio %.3f (goal <= 0.45 on 8 cores, <= 0.8 on 2)\n' \
-  "$(( cores < 2 ? 1 : (cores / 2 < 2 ? 2 : (cores / 2 > 8 ? 8 : cores / 2)) ))" "${total[cli]}" "$(calc "${total[cli]} / ${total[raw]}")"
-printf 'bench: quillmast-cli --paralelo 1 (%s workers per restore):   %.1f s  ratio %.3f\n' \
-  "$(( cores < 2 ? 1 : (cores / 2 > 2 ? cores / 2 : 2) ))" "${total[p1]}" "$(calc "${total[p1]} / ${total[raw]}")"
-printf 'bench: quillmast-cli --paralelo 1, one worker:                %.1f s  ratio %.3f (goal <= 1.02)\n' \
-  "${total[p1w1]}" "$(calc "${total[p1w1]} / ${total[raw]}")"
-printf 'bench: peak memory of quillmast-cli (VmHWM, largest of all its runs): %s MB\n' \
-  "$(sort -n "$runs/peaks" | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')"
+  printf 'bench: [%s] manual procedure (raw tools, one after the other): %.1f s\n' "$shape" "${total[raw]}"
+  printf 'bench: [%s] quillmast-cli defaults (--paralelo %s):               %.1f s  ratio %.3f (%s)\n' "$shape" \
+    "$(( cores < 2 ? 1 : (cores / 2 < 2 ? 2 : (cores / 2 > 8 ? 8 : cores / 2)) ))" "${total[cli]}" \
+    "$(calc "${total[cli]} / ${total[raw]}")" "$goal_cli"
+  printf 'bench: [%s] quillmast-cli --paralelo 1 (%s workers per restore):   %.1f s  ratio %.3f\n' "$shape" \
+    "$(( cores < 2 ? 1 : (cores / 2 > 2 ? cores / 2 : 2) ))" "${total[p1]}" "$(calc "${total[p1]} / ${total[raw]}")"
+  printf 'bench: [%s] quillmast-cli --paralelo 1, one worker:                %.1f s  ratio %.3f (goal <= 1.10)\n' \
+    "$shape" "${total[p1w1]}" "$(calc "${total[p1w1]} / ${total[raw]}")"
+  printf 'bench: [%s] peak memory of quillmast-cli (VmHWM, largest of all its runs): %s MB\n' "$shape" \
+    "$(sort -n "$runs/peaks" | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')"
+}
+
+for shape in $shapes; do bench_shape "$shape"; done
 echo "bench: load at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
