@@ -36,6 +36,36 @@ template <typename It> TEnCurso ContarEnCurso(It ADesde, It AHasta)
     return cuenta;
 }
 
+// Lets the companies whose backups are written restore, in the list's order,
+// while fewer than AALaVez restore.
+template <typename It> void DarTurnosRestauracion(It ADesde, It AHasta, TEnCurso& ACuenta, int AALaVez)
+{
+    for (It i = ADesde; i != AHasta && ACuenta.Restaurando < AALaVez; ++i) {
+        TvnxEmpresaEnParalelo& empresa = **i;
+        if (empresa.Respaldada() && !empresa.ConTurnoRestauracion() && !empresa.Terminada()) {
+            empresa.Restaurar();
+            --ACuenta.Esperando;
+            ++ACuenta.Restaurando;
+        }
+    }
+}
+
+// The first company in the list's order that shows progress shows it; AMostrada
+// is what the host shows now.
+template <typename It> void MostrarAvance(IvnxFirebirdProcCaller& AHost, It ADesde, It AHasta, QString& AMostrada)
+{
+    QString ahora;
+    for (It i = ADesde; i != AHasta && ahora.isEmpty(); ++i)
+        ahora = (*i)->Animacion();
+    if (ahora == AMostrada)
+        return;
+    if (ahora.isEmpty())
+        AHost.OcultarAnimacionAvance();
+    else
+        AHost.MostrarAnimacionAvance(ahora);
+    AMostrada = ahora;
+}
+
 } // namespace
 
 // This thread starts the companies in the list's order, writes their lines in
@@ -82,14 +112,9 @@ void TvnxPlanificadorEmpresas::Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype
                 ATerminada(static_cast<qsizetype>(escritas), resultado, fallo);
                 ++escritas;
             }
-            // Restores first, in the list's order: what they free is counted below.
+            // Restores first: a company that moves on to its restore is no longer counted as waiting.
             TEnCurso cuenta = enCurso();
-            for (auto i = sinEscribir(); i != empresas.end() && cuenta.Restaurando < FALaVez; ++i)
-                if ((*i)->Respaldada() && !(*i)->ConTurnoRestauracion() && !(*i)->Terminada()) {
-                    (*i)->Restaurar();
-                    --cuenta.Esperando;
-                    ++cuenta.Restaurando;
-                }
+            DarTurnosRestauracion(sinEscribir(), empresas.end(), cuenta, FALaVez);
             // A company whose error ends the run lets no other start, written or not.
             while (!detener && !conError() && empresas.size() < cuantas && cuenta.Respaldando < FRespaldosALaVez &&
                    cuenta.Total() < FALaVez + FRespaldosALaVez) {
@@ -101,17 +126,7 @@ void TvnxPlanificadorEmpresas::Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype
             if (escritas == empresas.size() && (detener || escritas == cuantas))
                 break;
 
-            // The first company in the list's order that shows progress shows it.
-            QString ahora;
-            for (std::size_t i = escritas; i < empresas.size() && ahora.isEmpty(); ++i)
-                ahora = empresas[i]->Animacion();
-            if (ahora != animacion) {
-                if (ahora.isEmpty())
-                    AHost.OcultarAnimacionAvance();
-                else
-                    AHost.MostrarAnimacionAvance(ahora);
-                animacion = ahora;
-            }
+            MostrarAvance(AHost, sinEscribir(), empresas.end(), animacion);
             AHost.ProcessMessages();
             if (AHost.GetCancelar())
                 detener = true;
