@@ -4,6 +4,7 @@
 // both. Text is UTF-8 in std::string on both systems; the Windows
 // implementation converts to and from UTF-16 at the system boundary.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -313,6 +314,55 @@ bool writeNewFile(const std::string& path, const std::string& bytes, bool ownerO
 // when target exists (it keeps target's rights), MoveFileExW with write-
 // through otherwise.
 bool replaceFile(const std::string& source, const std::string& target);
+
+// ---- Folders and files only this program's account may change ---------------
+
+// What lies at a path, looked at without following a link at its last
+// component. POSIX: lstat; Link for a symbolic link; ownedByMe when its
+// owner is the effective user. Windows: the entry opened with
+// FILE_FLAG_OPEN_REPARSE_POINT; Link for any reparse point (symbolic link,
+// junction, mount point); ownedByMe when its owner (GetSecurityInfo) is the
+// process token's user or the token's default owner (the Administrators
+// group for an elevated administrator). Missing when nothing is there;
+// Other for anything else (a device, a FIFO, an entry that cannot be read).
+enum class EntryKind { Missing, File, Folder, Link, Other };
+struct EntryInfo {
+    EntryKind kind = EntryKind::Missing;
+    bool ownedByMe = false;
+};
+EntryInfo inspectEntry(const std::string& path);
+
+// Empty when `path` is a folder this program may trust with what it acts
+// on: a real folder (not a link), owned by the account the program runs as,
+// that nobody else may change. Otherwise a short Spanish reason
+// ("no existe", "es un enlace", "no es una carpeta", "pertenece a otra
+// cuenta", "otras cuentas pueden escribir en ella", ...).
+// POSIX: lstat: a folder whose owner is the effective user and whose mode
+// has neither the group nor the others write bit. Windows: no reparse
+// point; the owner as for EntryInfo::ownedByMe; a DACL (a missing one grants
+// everybody everything) whose access-allowed entries that grant any right
+// to change the folder or what is in it (write, append, write attributes
+// or extended attributes, delete, delete child, WRITE_DAC, WRITE_OWNER,
+// GENERIC_WRITE, GENERIC_ALL) name only the owner, the token's user,
+// SYSTEM or the Administrators group; entries that are inherit-only do not
+// apply to the folder itself and are skipped.
+std::string untrustedFolderReason(const std::string& path);
+
+// Creates one folder level that did not exist, so that it passes
+// untrustedFolderReason. POSIX: mkdir with mode 0700. Windows:
+// CreateDirectoryW with a protected access list (nothing inherited from the
+// parent) granting full control to the token's user, SYSTEM and the
+// Administrators group, inherited by what is created inside. False when
+// the name is taken (by anything) or the folder cannot be created.
+bool createTrustedFolder(const std::string& path);
+
+// The whole content of a regular file owned by this account, opened without
+// following a link at its last component; empty when the file is missing,
+// a link, not a regular file, another account's, or larger than maxBytes.
+// POSIX: open with O_NOFOLLOW | O_NONBLOCK, then fstat on the descriptor.
+// Windows: CreateFileW with FILE_FLAG_OPEN_REPARSE_POINT, refused when the
+// handle is a reparse point or not a plain file; owner as for inspectEntry.
+std::optional<std::string> readOwnFile(const std::string& path, std::size_t maxBytes);
 
 // ---- Text in the system's ANSI code page -------------------------------------
 

@@ -850,6 +850,70 @@ bool replaceFile(const std::string& source, const std::string& target)
     return true;
 }
 
+// ---- Folders and files only this program's account may change ---------------
+
+EntryInfo inspectEntry(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {errno == ENOENT || errno == ENOTDIR ? EntryKind::Missing : EntryKind::Other, false};
+    EntryInfo info;
+    info.kind = S_ISLNK(st.st_mode)   ? EntryKind::Link
+                : S_ISDIR(st.st_mode) ? EntryKind::Folder
+                : S_ISREG(st.st_mode) ? EntryKind::File
+                                      : EntryKind::Other;
+    info.ownedByMe = st.st_uid == ::geteuid();
+    return info;
+}
+
+std::string untrustedFolderReason(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? "no existe" : "no se pudo examinar (" + systemError(errno) + ")";
+    if (S_ISLNK(st.st_mode))
+        return "es un enlace";
+    if (!S_ISDIR(st.st_mode))
+        return "no es una carpeta";
+    if (st.st_uid != ::geteuid())
+        return "pertenece a otra cuenta";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "otras cuentas pueden escribir en ella";
+    return {};
+}
+
+bool createTrustedFolder(const std::string& path) { return ::mkdir(path.c_str(), 0700) == 0; }
+
+std::optional<std::string> readOwnFile(const std::string& path, std::size_t maxBytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        static_cast<std::uint64_t>(st.st_size) <= maxBytes) {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 || text.size() + static_cast<std::size_t>(n) > maxBytes) {
+                text.clear();
+                break;
+            }
+            if (n == 0) {
+                bytes = std::move(text);
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
 // ---- Text in the system's ANSI code page -------------------------------------
 
 std::string utf8ToAnsi(const std::string& utf8) { return utf8; }

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 #include <lmcons.h>
 #include <shlobj.h>
 #include <shellapi.h>
@@ -808,6 +809,192 @@ bool replaceFile(const std::string& source, const std::string& target)
     if (isFile(to))
         return ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
     return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+}
+
+// ---- Folders and files only this program's account may change ---------------
+
+namespace {
+
+// The token's user and its default owner for new objects (the
+// Administrators group when an administrator runs elevated).
+struct TokenSids {
+    std::vector<BYTE> user, owner;
+};
+
+TokenSids currentTokenSids()
+{
+    TokenSids sids;
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return sids;
+    const Handle token(raw);
+    const auto read = [&](TOKEN_INFORMATION_CLASS which, std::vector<BYTE>& into) {
+        DWORD size = 0;
+        ::GetTokenInformation(token.get(), which, nullptr, 0, &size);
+        std::vector<BYTE> buffer(size);
+        if (size == 0 || !::GetTokenInformation(token.get(), which, buffer.data(), size, &size))
+            return;
+        const PSID sid = which == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                                            : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+        into.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + ::GetLengthSid(sid));
+    };
+    read(TokenUser, sids.user);
+    read(TokenOwner, sids.owner);
+    return sids;
+}
+
+bool sameSid(PSID sid, const std::vector<BYTE>& other)
+{
+    return sid && !other.empty() && ::EqualSid(sid, const_cast<BYTE*>(other.data()));
+}
+
+bool isWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return sid && ::IsWellKnownSid(sid, type); }
+
+// Owner and access list of an open handle; freed with LocalFree.
+struct SecurityOf {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    explicit SecurityOf(HANDLE h)
+    {
+        if (::GetSecurityInfo(h, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+            descriptor = nullptr, owner = nullptr, dacl = nullptr;
+    }
+    ~SecurityOf()
+    {
+        if (descriptor)
+            ::LocalFree(descriptor);
+    }
+    SecurityOf(const SecurityOf&) = delete;
+    SecurityOf& operator=(const SecurityOf&) = delete;
+};
+
+bool ownedByToken(PSID owner, const TokenSids& sids) { return sameSid(owner, sids.user) || sameSid(owner, sids.owner); }
+
+// The entry itself, never what a reparse point leads to.
+Handle openEntry(const std::wstring& path, DWORD access)
+{
+    return Handle(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
+// The rights that change a folder or what is in it.
+constexpr DWORD kChangingRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_WRITE_EA | FILE_WRITE_ATTRIBUTES |
+                                  FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+} // namespace
+
+EntryInfo inspectEntry(const std::string& path)
+{
+    const std::wstring name = toWide(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return {error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::Missing : EntryKind::Other,
+                false};
+    }
+    EntryInfo info;
+    info.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EntryKind::Link
+                : (attributes & FILE_ATTRIBUTE_DIRECTORY)   ? EntryKind::Folder
+                                                            : EntryKind::File;
+    const Handle h = openEntry(name, READ_CONTROL);
+    if (h) {
+        const SecurityOf security(h.get());
+        info.ownedByMe = ownedByToken(security.owner, currentTokenSids());
+    }
+    return info;
+}
+
+std::string untrustedFolderReason(const std::string& path)
+{
+    const std::wstring name = toWide(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "no existe";
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return "es un enlace";
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "no es una carpeta";
+    const Handle h = openEntry(name, READ_CONTROL);
+    if (!h)
+        return "no se pudo examinar";
+    const SecurityOf security(h.get());
+    if (!security.descriptor)
+        return "no se pudieron leer sus permisos";
+    const TokenSids sids = currentTokenSids();
+    if (!ownedByToken(security.owner, sids))
+        return "pertenece a otra cuenta";
+    if (!security.dacl)
+        return "otras cuentas pueden escribir en ella";
+    for (DWORD i = 0; i < security.dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!::GetAce(security.dacl, i, &ace))
+            return "no se pudieron leer sus permisos";
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        if (header->AceFlags & INHERIT_ONLY_ACE)
+            continue;
+        if (header->AceType == ACCESS_DENIED_ACE_TYPE)
+            continue;
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            return "tiene permisos que no se pueden comprobar";
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        if ((allowed->Mask & kChangingRights) == 0)
+            continue;
+        const PSID sid = &allowed->SidStart;
+        if (!sameSid(sid, sids.user) && !sameSid(sid, sids.owner) && !::EqualSid(sid, security.owner) &&
+            !isWellKnown(sid, WinLocalSystemSid) && !isWellKnown(sid, WinBuiltinAdministratorsSid))
+            return "otras cuentas pueden escribir en ella";
+    }
+    return {};
+}
+
+bool createTrustedFolder(const std::string& path)
+{
+    const TokenSids sids = currentTokenSids();
+    if (sids.user.empty())
+        return false;
+    LPWSTR user = nullptr;
+    if (!::ConvertSidToStringSidW(const_cast<BYTE*>(sids.user.data()), &user))
+        return false;
+    // P: nothing inherited from the parent; OICI: files and folders created
+    // inside get the same three entries.
+    const std::wstring sddl =
+        L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + std::wstring(user) + L")";
+    ::LocalFree(user);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    const bool created = ::CreateDirectoryW(toWide(path).c_str(), &attributes);
+    ::LocalFree(descriptor);
+    return created;
+}
+
+std::optional<std::string> readOwnFile(const std::string& path, std::size_t maxBytes)
+{
+    const Handle h(::CreateFileW(toWide(path).c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) ||
+        ::GetFileType(h.get()) != FILE_TYPE_DISK)
+        return std::nullopt;
+    const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (size > maxBytes)
+        return std::nullopt;
+    {
+        const SecurityOf security(h.get());
+        if (!ownedByToken(security.owner, currentTokenSids()))
+            return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    DWORD read = 0;
+    if (size > 0 && (!::ReadFile(h.get(), text.data(), static_cast<DWORD>(size), &read, nullptr) || read != size))
+        return std::nullopt;
+    return text;
 }
 
 // ---- Text in the system's ANSI code page -------------------------------------

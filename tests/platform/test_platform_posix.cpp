@@ -479,4 +479,90 @@ TEST(PosixPlatform, OwnershipGoesToTheServersAccountAndNeverThroughALink)
         if (c.done)
             EXPECT_EQ(ownershipOf(original), (Ownership{kServer, kServerGroup, 0660})) << "the original keeps its own";
     }
+
+// The staging folder of a conversion run as root is trusted only when no
+// other account could have put anything in it.
+TEST(PosixPlatform, OnlyAFolderNoOtherAccountCanChangeIsTrusted)
+{
+    TempDir dir;
+    const std::string own = utf8(dir.path / "propia");
+    ASSERT_TRUE(createTrustedFolder(own));
+    struct stat st {};
+    ASSERT_EQ(::lstat(own.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_FALSE(createTrustedFolder(own)) << "a name that is taken is never adopted";
+
+    const auto folderWithMode = [&](const std::string& name, mode_t mode) {
+        const std::string path = utf8(dir.path / name);
+        fs::create_directory(path);
+        ::chmod(path.c_str(), mode);
+        return path;
+    };
+    const std::string file = utf8(dir.path / "archivo");
+    std::ofstream(file) << "x";
+    const std::string link = utf8(dir.path / "enlace");
+    fs::create_directory_symlink(own, link);
+    const std::string foreign = folderWithMode("ajena", 0700);
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0) << "needs root, as the conversion tests do";
+    const std::string lookedAt = folderWithMode("legible", 0755);
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {own, ""},
+        {lookedAt, ""}, // others may look, not change
+        {folderWithMode("grupo", 0770), "otras cuentas pueden escribir en ella"},
+        {folderWithMode("otros", 0703), "otras cuentas pueden escribir en ella"},
+        {folderWithMode("pegajosa", 01777), "otras cuentas pueden escribir en ella"},
+        {foreign, "pertenece a otra cuenta"},
+        {link, "es un enlace"},
+        {file, "no es una carpeta"},
+        {utf8(dir.path / "falta"), "no existe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(untrustedFolderReason(c.path), c.reason) << c.path;
+}
+
+TEST(PosixPlatform, OwnFilesAreReadWithoutFollowingLinksAndEntriesAreSeenAsTheyAre)
+{
+    TempDir dir;
+    const std::string own = utf8(dir.path / "propio.txt");
+    std::ofstream(own) << "diario";
+    const std::string outside = utf8(dir.path / "fuera.txt");
+    std::ofstream(outside) << "de otro";
+    const std::string link = utf8(dir.path / "enlace.txt");
+    fs::create_symlink(own, link);
+    const std::string dangling = utf8(dir.path / "colgante.txt");
+    fs::create_symlink(utf8(dir.path / "nada"), dangling);
+    const std::string foreign = utf8(dir.path / "ajeno.txt");
+    std::ofstream(foreign) << "ajeno";
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    const std::string fifo = utf8(dir.path / "fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    EXPECT_EQ(readOwnFile(own, 100), std::optional<std::string>("diario"));
+    EXPECT_EQ(readOwnFile(own, 6), std::optional<std::string>("diario"));
+    EXPECT_EQ(readOwnFile(own, 5), std::nullopt) << "larger than allowed";
+    for (const std::string& refused : {link, dangling, foreign, fifo, utf8(dir.path / "falta")})
+        EXPECT_EQ(readOwnFile(refused, 100), std::nullopt) << refused;
+
+    const struct {
+        std::string path;
+        EntryKind kind;
+        bool ownedByMe;
+    } entries[] = {
+        {own, EntryKind::File, true},
+        {link, EntryKind::Link, true},
+        {dangling, EntryKind::Link, true},
+        {foreign, EntryKind::File, false},
+        {utf8(dir.path), EntryKind::Folder, true},
+        {fifo, EntryKind::Other, true},
+        {utf8(dir.path / "falta"), EntryKind::Missing, false},
+        {own + "/debajo", EntryKind::Missing, false},
+    };
+    for (const auto& e : entries) {
+        const EntryInfo info = inspectEntry(e.path);
+        EXPECT_EQ(info.kind, e.kind) << e.path;
+        EXPECT_EQ(info.ownedByMe, e.ownedByMe) << e.path;
+    }
+    EXPECT_EQ(readAll(outside), "de otro");
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <bit>
+#include <fstream>
 #include <optional>
 
 using namespace qm::platform;
@@ -175,4 +176,34 @@ TEST(WindowsPlatform, UsableProcessorsFollowTheProcessAffinityMask)
     const fs::path out = dir.path / "processors.txt";
     ASSERT_EQ(runHidden(command(utf8(childProgram()), {"processors"}, utf8(out))), 0);
     EXPECT_EQ(readAll(out), "processors 1\n");
+}
+
+// The staging folder of a conversion is trusted only when no other account
+// could have put anything in it.
+TEST(WindowsPlatform, OnlyAFolderNoOtherAccountCanChangeIsTrusted)
+{
+    TempDir dir;
+    const std::string own = utf8(dir.path / "propia");
+    ASSERT_TRUE(createTrustedFolder(own));
+    EXPECT_EQ(untrustedFolderReason(own), "");
+    EXPECT_FALSE(createTrustedFolder(own)) << "a name that is taken is never adopted";
+
+    // A folder whose access list lets every account add files is refused on
+    // Windows; Wine keeps no access list of its own on this file system (it
+    // derives one from the POSIX mode), so that case cannot be shown under
+    // Wine.
+    const std::string file = utf8(dir.path / "archivo");
+    std::ofstream(pathFromUtf8(file)) << "x";
+    EXPECT_EQ(untrustedFolderReason(file), "no es una carpeta");
+    EXPECT_EQ(untrustedFolderReason(utf8(dir.path / "falta")), "no existe");
+
+    const std::string inside = utf8(dir.path / "propia" / "diario.txt");
+    ASSERT_TRUE(writeNewFile(inside, "diario", true));
+    EXPECT_EQ(readOwnFile(inside, 100), std::optional<std::string>("diario"));
+    EXPECT_EQ(readOwnFile(inside, 5), std::nullopt);
+    EXPECT_EQ(readOwnFile(utf8(dir.path / "falta"), 100), std::nullopt);
+    EXPECT_EQ(inspectEntry(inside).kind, EntryKind::File);
+    EXPECT_TRUE(inspectEntry(inside).ownedByMe);
+    EXPECT_EQ(inspectEntry(own).kind, EntryKind::Folder);
+    EXPECT_EQ(inspectEntry(utf8(dir.path / "falta")).kind, EntryKind::Missing);
 }
