@@ -1,5 +1,6 @@
 #include "BloqueoConversion.h"
 
+#include "TrabajoConversion.h"
 #include "ExcepcionesConverBD.h"
 #include "RutasDatos.h"
 
@@ -29,6 +30,9 @@ QString TvnxBloqueoConversion::MensajeEnCurso(const QString& ACarpeta, const std
 
 QString TvnxBloqueoConversion::EnCurso(const QString& ARutaConexion, const QString& ACarpetaTrabajo)
 {
+    // Not even the lock is read in a staging folder another account could change.
+    if (const QString problema = TvnxTrabajoConversion::Problema(ARutaConexion); !problema.isEmpty())
+        return problema;
     const TvnxRutasDatos rutas(ARutaConexion);
     for (const auto& [bloqueo, carpeta] : {std::pair{rutas.BloqueoConversion(), ARutaConexion},
                                            std::pair{TvnxRutasDatos::BloqueoCarpetaTrabajo(ACarpetaTrabajo), ACarpetaTrabajo}}) {
@@ -41,11 +45,8 @@ QString TvnxBloqueoConversion::EnCurso(const QString& ARutaConexion, const QStri
 void TvnxBloqueoConversion::Tomar(const QString& ARutaConexion, const QString& ACarpetaTrabajo)
 {
     const TvnxRutasDatos rutas(ARutaConexion);
-    const QString carpetaDatos = rutas.CarpetaTrabajoConversion();
-    if (!QFileInfo(carpetaDatos).isDir() &&
-        !QDir().mkdir(carpetaDatos, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        throw TvnxExceptionConversionEnCurso(
-            QStringLiteral("No se pudo crear la carpeta de trabajo de la conversión '%1'.").arg(carpetaDatos));
+    // The lock lives in the staging folder: it is made (or checked) first.
+    TvnxTrabajoConversion::Asegurar<TvnxExceptionConversionEnCurso>(ARutaConexion);
     const auto tomar = [](std::unique_ptr<qm::platform::FileLock>& ABloqueo, const QString& ARuta,
                           const QString& ACarpeta) {
         ABloqueo = std::make_unique<qm::platform::FileLock>(ARuta.toStdString());

@@ -17,12 +17,13 @@ public:
     TvnxBloqueoConversion& operator=(const TvnxBloqueoConversion&) = delete;
 
     // Takes both locks or none; raises TvnxExceptionConversionEnCurso with
-    // the text for the user when another run holds one of them, or when the
-    // lock file cannot be created.
+    // the text for the user when another run holds one of them, when the
+    // staging folder cannot be trusted (TrabajoConversion.h), or when the lock
+    // file cannot be created.
     void Tomar(const QString& ARutaConexion, const QString& ACarpetaTrabajo);
 
     // The refusal text Tomar would give now, or empty when no other run holds
-    // either lock. Creates nothing: a check before a run uses it, and a check
+    // either lock; the staging folder's refusal line when it cannot be trusted. Creates nothing: a check before a run uses it, and a check
     // writes nothing in the data folder.
     static QString EnCurso(const QString& ARutaConexion, const QString& ACarpetaTrabajo);
 

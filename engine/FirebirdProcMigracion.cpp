@@ -18,6 +18,7 @@
 
 #include "ArchivosMigracion.h"
 #include "CallerSilencioso.h"
+#include "TrabajoConversion.h"
 #include "ComparacionDatos.h"
 #include "ConexionBD.h"
 #include "DAErrors.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -86,7 +88,8 @@ struct TvnxFirebirdProcMigracion::TEstadoBD {
     QString Nombre;             // "Config" or the company's short name
     bool EsConfig = false;
     TvnxRutasDatos::Migracion Rutas;
-    QString CarpetaTrabajoDatos; // the data folder's staging folder
+    QString RutaConexion;       // the data folder
+    QString IdCarpeta;          // its identifier, recorded in the journal
     TvnxAccesoServidor Acceso;
     std::int64_t Tamano = 0;
     bool DiarioEscrito = false;
@@ -108,7 +111,7 @@ struct TvnxFirebirdProcMigracion::TEstadoBD {
         diario.Nueva = Rutas.RutaNueva;
         diario.Respaldo = Rutas.RutaRespaldo;
         diario.Fase = AFase;
-        diario.Escribir(Rutas.RutaDiario);
+        diario.Escribir(Rutas.RutaDiario, TvnxRutasDatos(RutaConexion), IdCarpeta);
     }
 };
 
@@ -127,12 +130,24 @@ void AsegurarCarpeta(const QString& ARuta, const char* AMensaje)
         throw TvnxExceptionOperacionesArchivo(QString::fromUtf8(AMensaje));
 }
 
-// The staging folders are the conversion's own: nobody else needs to read them.
-bool AsegurarCarpetaPrivada(const QString& ARuta)
+// What lies at ARuta, never following a link there.
+qm::platform::EntryInfo Entrada(const QString& ARuta) { return qm::platform::inspectEntry(ARuta.toStdString()); }
+
+// Removes what an interrupted run of this program left at ARuta in the
+// trusted staging folder: its own file, or a link in its place (the link
+// itself, never what it leads to). False when something else is there.
+bool QuitarRestoPropio(const QString& ARuta)
 {
-    if (EsCarpeta(ARuta))
+    const auto entrada = Entrada(ARuta);
+    if (entrada.kind == qm::platform::EntryKind::Missing)
         return true;
-    return QDir().mkdir(ARuta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) || EsCarpeta(ARuta);
+    if ((entrada.kind != qm::platform::EntryKind::File && entrada.kind != qm::platform::EntryKind::Link) ||
+        !entrada.ownedByMe)
+        return false;
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(ARuta.toStdString()), error);
+    qm::platform::flushToDisk(QFileInfo(ARuta).absolutePath().toStdString());
+    return Entrada(ARuta).kind == qm::platform::EntryKind::Missing;
 }
 
 
@@ -274,7 +289,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     e.Nombre = ANombreBD;
     e.EsConfig = AEsConfig;
     e.Rutas = rutasDatos.RutasMigracion(ANombreBD, AEsConfig);
-    e.CarpetaTrabajoDatos = rutasDatos.CarpetaTrabajoConversion();
+    e.RutaConexion = ARutaConexion;
     e.Acceso = {AServer, ADBUser, ADBPass};
     const TvnxRutasDatos::Migracion& r = e.Rutas;
 
@@ -336,7 +351,9 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
 {
     const TvnxRutasDatos::Migracion& r = e.Rutas;
-    if (Existe(r.RutaDiario))
+    TvnxTrabajoConversion::Asegurar<TvnxExceptionOperacionesArchivo>(e.RutaConexion, e.EsConfig);
+    e.IdCarpeta = TvnxTrabajoConversion::Identificador(e.RutaConexion);
+    if (Entrada(r.RutaDiario).kind != qm::platform::EntryKind::Missing)
         throw TvnxExceptionBDNoConvertida(
             QStringLiteral("La base de datos %1 tiene una conversión interrumpida que no se pudo terminar ni deshacer "
                            "(diario '%2'); revise sus archivos antes de convertirla.")
@@ -358,15 +375,7 @@ void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEst
                      libre ? Megas(*libre) : QStringLiteral("?")));
     }
 
-    if (!AsegurarCarpetaPrivada(e.CarpetaTrabajoDatos) ||
-        !AsegurarCarpetaPrivada(r.CarpetaTrabajo))
-        throw TvnxExceptionOperacionesArchivo(
-            QStringLiteral("Ocurrió un error al crear la carpeta de trabajo de la conversión '%1'.").arg(r.CarpetaTrabajo));
-    if (Existe(r.RutaNueva))
-        throw TvnxExceptionBDNoConvertida(
-            QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes de "
-                           "convertir esta base de datos.")
-                .arg(r.RutaNueva, e.Nombre));
+    QuitarRestosSinDiario(ACaller, e);
 
     e.EscribirDiario(TvnxDiarioMigracion::TFase::Preparacion);
     e.DiarioEscrito = true;
@@ -382,7 +391,38 @@ void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEst
                 .arg(e.Nombre, QString::fromUtf8(error.what())));
     }
     e.Apagada = true;
-    (void)ACaller;
+}
+
+void TvnxFirebirdProcMigracion::QuitarRestosSinDiario(IvnxFirebirdProcCaller& ACaller, const TEstadoBD& e)
+{
+    const TvnxRutasDatos::Migracion& r = e.Rutas;
+    // A journal recovery would not use is kept for the administrator, and so
+    // is everything it names.
+    const QString apartado = TvnxDiarioMigracion::PrefijoApartado(QFileInfo(r.RutaDiario).fileName());
+    if (const QStringList apartados = QDir(r.CarpetaTrabajo).entryList({apartado + QStringLiteral("*")}, QDir::Files | QDir::System);
+        !apartados.isEmpty())
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("La base de datos %1 tiene un diario de conversión que se apartó por no ser de confianza "
+                           "('%2'); revíselo y retírelo antes de convertir esta base de datos.")
+                .arg(e.Nombre, UnirRuta(r.CarpetaTrabajo, apartados.first())));
+    // With no journal the original was never shut down or moved: a journal
+    // that was never put in place and a staging file are an interrupted run's
+    // own leftovers in its own folder.
+    const QString temporal = TvnxDiarioMigracion::Temporal(r.RutaDiario);
+    for (const QString& resto : {temporal, r.RutaNueva}) {
+        if (Entrada(resto).kind == qm::platform::EntryKind::Missing)
+            continue;
+        if (!QuitarRestoPropio(resto))
+            throw TvnxExceptionBDNoConvertida(
+                QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes "
+                               "de convertir esta base de datos.")
+                    .arg(resto, e.Nombre));
+        ACaller.Log(QStringLiteral("Se eliminó %1 '%2' que dejó una conversión interrumpida de %3 en la carpeta de "
+                                   "trabajo; la base de datos original no se había modificado y se convierte de nuevo.")
+                        .arg(resto == temporal ? QStringLiteral("el diario sin terminar")
+                                               : QStringLiteral("el archivo"),
+                             resto, e.Nombre));
+    }
 }
 
 void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
@@ -393,6 +433,13 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
     // structure validation still runs and reports whether the structure can
     // be rebuilt; its own failure ends the run, otherwise the restore's error
     // makes this database count as failed and the original stays in place.
+    // The restore writes a new file: nothing may be in its place, not even a
+    // link the tool would follow.
+    if (Entrada(r.RutaNueva).kind != qm::platform::EntryKind::Missing)
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes de "
+                           "convertir esta base de datos.")
+                .arg(r.RutaNueva, e.Nombre));
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
     e.NuevaCreada = true;
     // The original's counts are read through the Firebird 3.0 server while the
@@ -513,6 +560,16 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
                            "cambiar la base de datos sin copiarla, por lo que no se modificó.")
                 .arg(r.CarpetaArchivoBD, r.CarpetaTrabajo, e.Nombre));
 
+    // Each rename stays inside the data folder: no part of a path may be a
+    // link someone put there since the run began.
+    const TvnxRutasDatos rutasDatos(e.RutaConexion);
+    for (const QString& ruta : {r.RutaBD, r.RutaArchivada, r.RutaNueva})
+        if (const QString parte = rutasDatos.ParteNoSegura(ruta); !parte.isEmpty())
+            throw TvnxExceptionBDNoConvertida(
+                QStringLiteral("La ruta '%1' es un enlace o pasa por uno; la base de datos %2 no se cambió para no "
+                               "actuar fuera de la carpeta de datos.")
+                    .arg(parte, e.Nombre));
+
     e.EscribirDiario(TvnxDiarioMigracion::TFase::Intercambio);
 
     // 14-15.
@@ -572,23 +629,45 @@ void TvnxFirebirdProcMigracion::RecuperarConversionesInterrumpidas(IvnxFirebirdP
                                                                    const QString& ARutaConexion,
                                                                    const TvnxAccesoServidor& AAcceso)
 {
+    const TvnxRutasDatos rutas(ARutaConexion);
+    const QString id = TvnxTrabajoConversion::Identificador(ARutaConexion);
     for (const QString& ruta : DiariosPendientes(ARutaConexion)) {
-        const auto diario = TvnxDiarioMigracion::Leer(ruta);
-        if (!diario) {
-            ACaller.Log(QStringLiteral("El archivo '%1' no es un diario de conversión válido; se deja como está.").arg(ruta));
+        const auto lectura = TvnxDiarioMigracion::Leer(ruta, rutas, id);
+        QString problema = lectura.Problema;
+        if (lectura.Diario)
+            for (const QString& archivo : {lectura.Diario->Original, lectura.Diario->Archivada, lectura.Diario->Nueva,
+                                           lectura.Diario->Respaldo})
+                if (const QString parte = rutas.ParteNoSegura(archivo); problema.isEmpty() && !parte.isEmpty())
+                    problema = QStringLiteral("la ruta '%1' es un enlace o pasa por uno").arg(parte);
+        if (problema.isEmpty()) {
+            RecuperarBD(ACaller, ruta, *lectura.Diario, AAcceso);
             continue;
         }
-        RecuperarBD(ACaller, ruta, *diario, AAcceso);
+        const QString apartado = TvnxDiarioMigracion::Apartar(ruta);
+        ACaller.Log(MensajeDiarioNoConfiable(ruta, problema, apartado));
     }
+}
+
+QString TvnxFirebirdProcMigracion::MensajeDiarioNoConfiable(const QString& ARuta, const QString& AProblema,
+                                                            const QString& AApartado)
+{
+    return QStringLiteral("El diario de conversión '%1' no se usó porque %2; no se tocó ninguno de los archivos que "
+                          "nombra. %3 Revíselo antes de volver a convertir esa base de datos.")
+        .arg(ARuta, AProblema,
+             AApartado.isEmpty() ? QStringLiteral("No se pudo apartar y se conserva en su lugar.")
+                                 : QStringLiteral("Se conserva apartado como '%1'.").arg(AApartado));
 }
 
 QStringList TvnxFirebirdProcMigracion::DiariosPendientes(const QString& ARutaConexion)
 {
+    // Nothing in a staging folder another account could change is even listed.
+    if (!TvnxTrabajoConversion::Confiable(ARutaConexion))
+        return {};
     const QString trabajo = TvnxRutasDatos(ARutaConexion).CarpetaTrabajoConversion();
     QStringList rutas;
     for (const QString& carpeta : {trabajo, UnirRuta(trabajo, QStringLiteral("System"))})
         for (const QString& nombre : QDir(carpeta).entryList({QStringLiteral("*") + TvnxRutasDatos::ExtensionDiario()},
-                                                            QDir::Files, QDir::Name))
+                                                            QDir::Files | QDir::System, QDir::Name))
             rutas << UnirRuta(carpeta, nombre);
     return rutas;
 }
@@ -624,6 +703,7 @@ void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, con
         // Between the two renames: the new file was proven before the
         // journal said "intercambio"; it is checked again before it is used.
         if (EsNuevaBDValida(ACaller, d.Nueva, d.Nombre) && Renombrar(d.Nueva, d.Original, &error)) {
+            qm::engine::PuntoDeFalla("recovery-after-rename");
             DarDuenoDeOriginal(ACaller, d.Nombre, d.Archivada, d.Original);
             PonerEnLinea(ACaller, AAcceso, d.Archivada);
             terminada();
@@ -682,7 +762,7 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
 
     // Not checked: when the folder cannot be created the restore fails and says so.
     qm::platform::createPrivateFolder(r.CarpetaSalida.toStdString());
-    AsegurarCarpetaPrivada(TvnxRutasDatos(aRutaConexion).CarpetaTrabajoConversion());
+    TvnxTrabajoConversion::Asegurar<TvnxExceptionOperacionesArchivo>(aRutaConexion);
     ConservarAnterior(ACaller, r.RutaRestaurada);
 
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));

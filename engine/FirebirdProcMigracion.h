@@ -67,7 +67,11 @@ public:
                                             const TvnxAccesoServidor& AAcceso);
     // The journals of the conversions a run left in the middle, in the order
     // they are recovered; empty when there is nothing to finish or undo.
+    // Only while the staging folder can be trusted (TrabajoConversion.h).
     static QStringList DiariosPendientes(const QString& ARutaConexion);
+    // The line for a journal recovery did not use for AProblema, set aside
+    // as AApartado (empty: it could not be renamed).
+    static QString MensajeDiarioNoConfiable(const QString& ARuta, const QString& AProblema, const QString& AApartado);
 
     // Estimated bytes a conversion needs free on the data folder's file
     // system for a database of ATamanoBD bytes: its backup plus the new file.
@@ -78,6 +82,7 @@ private:
                                        const QStringList& ANombres);
     struct TEstadoBD;
     void PrepararBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
+    void QuitarRestosSinDiario(IvnxFirebirdProcCaller& ACaller, const TEstadoBD& AEstado);
     void RestaurarYComprobar(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);
     void ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado, const TvnxConteosBD& AOriginal);
     void IntercambiarBD(IvnxFirebirdProcCaller& ACaller, TEstadoBD& AEstado);

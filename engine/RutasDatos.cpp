@@ -69,6 +69,55 @@ TvnxRutasDatos::Seguridad TvnxRutasDatos::RutasBdSeguridad() const
 
 QString TvnxRutasDatos::CarpetaTrabajoConversion() const { return FCarpeta + Trabajo; }
 
+QString TvnxRutasDatos::IdentificadorCarpeta() const
+{
+    return CarpetaTrabajoConversion() + Sep() + QStringLiteral("carpeta.id");
+}
+
+QString TvnxRutasDatos::NombreRelativo(const QString& ARuta) const
+{
+    QString nombre = ARuta.startsWith(FCarpeta) ? ARuta.mid(FCarpeta.size()) : ARuta;
+    return nombre.replace(Sep(), QStringLiteral("/"));
+}
+
+QString TvnxRutasDatos::ResolverNombreRelativo(const QString& ANombre, QString* AMotivo) const
+{
+    const auto rechazar = [&](const QString& AMotivoRechazo) {
+        if (AMotivo)
+            *AMotivo = AMotivoRechazo;
+        return QString();
+    };
+    if (ANombre.isEmpty())
+        return rechazar(QStringLiteral("un nombre vacío"));
+    if (ANombre.startsWith(QLatin1Char('/')) || ANombre.contains(QLatin1Char(':')))
+        return rechazar(QStringLiteral("la ruta absoluta '%1'").arg(ANombre));
+    if (ANombre.contains(QLatin1Char('\\')))
+        return rechazar(QStringLiteral("el nombre '%1', con una barra invertida").arg(ANombre));
+    const QStringList partes = ANombre.split(QLatin1Char('/'));
+    for (const QString& parte : partes)
+        if (parte.isEmpty() || parte == QLatin1String(".") || parte == QLatin1String(".."))
+            return rechazar(QStringLiteral("el nombre '%1', que sale de la carpeta de datos").arg(ANombre));
+    return FCarpeta + partes.join(Sep());
+}
+
+QString TvnxRutasDatos::ParteNoSegura(const QString& ARuta) const
+{
+    if (!ARuta.startsWith(FCarpeta))
+        return ARuta;
+    const QStringList partes = ARuta.mid(FCarpeta.size()).split(Sep());
+    QString ruta = FCarpeta.chopped(1);
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        ruta += Sep() + partes[i];
+        const auto tipo = qm::platform::inspectEntry(ruta.toStdString()).kind;
+        if (tipo == qm::platform::EntryKind::Missing)
+            return {};
+        if (tipo == qm::platform::EntryKind::Link ||
+            (i + 1 < partes.size() && tipo != qm::platform::EntryKind::Folder))
+            return ruta;
+    }
+    return {};
+}
+
 QString TvnxRutasDatos::BloqueoConversion() const
 {
     return CarpetaTrabajoConversion() + Sep() + QStringLiteral("conversion.lck");

@@ -67,6 +67,23 @@ public:
     // working folder shares.
     static QString BloqueoCarpetaTrabajo(const QString& ACarpetaTrabajo);
 
+    // The staging folder's file that identifies this data folder: created
+    // with the staging folder, recorded in every journal.
+    QString IdentificadorCarpeta() const;
+
+    // ARuta (a path this class gave) as a journal names it: relative to the
+    // data folder, with '/' between its parts.
+    QString NombreRelativo(const QString& ARuta) const;
+    // The path a journal's relative name stands for in this data folder;
+    // empty, with the reason in AMotivo, when the name is empty, absolute
+    // (on either system), has an empty part, "." or "..", or a backslash.
+    QString ResolverNombreRelativo(const QString& ANombre, QString* AMotivo = nullptr) const;
+    // The first part of ARuta below the data folder that is a link (a
+    // symbolic link, a Windows junction), or a part before the last that is
+    // not a folder; empty when there is none. Looked at on the disk, without
+    // following any link.
+    QString ParteNoSegura(const QString& ARuta) const;
+
     // A name for keeping an earlier file of ARuta beside it instead of
     // replacing it: the name + "_anterior_" + the log timestamp + its extension.
     static QString CopiaAnterior(const QString& ARuta);

@@ -134,10 +134,15 @@ platform::ProcessSpec ComandoConteos(const QString& ARutaIsql, const QString& AA
                               QString(), AArchivoLog, ACredenciales);
 }
 
-void PuntoDeFalla(const char* APunto)
+bool EsPuntoDeFalla(const char* APunto)
 {
     const char* pedido = std::getenv("QUILLMAST_FAULT_POINT");
-    if (pedido != nullptr && std::strcmp(pedido, APunto) == 0) {
+    return pedido != nullptr && std::strcmp(pedido, APunto) == 0;
+}
+
+void PuntoDeFalla(const char* APunto)
+{
+    if (EsPuntoDeFalla(APunto)) {
         std::fflush(nullptr);
         std::_Exit(137);
     }

@@ -94,6 +94,9 @@ platform::ProcessSpec ComandoConteos(const QString& ARutaIsql, const QString& AA
 // QUILLMAST_FAULT_POINT names APunto, the process ends at once, as a crash
 // or a killed process would (no clean-up of its own).
 void PuntoDeFalla(const char* APunto);
+// True when the variable names APunto (for a hook that first leaves
+// something half done, as a crash in the middle of a write would).
+bool EsPuntoDeFalla(const char* APunto);
 // The same variable set to "fail:" + APunto makes the step at APunto fail.
 bool FallaEnPunto(const char* APunto);
 

@@ -21,3 +21,8 @@ if ((${#missing[@]})); then
   apt-get -o DPkg::Lock::Timeout=600 update -qq
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# An account with no rights of its own, for the tests of a data folder that
+# other accounts may write in (they plant folders, journals and links there).
+id -u quillmast-otro >/dev/null 2>&1 ||
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin quillmast-otro

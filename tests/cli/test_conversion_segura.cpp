@@ -2,10 +2,13 @@
 // as a process against the real server, killed or failing at each step, then
 // run again.
 #include "ConversionTestSupport.h"
+#include "TrabajoConversion.h"
 #include "FirebirdProcMigracion.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -21,15 +24,17 @@ struct Result {
 
 class Cli {
 public:
-    explicit Cli(const ConversionFolder& folder, std::string output = "cli-output.txt")
-        : folder_(folder), output_(folder.root() + "/" + output)
+    // dataFolder: another data folder than the fixture's (a copy of it).
+    explicit Cli(const ConversionFolder& folder, std::string output = "cli-output.txt", std::string dataFolder = {})
+        : folder_(folder), output_(folder.root() + "/" + output),
+          data_(dataFolder.empty() ? folder.dataFolder() : std::move(dataFolder))
     {
     }
     qm::platform::ProcessSpec spec(std::vector<std::string> extra, const std::string& faultPoint = {}) const
     {
         qm::platform::ProcessSpec s;
         s.program = QUILLMAST_CLI_PATH;
-        s.args = {"--datos", folder_.dataFolder(), "--servidor", ConversionFolder::servidor().toStdString()};
+        s.args = {"--datos", data_, "--servidor", ConversionFolder::servidor().toStdString()};
         s.args.insert(s.args.end(), extra.begin(), extra.end());
         s.workingDirectory = folder_.working();
         s.outputFile = output_;
@@ -50,6 +55,7 @@ public:
 private:
     const ConversionFolder& folder_;
     std::string output_;
+    std::string data_;
 };
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -117,11 +123,31 @@ struct FaultCase {
         std::string inFirstOutput;                               // what the first run says
         bool convertedAfterFirst;
         std::string recovery;                                    // what the second run says first
+        std::string inSecondOutput = {};                         // what else the second run says
 };
+
+const std::string kTmpRemoved =
+    "Se eliminó el diario sin terminar '" + std::string("@DATA@") + "/TrabajoConversion/System/Config.diario.tmp' que "
+    "dejó una conversión interrumpida de Config en la carpeta de trabajo; la base de datos original no se había "
+    "modificado y se convierte de nuevo.";
 
 const std::vector<FaultCase>& FaultCases()
 {
     static const std::vector<FaultCase> cases = {
+        // Every write of a journal: half written, written but not yet put in
+        // its place, put in its place.
+        {"killed with the first journal half written", "journal-half:preparacion", {}, 137,
+         "Convirtiendo base de datos Config", false, "", kTmpRemoved},
+        {"killed before the first journal is put in place", "journal-written:preparacion", {}, 137,
+         "Convirtiendo base de datos Config", false, "", kTmpRemoved},
+        {"killed once the first journal is in place", "journal-committed:preparacion", {}, 137,
+         "Convirtiendo base de datos Config", false, kUndone},
+        {"killed with the swap journal half written", "journal-half:intercambio", {}, 137,
+         "Restaurando respaldo de base de datos Config", false, kUndone},
+        {"killed before the swap journal is put in place", "journal-written:intercambio", {}, 137,
+         "Restaurando respaldo de base de datos Config", false, kUndone},
+        {"killed once the swap journal is in place", "journal-committed:intercambio", {}, 137,
+         "Restaurando respaldo de base de datos Config", false, kUndone},
         {"killed after the backup", "after-backup", {}, 137, "Se respaldó la base de datos Config correctamente.",
          false, kUndone},
         {"killed during the restore", "",
@@ -191,7 +217,11 @@ TEST_P(FaultAtEachStep, TheNextRunFinishesOrUndoesItAndNothingIsLost)
         if (!c.recovery.empty()) {
             EXPECT_EQ(second.output.rfind(c.recovery, 0), 0u) << second.output;
         } else {
-            EXPECT_FALSE(Contains(second.output, "conversión interrumpida")) << second.output;
+            EXPECT_FALSE(Contains(second.output, "Se encontró una conversión interrumpida")) << second.output;
+        }
+        if (!c.inSecondOutput.empty()) {
+            const QString expected = q(c.inSecondOutput).replace(QStringLiteral("@DATA@"), q(d.f.dataFolder()));
+            EXPECT_TRUE(Contains(second.output, expected.toStdString())) << second.output;
         }
         const bool convertedBySecond = !Contains(second.output, kFinished);
         if (convertedBySecond)
@@ -204,6 +234,21 @@ TEST_P(FaultAtEachStep, TheNextRunFinishesOrUndoesItAndNothingIsLost)
         EXPECT_FALSE(Contains(third.output, "interrumpida")) << third.output;
         d.ExpectIntact(true, c.name);
     }
+}
+
+// The recovery itself killed after its rename: the run after it finishes.
+TEST(ConversionSegura, ARecoveryKilledAfterItsRenameIsFinishedByTheNextRun)
+{
+    OneDatabase d;
+    Cli cli(d.f);
+    EXPECT_EQ(cli.run({}, "between-renames").exitCode, 137);
+    const Result recovering = cli.run({}, "recovery-after-rename");
+    EXPECT_EQ(recovering.exitCode, 137) << recovering.output;
+    EXPECT_FALSE(Contains(recovering.output, kFinished)) << recovering.output;
+    const Result third = cli.run();
+    EXPECT_EQ(third.exitCode, 0) << third.output;
+    EXPECT_EQ(third.output.rfind(kFinished, 0), 0u) << third.output;
+    d.ExpectIntact(true, "after the third run");
 }
 
 INSTANTIATE_TEST_SUITE_P(ConversionSegura, FaultAtEachStep, testing::Range<std::size_t>(0, FaultCases().size()),
@@ -353,4 +398,282 @@ TEST(ConversionSegura, SpaceTheRunUsedUpRefusesTheNextDatabaseBeforeAnythingIsWr
     EXPECT_EQ(ConversionFolder::odsOf(grande), std::make_pair(12, 0));
     EXPECT_EQ(f.readClients(grande), ConversionFolder::kDefaultClients);
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(13, 1));
+}
+
+// ---- A data folder other accounts may write in ----------------------------------
+//
+// The data folder is shared (the server's group, a Windows share): an account
+// without any right on the rest of the machine plants folders, journals and
+// links there, and the program, run as root, must never act outside the data
+// folder because of them.
+
+namespace {
+
+const char* const kOtherAccount = "quillmast-otro";
+
+// Runs a shell command as the other account; false when it fails.
+bool AsOtherAccount(const std::string& command)
+{
+    return std::system(("runuser -u " + std::string(kOtherAccount) + " -- sh -c '" + command + "'").c_str()) == 0;
+}
+
+// The data folder becomes writable by every account, its parent reachable.
+void Share(const OneDatabase& d)
+{
+    ASSERT_EQ(std::system(("id -u " + std::string(kOtherAccount) + " >/dev/null").c_str()), 0)
+        << "the account " << kOtherAccount << " is missing: scripts/setup.sh creates it";
+    std::filesystem::permissions(d.f.root(), std::filesystem::perms(0755));
+    std::filesystem::permissions(d.f.dataFolder(), std::filesystem::perms(0777));
+    // A folder of the other account's own, outside the data folder.
+    std::filesystem::create_directory(d.f.root() + "/ajena");
+    ASSERT_EQ(std::system(("chown " + std::string(kOtherAccount) + " " + d.f.root() + "/ajena").c_str()), 0);
+}
+
+// A journal of the earlier format that points its files outside the data
+// folder: a new file that fails its check is removed, and the "archived"
+// file is renamed to the "original" path.
+std::string JournalNaming(const std::string& archived, const std::string& fresh, const std::string& original)
+{
+    return "diario de conversion 1\nnombre=Config\nconfig=S\noriginal=" + original + "\ntamano=1\narchivada=" +
+           archived + "\nnueva=" + fresh + "\nrespaldo=" + original + ".fbk\nfase=intercambio\n";
+}
+
+// Files outside the data folder that belong to the administrator.
+struct OutsideFiles {
+    explicit OutsideFiles(const std::string& root)
+        : archived(root + "/archivo-del-admin.fdb"), fresh(root + "/otro-del-admin.fdb"), original(root + "/nuevo")
+    {
+        std::ofstream(archived) << "archivo del administrador";
+        std::ofstream(fresh) << "otro archivo del administrador";
+    }
+    std::string journal() const { return JournalNaming(archived, fresh, original); }
+    void ExpectUntouched(const std::string& context) const
+    {
+        EXPECT_EQ(ConversionFolder::readFile(archived), "archivo del administrador") << context;
+        EXPECT_EQ(ConversionFolder::readFile(fresh), "otro archivo del administrador") << context;
+        EXPECT_FALSE(std::filesystem::exists(original)) << context;
+    }
+    std::string archived, fresh, original;
+};
+
+// Every entry under a folder, links not followed, with the content of each
+// file but a database's (the server updates its header whenever it is opened).
+std::vector<std::string> EntriesUnder(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); ++it)
+        entries.push_back(it->path().string() + " " +
+                          (it->path().extension() == ".fdb" || it->is_symlink()
+                               ? std::string()
+                               : ConversionFolder::readFile(it->path().string())));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+} // namespace
+
+TEST(ConversionSegura, AStagingFolderAnotherAccountCouldChangeIsRefusedAndNothingInItIsUsed)
+{
+    const struct {
+        const char* what;
+        std::function<void(const OneDatabase&, const OutsideFiles&)> plant;
+        std::string reason;
+    } cases[] = {
+        {"a staging folder another account made, with a journal naming files outside",
+         [](const OneDatabase& d, const OutsideFiles& o) {
+             ASSERT_TRUE(AsOtherAccount("mkdir -p " + d.f.path("TrabajoConversion/System") + " && printf \"" +
+                                        o.journal() + "\" > " + d.f.path("TrabajoConversion/System/Config.diario")));
+         },
+         "pertenece a otra cuenta"},
+        {"a link to another account's folder in the staging folder's place",
+         [](const OneDatabase& d, const OutsideFiles& o) {
+             const std::string elsewhere = d.f.root() + "/ajena";
+             ASSERT_TRUE(AsOtherAccount("mkdir " + elsewhere + "/System && printf \"" + o.journal() + "\" > " +
+                                        elsewhere + "/System/Config.diario && ln -s " + elsewhere + " " +
+                                        d.f.path("TrabajoConversion")));
+         },
+         "es un enlace"},
+        {"a dangling link in the staging folder's place",
+         [](const OneDatabase& d, const OutsideFiles&) {
+             ASSERT_TRUE(AsOtherAccount("ln -s " + d.f.root() + "/nada " + d.f.path("TrabajoConversion")));
+         },
+         "es un enlace"},
+        {"this account's staging folder that every account may write in",
+         [](const OneDatabase& d, const OutsideFiles& o) {
+             std::filesystem::create_directories(d.f.path("TrabajoConversion/System"));
+             std::filesystem::permissions(d.f.path("TrabajoConversion"), std::filesystem::perms(0777));
+             std::filesystem::permissions(d.f.path("TrabajoConversion/System"), std::filesystem::perms(0777));
+             ASSERT_TRUE(AsOtherAccount("printf \"" + o.journal() + "\" > " +
+                                        d.f.path("TrabajoConversion/System/Config.diario")));
+         },
+         "otras cuentas pueden escribir en ella"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OneDatabase d;
+        Share(d);
+        const OutsideFiles outside(d.f.root());
+        c.plant(d, outside);
+        const auto planted = EntriesUnder(d.f.dataFolder());
+        const auto elsewhere = EntriesUnder(d.f.root() + "/ajena");
+
+        Cli cli(d.f);
+        const Result r = cli.run();
+        EXPECT_EQ(r.exitCode, 3) << r.output; // refused by the check before the run
+        const QString refusal =
+            TvnxTrabajoConversion::MensajeNoConfiable(q(d.f.path("TrabajoConversion")), q(c.reason));
+        EXPECT_TRUE(Contains(r.output, refusal.toStdString())) << r.output;
+        EXPECT_FALSE(Contains(r.output, "interrumpida")) << r.output;
+        outside.ExpectUntouched(c.what);
+        EXPECT_EQ(ConversionFolder::odsOf(d.f.path("System/Config.fdb")), std::make_pair(12, 0));
+        EXPECT_EQ(EntriesUnder(d.f.dataFolder()), planted) << "nothing was created or moved";
+        EXPECT_EQ(EntriesUnder(d.f.root() + "/ajena"), elsewhere) << "nothing was created or moved";
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(d.f.root() + "/nada")));
+
+        // The check before a run refuses the same way, and writes nothing.
+        const Result check = cli.run({"--verificar"});
+        EXPECT_NE(check.exitCode, 0) << check.output;
+        EXPECT_TRUE(Contains(check.output, refusal.toStdString())) << check.output;
+
+        // What the line says to do: once the folder is gone, the run makes
+        // its own and converts.
+        std::filesystem::remove_all(d.f.path("TrabajoConversion"));
+        const Result after = cli.run();
+        EXPECT_EQ(after.exitCode, 0) << after.output;
+        d.ExpectIntact(true, c.what);
+        outside.ExpectUntouched(c.what);
+        EXPECT_EQ(qm::platform::untrustedFolderReason(d.f.path("TrabajoConversion")), "");
+    }
+}
+
+TEST(ConversionSegura, AJournalThatWouldActOutsideTheDataFolderIsSetAsideAndNothingItNamesIsTouched)
+{
+    const auto ownStagingFolder = [](const OneDatabase& d) {
+        for (const char* folder : {"TrabajoConversion", "TrabajoConversion/System"})
+            ASSERT_TRUE(qm::platform::createTrustedFolder(d.f.path(folder)));
+        ASSERT_TRUE(qm::platform::writeNewFile(d.f.path("TrabajoConversion/carpeta.id"), "id-propio\n", true));
+    };
+    const std::string resto = "\ntamano=1\narchivada=ArchivarBDAnterior/System/Config.fdb\nnueva=TrabajoConversion/"
+                              "System/Config.fdb\nrespaldo=Respaldos/System/Config_MIGRACION.fbk\nfase=intercambio\n";
+    const struct {
+        const char* what;
+        std::function<std::string(const OneDatabase&, const OutsideFiles&)> journal;
+        std::string reason;
+    } cases[] = {
+        {"absolute paths outside (the earlier format)",
+         [](const OneDatabase&, const OutsideFiles& o) { return o.journal(); },
+         "nombra '@ROOT@/nuevo', que no es un archivo de esta carpeta de datos para la base de datos Config"},
+        {"names that climb out of the data folder",
+         [&](const OneDatabase&, const OutsideFiles&) {
+             return "diario de conversion 2\ncarpeta=id-propio\nnombre=Config\nconfig=S\noriginal=../nuevo" + resto;
+         },
+         "nombra el nombre '../nuevo', que sale de la carpeta de datos"},
+        {"another data folder's journal",
+         [&](const OneDatabase&, const OutsideFiles&) {
+             return "diario de conversion 2\ncarpeta=id-ajeno\nnombre=Config\nconfig=S\noriginal=System/Config.fdb" +
+                    resto;
+         },
+         "es de otra carpeta de datos: su identificador no es el de esta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OneDatabase d;
+        const OutsideFiles outside(d.f.root());
+        ownStagingFolder(d);
+        const std::string journal = d.f.path("TrabajoConversion/System/Config.diario");
+        const std::string text = c.journal(d, outside);
+        ASSERT_TRUE(qm::platform::writeNewFile(journal, text, true));
+
+        Cli cli(d.f);
+        const Result r = cli.run();
+        const QString reason = q(c.reason).replace(QStringLiteral("@ROOT@"), q(d.f.root()));
+        const QString line = TvnxFirebirdProcMigracion::MensajeDiarioNoConfiable(q(journal), reason, q("@"));
+        EXPECT_TRUE(Contains(r.output, line.section(QStringLiteral("Se conserva"), 0, 0).toStdString() +
+                                           "Se conserva apartado como '" + journal + ".apartado_"))
+            << r.output;
+        EXPECT_TRUE(Contains(r.output, "La base de datos Config tiene un diario de conversión que se apartó por no ser "
+                                       "de confianza"))
+            << r.output;
+        outside.ExpectUntouched(c.what);
+        EXPECT_EQ(ConversionFolder::odsOf(d.f.path("System/Config.fdb")), std::make_pair(12, 0));
+        EXPECT_EQ(d.f.readClients(d.f.path("System/Config.fdb")), ConversionFolder::kDefaultClients);
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        const QStringList setAside = filesIn(d.f.path("TrabajoConversion/System"), "Config.diario.apartado_*");
+        ASSERT_EQ(setAside.size(), 1);
+        EXPECT_EQ(ConversionFolder::readFile(d.f.path("TrabajoConversion/System/" + setAside.first().toStdString())),
+                  text);
+    }
+}
+
+TEST(ConversionSegura, ALinkPlantedInTheDataFolderAfterAKillIsNeverFollowedByTheRecovery)
+{
+    OneDatabase d;
+    Share(d);
+    Cli cli(d.f);
+    ASSERT_EQ(cli.run({}, "between-renames").exitCode, 137);
+    // Between the renames Config is only in the archive and the staging
+    // folder. Another account puts a link to its own folder in the place of
+    // System: finishing the swap there would write the database outside.
+    const std::string elsewhere = d.f.root() + "/ajena";
+    ASSERT_TRUE(AsOtherAccount("echo del-otro > " + elsewhere + "/nota.txt && mv " +
+                               d.f.path("System") + " " + d.f.path("System.movida") + " && ln -s " + elsewhere + " " +
+                               d.f.path("System")));
+    const auto before = EntriesUnder(elsewhere);
+
+    const Result r = cli.run();
+    const std::string journal = d.f.path("TrabajoConversion/System/Config.diario");
+    EXPECT_TRUE(Contains(r.output, "El diario de conversión '" + journal + "' no se usó porque la ruta '" +
+                                       d.f.path("System") + "' es un enlace o pasa por uno; no se tocó ninguno de "
+                                       "los archivos que nombra."))
+        << r.output;
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_EQ(EntriesUnder(elsewhere), before);
+    EXPECT_EQ(d.f.readClients(d.f.path("ArchivarBDAnterior/System/Config.fdb")), ConversionFolder::kDefaultClients);
+    EXPECT_TRUE(std::filesystem::exists(d.f.path("TrabajoConversion/System/Config.fdb")));
+    EXPECT_EQ(filesIn(d.f.path("TrabajoConversion/System"), "Config.diario.apartado_*").size(), 1);
+}
+
+TEST(ConversionSegura, ACopyOfAnInterruptedDataFolderRecoversItsOwnFilesAndLeavesTheSourceAlone)
+{
+    OneDatabase d;
+    Cli cli(d.f);
+    ASSERT_EQ(cli.run({}, "between-renames").exitCode, 137);
+    const std::string copy = d.f.root() + "/copia";
+    ASSERT_EQ(std::system(("cp -a '" + d.f.dataFolder() + "' '" + copy + "'").c_str()), 0);
+    const auto sourceBefore = EntriesUnder(d.f.dataFolder());
+
+    Cli onCopy(d.f, "copy-output.txt", copy);
+    const Result r = onCopy.run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.rfind(kFinished, 0), 0u) << r.output;
+    EXPECT_TRUE(Contains(r.output, "la base de datos convertida está en '" + copy + "/System/Config.fdb'")) << r.output;
+    EXPECT_EQ(ConversionFolder::odsOf(copy + "/System/Config.fdb"), std::make_pair(13, 1));
+    EXPECT_EQ(d.f.readConvertedClients(copy + "/System/Config.fdb"), ConversionFolder::kDefaultClients);
+    EXPECT_EQ(filesIn(copy + "/TrabajoConversion/System", "*").size(), 0);
+    EXPECT_EQ(EntriesUnder(d.f.dataFolder()), sourceBefore) << "the source folder is the copy's business no more";
+
+    // The source recovers on its own files in turn.
+    const Result source = cli.run();
+    EXPECT_EQ(source.exitCode, 0) << source.output;
+    EXPECT_EQ(source.output.rfind(kFinished, 0), 0u) << source.output;
+    d.ExpectIntact(true, "the source");
+}
+
+TEST(ConversionSegura, AStagingFileWithoutAJournalIsRemovedWithALineAndTheDatabaseConverted)
+{
+    OneDatabase d;
+    for (const char* folder : {"TrabajoConversion", "TrabajoConversion/System"})
+        ASSERT_TRUE(qm::platform::createTrustedFolder(d.f.path(folder)));
+    const std::string stale = d.f.path("TrabajoConversion/System/Config.fdb");
+    std::ofstream(stale) << "restauración a medias";
+    Cli cli(d.f);
+    const Result r = cli.run();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, "Se eliminó el archivo '" + stale + "' que dejó una conversión interrumpida de "
+                                   "Config en la carpeta de trabajo; la base de datos original no se había modificado "
+                                   "y se convierte de nuevo."))
+        << r.output;
+    d.ExpectIntact(true, "converted");
 }

@@ -6,6 +6,8 @@
 #include "LineasLog.h"
 #include "DADatabase.h"
 #include "DATransaction.h"
+#include "DiarioMigracion.h"
+#include "FirebirdProcMigracion.h"
 #include "OpcionesCli.h"
 #include "RutasDatos.h"
 #include "ConversionRun.h"
@@ -754,12 +756,16 @@ TEST(QuillmastCli, ACheckLeavesAnInterruptedConversionForTheNextRun)
     EXPECT_NE(r.output.find(MensajeConversionesInterrumpidasPendientes(1).toStdString()), std::string::npos) << r.output;
     EXPECT_EQ(Snapshot(f.dataFolder()), before);
 
-    // The run itself takes the journal up first.
+    // The run itself takes the journal up first: not a whole journal, so it
+    // is set aside, kept, and nothing it might name is touched.
     const Result run = cli.run(cli.with({}));
-    EXPECT_EQ(run.output.rfind("El archivo '" + rutas.CarpetaTrabajoConversion().toStdString() + "/Alfa.diario' no es un "
-                               "diario de conversión válido; se deja como está.\n", 0),
-              0u)
-        << run.output;
+    const QString journal = rutas.CarpetaTrabajoConversion() + QStringLiteral("/Alfa.diario");
+    const QString setAside =
+        TvnxFirebirdProcMigracion::MensajeDiarioNoConfiable(journal, QStringLiteral("no es un diario de conversión completo"),
+                                                            QStringLiteral("@"))
+            .section(QStringLiteral("Se conserva"), 0, 0) +
+        QStringLiteral("Se conserva apartado como '") + TvnxDiarioMigracion::PrefijoApartado(journal);
+    EXPECT_EQ(run.output.rfind(setAside.toStdString(), 0), 0u) << run.output;
 }
 
 TEST(QuillmastCli, NothingPendingAndANearlyFullFileSystem)

@@ -122,8 +122,11 @@ TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/Config.fdb"));
     EXPECT_TRUE(f.exists("ArchivarBDAnterior/leame.txt"));
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/System/leame.txt"));
-    // The staging folder keeps only the run's lock: no journal, no new file.
-    EXPECT_EQ(filesIn(f.path("TrabajoConversion"), "*"), QStringList{"conversion.lck"});
+    // The staging folder keeps only the run's lock and the data folder's
+    // identifier: no journal, no new file. Nobody else may change it.
+    EXPECT_EQ(filesIn(f.path("TrabajoConversion"), "*"), (QStringList{"carpeta.id", "conversion.lck"}));
+    EXPECT_EQ(qm::platform::untrustedFolderReason(f.path("TrabajoConversion")), "");
+    EXPECT_EQ(qm::platform::untrustedFolderReason(f.path("TrabajoConversion/System")), "");
     EXPECT_EQ(filesIn(f.path("TrabajoConversion/System"), "*"), QStringList{});
     EXPECT_TRUE(f.exists("Respaldos/security3_MIGRACION.fbk"));
     EXPECT_EQ(ConversionFolder::odsOf(f.path("BdSeguridad5/security5.fdb")), std::make_pair(13, 1));

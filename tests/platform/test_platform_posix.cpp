@@ -479,6 +479,7 @@ TEST(PosixPlatform, OwnershipGoesToTheServersAccountAndNeverThroughALink)
         if (c.done)
             EXPECT_EQ(ownershipOf(original), (Ownership{kServer, kServerGroup, 0660})) << "the original keeps its own";
     }
+}
 
 // The staging folder of a conversion run as root is trusted only when no
 // other account could have put anything in it.
