@@ -9,7 +9,6 @@
 
 #include <QFileInfo>
 #include <QStringList>
-#include <filesystem>
 
 namespace {
 
@@ -26,12 +25,7 @@ QString TextoFase(TvnxDiarioMigracion::TFase AFase)
 }
 
 // Removes a file entry without following it; true when nothing is left.
-bool QuitarEntrada(const QString& ARuta)
-{
-    std::error_code error;
-    std::filesystem::remove(std::filesystem::path(ARuta.toStdString()), error);
-    return qm::platform::inspectEntry(ARuta.toStdString()).kind == qm::platform::EntryKind::Missing;
-}
+bool QuitarEntrada(const QString& ARuta) { return qm::platform::removeTree(ARuta.toStdString()); }
 
 } // namespace
 

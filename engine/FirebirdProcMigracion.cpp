@@ -32,7 +32,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 #include <future>
 #include <mutex>
 
@@ -144,10 +143,9 @@ bool QuitarRestoPropio(const QString& ARuta)
     if ((entrada.kind != qm::platform::EntryKind::File && entrada.kind != qm::platform::EntryKind::Link) ||
         !entrada.ownedByMe)
         return false;
-    std::error_code error;
-    std::filesystem::remove(std::filesystem::path(ARuta.toStdString()), error);
+    const bool quitado = qm::platform::removeTree(ARuta.toStdString());
     qm::platform::flushToDisk(QFileInfo(ARuta).absolutePath().toStdString());
-    return Entrada(ARuta).kind == qm::platform::EntryKind::Missing;
+    return quitado;
 }
 
 
