@@ -586,7 +586,8 @@ QStringList TQuillmastFrm::ResumenFinal(const QStringList& AInforme)
 void TQuillmastFrm::EjecutarCorrida()
 {
     const TvnxDatosConversion datos = DatosConversion();
-    const TvnxPlanConversion plan = TvnxPlanConversion::Armar(datos, *tblBasesDatos, FBdsConvertidas);
+    const TvnxPlanConversion plan =
+        TvnxPlanConversion::Armar(datos, *tblBasesDatos, FBdsConvertidas, FFirebirdProc->NombreConfig());
     if (plan.Vacio()) {
         Log(QStringLiteral("No hay bases de datos pendientes de convertir."));
         return;

@@ -25,6 +25,7 @@ QJsonObject InformeJson(const TvnxInformeConversion& AInforme, const QString& AM
         documento[QStringLiteral("error")] = AInforme.Error;
     documento[QStringLiteral("listado")] = QJsonObject{{QStringLiteral("convertidas"), Arreglo(AInforme.Convertidas)},
                                                        {QStringLiteral("pendientes"), Arreglo(AInforme.Pendientes)},
+                                                       {QStringLiteral("filasUnidas"), Arreglo(AInforme.FilasUnidas)},
                                                        {QStringLiteral("seguridad"), AInforme.EstadoSeguridad}};
     documento[QStringLiteral("nadaPendiente")] = AInforme.NadaPendiente;
     QJsonArray revisiones;
@@ -39,7 +40,8 @@ QJsonObject InformeJson(const TvnxInformeConversion& AInforme, const QString& AM
         for (const TvnxInformeConversion::BaseDatos& b : AInforme.Bases)
             bases.append(QJsonObject{{QStringLiteral("nombre"), b.Nombre},
                                      {QStringLiteral("estado"), TvnxInformeConversion::ClaveEstado(b.Estado)},
-                                     {QStringLiteral("motivo"), b.Motivo}});
+                                     {QStringLiteral("motivo"), b.Motivo},
+                                     {QStringLiteral("aviso"), b.Aviso}});
         documento[QStringLiteral("informe")] = QJsonObject{{QStringLiteral("bases"), bases},
                                                           {QStringLiteral("archivo"), AInforme.CarpetaArchivo},
                                                           {QStringLiteral("respaldos"), AInforme.CarpetaRespaldos},

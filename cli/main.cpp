@@ -207,6 +207,15 @@ int Programa::Verificar()
         FConsola.Linea(TvnxInformeConversion::LineaRevision(FInforme.Revisiones.last()));
         return Terminar(Salida::ConErrores);
     }
+    // So is one whose file is no Firebird 3.0 database (its line says why).
+    if (verificacion.Rechazadas() > 0) {
+        FInforme.Revisiones << TvnxRevision{QStringLiteral("Formato de los archivos de las empresas seleccionadas"),
+                                            QStringLiteral("%1 empresa(s) no tienen una base de datos de Firebird "
+                                                           "3.0.").arg(verificacion.Rechazadas()),
+                                            QString()};
+        FConsola.Linea(TvnxInformeConversion::LineaRevision(FInforme.Revisiones.last()));
+        return Terminar(Salida::ConErrores);
+    }
     return Terminar(Salida::Correcta);
 }
 
@@ -343,6 +352,7 @@ int Programa::Ejecutar()
         FConsola.SetMostrarLog(FOpciones.modo != qm::cli::Modo::Listar);
         if (!carga.CargarEmpresas())
             return Fallo(Salida::Interrumpida, carga.MensajeError());
+        FInforme.FilasUnidas = FProc.FilasUnidas();
         FConsola.SetMostrarLog(true);
     }
     if (FOpciones.modo == qm::cli::Modo::Listar)
@@ -358,7 +368,7 @@ int Programa::Ejecutar()
                                              "--listar).").arg(faltantes.first()));
     }
 
-    const TvnxPlanConversion plan = TvnxPlanConversion::Armar(FDatos, FTabla, FConsola.BdsConvertidas());
+    const TvnxPlanConversion plan = TvnxPlanConversion::Armar(FDatos, FTabla, FConsola.BdsConvertidas(), FProc.NombreConfig());
     FInforme.Pendientes = plan.Nombres();
     FInforme.Convertidas = FConsola.BdsConvertidas();
     if (plan.Vacio()) {

@@ -66,6 +66,11 @@ TvnxConteosBD LeerConteosServidor(const QString& ANombreConexion, const QString&
     for (const QString& generador : conteos.Generadores)
         conteos.Valores << LeerNumero(c, QStringLiteral("SELECT GEN_ID(") + IdentificadorSql(generador) +
                                              QStringLiteral(", 0) FROM RDB$DATABASE"));
+    // The restore creates no shadow: the files of the original's are named
+    // in the log and the report so they can be created again.
+    conteos.Sombras = LeerNombres(c, QStringLiteral("SELECT RDB$FILE_NAME FROM RDB$FILES "
+                                                    "WHERE COALESCE(RDB$SHADOW_NUMBER, 0) > 0 "
+                                                    "ORDER BY RDB$SHADOW_NUMBER, RDB$FILE_SEQUENCE"));
     c.transaction.Commit();
     c.database.Close();
     return conteos;
@@ -73,7 +78,11 @@ TvnxConteosBD LeerConteosServidor(const QString& ANombreConexion, const QString&
 
 QString ScriptConteos(const TvnxConteosBD& AOriginal)
 {
-    QString script = QStringLiteral("SET HEADING OFF;\n");
+    // Names are quoted, which only dialect 3 reads as names (dialect 1 reads
+    // them as strings): isql would otherwise take the database's dialect.
+    // Reading only: the transaction is read-only, so nothing the check does
+    // can change the new file.
+    QString script = QStringLiteral("SET HEADING OFF;\nSET SQL DIALECT 3;\nSET TRANSACTION READ ONLY;\n");
     for (qsizetype i = 0; i < AOriginal.Tablas.size(); ++i)
         script += QStringLiteral("SELECT 'QMT %1 ' || COUNT(*) FROM %2;\n").arg(i).arg(IdentificadorSql(AOriginal.Tablas[i]));
     for (qsizetype i = 0; i < AOriginal.Generadores.size(); ++i)

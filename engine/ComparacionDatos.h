@@ -13,6 +13,7 @@ struct TvnxConteosBD {
     QList<qint64> Filas;      // row count of each
     QStringList Generadores;  // user generators, in name order
     QList<qint64> Valores;    // current value of each
+    QStringList Sombras;      // the files of the database's shadows, as the database names them
 };
 
 // Reads the counts of ANombreConexion (as the server sees it) through the
@@ -21,7 +22,8 @@ TvnxConteosBD LeerConteosServidor(const QString& ANombreConexion, const QString&
 
 // The isql script that prints the same counts for a new file, one line per
 // table ("QMT <index> <count>") and per generator ("QMG <index> <value>"),
-// with the names of AOriginal.
+// with the names of AOriginal. It reads in dialect 3 whatever the database's
+// dialect, in a read-only transaction.
 QString ScriptConteos(const TvnxConteosBD& AOriginal);
 
 // Reads the output of that script back: a count isql did not print stays

@@ -1,7 +1,11 @@
 #pragma once
 // One attachment of the engine through the data-access layer: database,
 // default transaction and query, released in order whatever happens (an
-// active transaction is committed, the database detached).
+// active transaction is committed, the database detached). The engine only
+// reads through it, and reading must leave the database as it was: the
+// database's own triggers do not run (an ON CONNECT or ON TRANSACTION COMMIT
+// trigger that logs would add rows to what is being counted) and the
+// transaction is read-only (one consistent view, nothing written).
 #include "DADatabase.h"
 #include "DAQuery.h"
 #include "DATransaction.h"
@@ -31,6 +35,9 @@ struct TvnxConexionBD {
         // stores it (ISO8859_1, WIN1252, UTF8); names without one (NONE)
         // arrive as stored.
         database.Options().Charset = QStringLiteral("UTF8");
+        database.DBParams() << QStringLiteral("isc_dpb_no_db_triggers");
+        transaction.SetIsolationLevel(iblCustom);
+        transaction.TRParams() << QStringLiteral("read") << QStringLiteral("concurrency") << QStringLiteral("wait");
         query.SetDatabase(&database);
         query.SetTransaction(&transaction);
     }

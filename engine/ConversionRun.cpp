@@ -3,6 +3,7 @@
 #include "BDSeguridad.h"
 #include "BloqueoConversion.h"
 #include "EnOrdenALaVez.h"
+#include "FormatoArchivoBD.h"
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
 #include "PlanificadorEmpresas.h"
@@ -120,7 +121,7 @@ void TvnxConversionRun::IniciarBD(const QString& ANombre, const QString& ARuta, 
 }
 
 // Ends the database being converted one at a time; nothing when none is.
-void TvnxConversionRun::Anotar(TvnxEstadoBD AEstado, const QString& AMensaje)
+void TvnxConversionRun::Anotar(TvnxEstadoBD AEstado, const QString& AMensaje, const QString& AAviso)
 {
     if (!FEnCurso)
         return;
@@ -128,6 +129,7 @@ void TvnxConversionRun::Anotar(TvnxEstadoBD AEstado, const QString& AMensaje)
     FEnCurso.reset();
     resultado.Estado = AEstado;
     resultado.Motivo = MotivoDe(AMensaje);
+    resultado.Aviso = AAviso;
     Registrar(resultado);
 }
 
@@ -192,7 +194,7 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
     FCancelar = false;
     FProcesando = true;
     FConfigConvertida.reset();
-    FConvertidas = FFallidas = FConectadas = FFaltantes = 0;
+    FConvertidas = FFallidas = FConectadas = FFaltantes = FRechazadas = 0;
     FResultados.clear();
     FEnCurso.reset();
     FEnParalelo.clear();
@@ -310,6 +312,11 @@ QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStrin
         EnOrdenALaVez(FHost, AEmpresas.size(), [&](qsizetype i, qsizetype ranura) -> std::exception_ptr {
             const QString ruta = TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(AEmpresas[i]);
             TvnxFirebirdProcMigracion motor;
+            // A file that is no Firebird 3.0 database is never handed to the
+            // server: it costs its company only, with the reason in words.
+            if (const QString motivo = MotivoArchivoNoConvertible(ruta); !motivo.isEmpty())
+                return std::make_exception_ptr(
+                    TvnxExceptionBDNoConvertida(MensajeArchivoNoConvertible(AEmpresas[i], ruta, motivo)));
             try {
                 motor.ChecarUsuariosConectados(ruta, FDatos.Server, FDatos.UserFBActual, FDatos.PassFBActual);
                 return nullptr;
@@ -330,9 +337,9 @@ QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStrin
 void TvnxConversionRun::ValidarSesionesBDsDatos()
 {
     const QString D = FDatos.RutaDirDatos;
-    FConfigConvertida = FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true);
+    FConfigConvertida = FProc.EsODSObjetivo(*this, RutaConfig(), FProc.NombreConfig(), true);
     if (!*FConfigConvertida) {
-        Log(QStringLiteral("+ Config"));
+        Log(QStringLiteral("+ ") + FProc.NombreConfig());
         try {
             FProc.ChecarUsuariosConectados(RutaConfig(), FDatos.Server, FDatos.UserFBActual, FDatos.PassFBActual);
             Log(QStringLiteral("  La base de datos Config no tiene usuarios conectados, puede ser convertida."));
@@ -372,6 +379,9 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
                 ++FFaltantes;
                 Log(QStringLiteral("  La empresa ") + nombre + QStringLiteral(" no existe en el sistema de archivos: "));
                 Log(error.Mensaje());
+            } catch (const TvnxExceptionBDNoConvertida& error) {
+                ++FRechazadas;
+                Log(QStringLiteral("  ") + error.Mensaje());
             } catch (const TEmpresaYaConvertida&) {
                 FYaConvertidas << nombre;
                 Registrar({nombre, rutas.Empresa(nombre), TvnxEstadoBD::YaConvertida, QString(), false});
@@ -409,18 +419,20 @@ void TvnxConversionRun::ConvertirConfig()
     // The pre-check of this run has just read Config's header; nothing
     // converts it meanwhile (the run holds the data folder).
     const bool convertida = FConfigConvertida ? *FConfigConvertida
-                                              : FProc.EsODSObjetivo(*this, RutaConfig(), QStringLiteral("Config"), true);
+                                              : FProc.EsODSObjetivo(*this, RutaConfig(), FProc.NombreConfig(), true);
     if (convertida) {
         // Converted since the list was shown (the front end planned it): said so, not left unmentioned.
-        Registrar({QStringLiteral("Config"), RutaConfig(), TvnxEstadoBD::YaConvertida, QString(), false});
+        Registrar({FProc.NombreConfig(), RutaConfig(), TvnxEstadoBD::YaConvertida, QString(), false});
         return;
     }
-    IniciarBD(QStringLiteral("Config"), RutaConfig());
+    // Its results go by the name the lists gave it (a company may be named
+    // Config too); its files keep Config's own name.
+    IniciarBD(FProc.NombreConfig(), RutaConfig());
     try {
         // False: cancelled after its backup, Config is still the Firebird 3.0 file.
         if (FProc.MigrarBD(*this, FDatos.RutaDirDatos, QStringLiteral("Config"), FDatos.UserFBActual,
                            FDatos.PassFBActual, FDatos.Server, true))
-            Anotar(TvnxEstadoBD::Convertida);
+            Anotar(TvnxEstadoBD::Convertida, QString(), FProc.AvisoBD());
         else
             Anotar(TvnxEstadoBD::Fallida, MensajeProcesoCancelado());
         Log(QStringLiteral(" "));
@@ -475,7 +487,8 @@ void TvnxConversionRun::ConvertirEmpresas()
     for (const QString& nombre : seleccionadas) {
         IniciarBD(nombre, TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre));
         const TvnxResultadoEmpresa resultado = ConvertirEmpresa(FProc, *this, nombre);
-        Anotar(resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida, resultado.Motivo);
+        Anotar(resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida, resultado.Motivo,
+               resultado.Aviso);
         RevisarCancelacion();
     }
 }
@@ -490,7 +503,7 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
         ACaller.Log(AMensaje);
         ACaller.Log(QStringLiteral("Se continúa con la siguiente empresa..."));
         ACaller.Log(QStringLiteral(" "));
-        return TvnxResultadoEmpresa{false, AMotivo.isEmpty() ? MotivoDe(AMensaje) : AMotivo};
+        return TvnxResultadoEmpresa{false, AMotivo.isEmpty() ? MotivoDe(AMensaje) : AMotivo, QString()};
     };
     if (!EsNombreCortoValido(ANombre))
         return fallo(MensajeNombreCortoInvalido(ANombre));
@@ -499,8 +512,8 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
                                                 FDatos.PassFBActual, FDatos.Server, false);
         ACaller.Log(QStringLiteral(" "));
         // Cancelled after its backup: not converted (the run ends at its next check).
-        return convertida ? TvnxResultadoEmpresa{true, QString()}
-                          : TvnxResultadoEmpresa{false, MensajeProcesoCancelado()};
+        return convertida ? TvnxResultadoEmpresa{true, QString(), AMotor.AvisoBD()}
+                          : TvnxResultadoEmpresa{false, MensajeProcesoCancelado(), QString()};
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
         ACaller.Log(QStringLiteral("Existen otros usuarios conectados a la empresa de ") + ANombre +
                     QStringLiteral(", no es posible convertir con otras sesiones activas:") + QStringLiteral("\n\r"));
@@ -546,6 +559,7 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
         if (!AError) {
             registro.Estado = AResultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida;
             registro.Motivo = AResultado.Motivo;
+            registro.Aviso = AResultado.Aviso;
         } else {
             // As when it ends a one-at-a-time run: recorded with its error.
             registro.Motivo = QStringLiteral("Error desconocido.");

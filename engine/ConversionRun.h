@@ -64,6 +64,7 @@ struct TvnxResultadoBD {
     TvnxEstadoBD Estado = TvnxEstadoBD::NoIntentada;
     QString Motivo;          // why it failed: the first line of the error
     bool EsSeguridad = false;
+    QString Aviso;           // converted, with something left to do (the shadows to create again)
 };
 
 // The reason recorded for a database a second Ctrl+C or a closed program cut
@@ -132,6 +133,9 @@ public:
     int Fallidas() const { return FFallidas; }
     // Selected companies whose database file the last pre-check did not find.
     int Faltantes() const { return FFaltantes; }
+    // Selected companies whose file the last pre-check refused: empty, not a
+    // database, or of another Firebird version (FormatoArchivoBD.h).
+    int Rechazadas() const { return FRechazadas; }
 
 private:
     // Host callbacks seen by the engine; the cancel flag is the run's own.
@@ -162,7 +166,7 @@ private:
     TvnxAccesoServidor Acceso() const;
     bool SoloBdSeguridad() const;
     void IniciarBD(const QString& ANombre, const QString& ARuta, bool AEsSeguridad = false);
-    void Anotar(TvnxEstadoBD AEstado, const QString& AMensaje = QString());
+    void Anotar(TvnxEstadoBD AEstado, const QString& AMensaje = QString(), const QString& AAviso = QString());
     void Registrar(TvnxResultadoBD AResultado);
 
     TvnxFirebirdProcMigracion& FProc;
@@ -180,6 +184,7 @@ private:
     int FFallidas = 0;
     int FConectadas = 0;
     int FFaltantes = 0;
+    int FRechazadas = 0;
     QList<TvnxResultadoBD> FResultados;
     std::optional<TvnxResultadoBD> FEnCurso; // the database being converted one at a time
     QStringList FEnParalelo;  // companies being converted side by side, by file

@@ -47,6 +47,7 @@ private:
 struct TvnxResultadoEmpresa {
     bool Convertida = false; // else counted as failed; the run goes on
     QString Motivo;          // why not: the first line of the error
+    QString Aviso;           // converted, with something left to do (TvnxFirebirdProcMigracion::AvisoBD)
 };
 
 class TvnxEmpresaEnParalelo final : private IvnxFirebirdProcCaller {

@@ -10,8 +10,10 @@
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -21,6 +23,15 @@ bool EsArchivoInexistente(const QString& AMensaje)
 {
     return AMensaje.contains(QStringLiteral("I/O error during \"CreateFile (open)\" operation for file")) ||
            AMensaje.contains(QStringLiteral("I/O error during \"open\" operation for file"));
+}
+
+std::filesystem::path RutaSistema(const QString& ARuta)
+{
+#ifdef _WIN32
+    return std::filesystem::path(ARuta.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(ARuta).toStdString());
+#endif
 }
 
 } // namespace
@@ -74,6 +85,29 @@ QList<TvnxFirebirdProc::TLecturaODS> TvnxFirebirdProcMigracion::LeerODSEmpresas(
     return lecturas;
 }
 
+// Rows of EMPRESAS that name one database: the same short name twice, or
+// names that differ only in letter case on a file system that ignores it
+// (then both name one existing file). The first row in the list's order
+// stands for the others; each other row gets a line saying so.
+QStringList TvnxFirebirdProcMigracion::UnirFilasMismoArchivo(const TvnxRutasDatos& ARutas, const QStringList& ANombres)
+{
+    QStringList unicos;
+    FFilasUnidas.clear();
+    for (const QString& nombre : ANombres) {
+        const auto mismo = std::find_if(unicos.cbegin(), unicos.cend(), [&](const QString& AOtro) {
+            std::error_code error;
+            return AOtro == nombre ||
+                   std::filesystem::equivalent(RutaSistema(ARutas.Empresa(AOtro)), RutaSistema(ARutas.Empresa(nombre)),
+                                               error);
+        });
+        if (mismo == unicos.cend())
+            unicos << nombre;
+        else
+            FFilasUnidas << MensajeFilasUnidas(nombre, *mismo, ARutas.Empresa(*mismo));
+    }
+    return unicos;
+}
+
 void TvnxFirebirdProcMigracion::ObtenerEmpresasConfig(IvnxFirebirdProcCaller& ACaller, TvnxMemTable& ATable,
                                                       const QString& ARutaConexion, const QString& ADBUser,
                                                       const QString& ADBPass, const QString& AServer)
@@ -82,10 +116,12 @@ void TvnxFirebirdProcMigracion::ObtenerEmpresasConfig(IvnxFirebirdProcCaller& AC
     ATable.EmptyTable();
     ATable.Open();
 
-    // Once Config is converted the Firebird 3.0 server can only read the archived copy.
-    const QString rutaConfig = EsODSObjetivo(ACaller, rutas.Config(), QStringLiteral("Config"), true)
-                                   ? rutas.ConfigArchivada()
-                                   : rutas.Config();
+    // Once Config is converted the Firebird 3.0 server can only read the
+    // archived copy. It is reported once the companies are known: a company
+    // may be named Config too.
+    const TLecturaODS lecturaConfig = LeerODSEnRanura(rutas.Config(), 0);
+    BorrarReportesRanuras(1);
+    const QString rutaConfig = lecturaConfig == TLecturaODS::Objetivo ? rutas.ConfigArchivada() : rutas.Config();
 
     TvnxConexionBD c(NombreConexion(AServer, rutaConfig), ADBUser, ADBPass);
     c.database.Open();
@@ -98,19 +134,24 @@ void TvnxFirebirdProcMigracion::ObtenerEmpresasConfig(IvnxFirebirdProcCaller& AC
         nombres << c.query.FieldByName(QStringLiteral("NOMBRE_CORTO"))->AsString();
         c.query.Next();
     }
+    FNombreConfig = NombreConfigSistema(nombres);
+    ReportarODS(ACaller, lecturaConfig, FNombreConfig);
     // The name becomes a path: anything but a plain file name is refused
     // before any tool sees it.
     QStringList validos;
     for (const QString& nombre : nombres)
         if (EsNombreCortoValido(nombre))
             validos << nombre;
+    validos = UnirFilasMismoArchivo(rutas, validos);
+    for (const QString& linea : std::as_const(FFilasUnidas))
+        ACaller.Log(linea);
     const QList<TLecturaODS> lecturas = LeerODSEmpresas(ACaller, rutas, validos);
     QStringList pendientes;
     qsizetype leida = 0;
     for (const QString& nombre : nombres) {
         if (!EsNombreCortoValido(nombre))
             ACaller.Log(MensajeNombreCortoInvalido(nombre));
-        else if (!ReportarODS(ACaller, lecturas[leida++], nombre))
+        else if (leida < validos.size() && validos[leida] == nombre && !ReportarODS(ACaller, lecturas[leida++], nombre))
             pendientes << nombre;
     }
     // Rows are added only after the whole list was read: an error leaves the table empty.

@@ -25,6 +25,7 @@
 #include "DAService.h"
 #include "DiarioMigracion.h"
 #include "EnOrdenALaVez.h"
+#include "FormatoArchivoBD.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
 #include "ToolCommand.h"
@@ -96,6 +97,7 @@ struct TvnxFirebirdProcMigracion::TEstadoBD {
     bool NuevaCreada = false;  // the restore ran: the staging file is this run's
     bool Archivada = false;    // the first rename happened
     bool Intercambiada = false; // the second rename happened
+    QStringList Sombras;        // the original's shadow files, which the new file does not have
     TReservaEspacio Espacio;    // held until the conversion ends, whichever way
 
     // Writes (and flushes) this database's journal in the given phase.
@@ -264,6 +266,18 @@ QString TextoExiste(const QString& ARuta)
 
 } // namespace
 
+QString MensajeSombrasNoCreadas(const QString& ANombreBD, const QStringList& ASombras)
+{
+    QStringList archivos;
+    for (const QString& sombra : ASombras)
+        archivos << QStringLiteral("'") + sombra + QStringLiteral("'");
+    return QStringLiteral("Aviso: la base de datos %1 tenía archivos sombra (%2) que la base de datos nueva no tiene: "
+                          "los archivos sombra anteriores se dejaron como estaban, con la base de datos original "
+                          "archivada. Cree de nuevo las sombras de la base de datos nueva (CREATE SHADOW) en otras "
+                          "rutas, o en las mismas después de retirar los archivos anteriores.")
+        .arg(ANombreBD, archivos.join(QStringLiteral(", ")));
+}
+
 std::uint64_t TvnxFirebirdProcMigracion::EspacioNecesarioConversion(std::int64_t ATamanoBD)
 {
     // The backup holds the records without indices but uncompressed, the new
@@ -282,6 +296,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     if (!EsNombreCortoValido(ANombreBD))
         throw qm::Exception(MensajeNombreCortoInvalido(ANombreBD).toStdString());
 
+    FAvisoBD.clear();
     TEstadoBD e;
     const TvnxRutasDatos rutasDatos(ARutaConexion);
     e.Nombre = ANombreBD;
@@ -316,7 +331,10 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     if (!AEsConfig && NombreChocaConArchivosDeConversion(ANombreBD))
         throw TvnxExceptionBDNoConvertida(MensajeNombreChocaConArchivosDeConversion(ANombreBD));
 
-    // 5. Nobody else may be attached; a missing file ends here too.
+    // 5. A file that is no Firebird 3.0 database is refused before anything
+    // opens it. Nobody else may be attached; a missing file ends here too.
+    if (const QString motivo = MotivoArchivoNoConvertible(r.RutaBD); !motivo.isEmpty())
+        throw TvnxExceptionBDNoConvertida(MensajeArchivoNoConvertible(ANombreBD, r.RutaBD, motivo));
     ChecarUsuariosConectados(r.RutaBD, AServer, ADBUser, ADBPass);
 
     try {
@@ -342,6 +360,10 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     } catch (...) {
         DeshacerBD(ACaller, e);
         throw;
+    }
+    if (!e.Sombras.isEmpty()) {
+        FAvisoBD = MensajeSombrasNoCreadas(ANombreBD, e.Sombras);
+        ACaller.Log(FAvisoBD);
     }
     return true;
 }
@@ -466,7 +488,9 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
         throw TvnxExceptionGbak(QStringLiteral("La restauración no generó la base de datos '%1'; la base de datos "
                                                "original no se modificó.")
                                     .arg(QFileInfo(r.RutaNueva).fileName()));
-    ComprobarNuevaBD(ACaller, e, conteos.get());
+    const TvnxConteosBD original = conteos.get();
+    e.Sombras = original.Sombras;
+    ComprobarNuevaBD(ACaller, e, original);
 }
 
 bool TvnxFirebirdProcMigracion::EsNuevaBDValida(IvnxFirebirdProcCaller& ACaller, const QString& ARuta,

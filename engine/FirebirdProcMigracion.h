@@ -14,6 +14,11 @@ class TvnxRutasDatos;
 struct TvnxDiarioMigracion;
 struct TvnxConteosBD;
 
+// The line for a converted database whose original had shadows: the restore
+// creates none (the old shadow files stay with the archived original), so
+// their files are named to be created again.
+QString MensajeSombrasNoCreadas(const QString& ANombreBD, const QStringList& ASombras);
+
 // How the engine reaches the Firebird 3.0 server for one data folder.
 struct TvnxAccesoServidor {
     QString Server; // empty: the local server
@@ -32,10 +37,18 @@ public:
 
     // Fills ATable (NOMBRE_CORTO, SELECCIONADO) with the companies of Config.fdb
     // whose database is not yet converted, all selected. Short names that are
-    // not plain file names are logged and left out.
+    // not plain file names are logged and left out; rows that name the same
+    // file as an earlier one are left out with a line of FilasUnidas each.
     void ObtenerEmpresasConfig(IvnxFirebirdProcCaller& ACaller, TvnxMemTable& ATable,
                                const QString& ARutaConexion, const QString& ADBUser, const QString& ADBPass,
                                const QString& AServer);
+
+    // The lines of the last company list about rows of EMPRESAS merged into
+    // an earlier row because they name the same file (MensajeFilasUnidas).
+    const QStringList& FilasUnidas() const { return FFilasUnidas; }
+    // What the system's Config goes by in the last company list's lines and
+    // reports (NombreConfigSistema): never the same as a company's name.
+    const QString& NombreConfig() const { return FNombreConfig; }
 
     // Converts one database of the data folder ARutaConexion (ends with the path
     // separator) in place: Config (AEsConfig) in System, or the company ANombreBD.
@@ -43,6 +56,10 @@ public:
     // False when the caller cancelled after the backup (nothing else done).
     bool MigrarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion, const QString& ANombreBD,
                   const QString& ADBUser, const QString& ADBPass, const QString& AServer, bool AEsConfig);
+    // What the administrator must still do for the database the last MigrarBD
+    // converted (the shadows to create again, MensajeSombrasNoCreadas), also
+    // logged; empty when nothing.
+    const QString& AvisoBD() const { return FAvisoBD; }
 
     // The pre-check of the security database: opens aRutaDb the way its backup
     // will (the Firebird 3.0 tools on the plain path, SYSDBA with
@@ -78,6 +95,7 @@ public:
     static std::uint64_t EspacioNecesarioConversion(std::int64_t ATamanoBD);
 
 private:
+    QStringList UnirFilasMismoArchivo(const TvnxRutasDatos& ARutas, const QStringList& ANombres);
     QList<TLecturaODS> LeerODSEmpresas(IvnxFirebirdProcCaller& ACaller, const TvnxRutasDatos& ARutas,
                                        const QStringList& ANombres);
     struct TEstadoBD;
@@ -90,4 +108,8 @@ private:
     void RecuperarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaDiario, const TvnxDiarioMigracion& ADiario,
                      const TvnxAccesoServidor& AAcceso);
     bool EsNuevaBDValida(IvnxFirebirdProcCaller& ACaller, const QString& ARuta, const QString& ANombre);
+
+    QStringList FFilasUnidas;
+    QString FAvisoBD;
+    QString FNombreConfig = QStringLiteral("Config");
 };

@@ -40,12 +40,13 @@ void TvnxInformeConversion::AnotarResultados(const TvnxPlanConversion& APlan,
     RutaSeguridad5.clear();
     const TvnxRutasDatos rutas(ARutaDirDatos);
     for (const TvnxBDPlaneada& planeada : APlan.Bases()) {
-        BaseDatos base{planeada.Nombre, TvnxEstadoBD::NoIntentada, QString()};
+        BaseDatos base{planeada.Nombre, TvnxEstadoBD::NoIntentada, QString(), QString()};
         // By file: a company named Config is not Config.
         for (const TvnxResultadoBD& r : AResultados)
             if (r.Ruta == planeada.Ruta && r.EsSeguridad == planeada.EsSeguridad) {
                 base.Estado = r.Estado;
                 base.Motivo = r.Motivo;
+                base.Aviso = r.Aviso;
             }
         if (planeada.EsSeguridad && base.Estado == TvnxEstadoBD::Convertida)
             RutaSeguridad5 = rutas.RutasBdSeguridad().RutaNueva;
@@ -68,6 +69,8 @@ QStringList TvnxInformeConversion::LineasListado() const
     };
     seccion(QStringLiteral("Bases de datos ya convertidas a Firebird 5.0:"), Convertidas);
     seccion(QStringLiteral("Empresas pendientes de convertir:"), Pendientes);
+    if (!FilasUnidas.isEmpty())
+        seccion(QStringLiteral("Filas de EMPRESAS unidas a otra (nombran el mismo archivo):"), FilasUnidas);
     lineas << QStringLiteral("Base de datos de seguridad:") << QStringLiteral("  ") + EstadoSeguridad;
     return lineas;
 }
@@ -92,7 +95,8 @@ QStringList TvnxInformeConversion::LineasInforme() const
     lineas << delim << QStringLiteral("Informe de la conversión") << delim;
     for (const BaseDatos& b : Bases)
         lineas << b.Nombre + QStringLiteral(": ") + TextoEstado(b.Estado) +
-                      (b.Motivo.isEmpty() ? QString() : QStringLiteral(": ") + b.Motivo);
+                      (b.Motivo.isEmpty() ? QString() : QStringLiteral(": ") + b.Motivo) +
+                      (b.Aviso.isEmpty() ? QString() : QStringLiteral(". ") + b.Aviso);
     lineas << QStringLiteral("Bases de datos originales archivadas en: ") + CarpetaArchivo
            << QStringLiteral("Respaldos en: ") + CarpetaRespaldos;
     if (!RutaSeguridad5.isEmpty())

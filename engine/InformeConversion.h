@@ -19,12 +19,14 @@ public:
         QString Nombre;
         TvnxEstadoBD Estado = TvnxEstadoBD::NoIntentada;
         QString Motivo; // first line of the reason a database failed
+        QString Aviso;  // converted, with something left to do
     };
 
     // The listing: databases already converted, companies pending, and the
     // security database's state in words.
     QStringList Convertidas;
     QStringList Pendientes;
+    QStringList FilasUnidas; // rows of EMPRESAS merged into another that names the same file, one line each
     QString EstadoSeguridad;
     // The checks before the run (the attachment check is the last one when run).
     QList<TvnxRevision> Revisiones;

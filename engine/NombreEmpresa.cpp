@@ -1,5 +1,7 @@
 #include "NombreEmpresa.h"
 
+#include <QDir>
+
 #include <QRegularExpression>
 
 bool EsNombreCortoValido(const QString& ANombre)
@@ -23,4 +25,17 @@ QString MensajeNombreCortoInvalido(const QString& ANombre)
                           "archivo válido (no debe estar vacío ni contener rutas, unidades, \"..\" ni los "
                           "caracteres < > : \" / \\ | ? *).")
         .arg(ANombre);
+}
+
+QString NombreConfigSistema(const QStringList& AEmpresas)
+{
+    return AEmpresas.contains(QStringLiteral("Config"), Qt::CaseInsensitive) ? QStringLiteral("Config (System)")
+                                                                             : QStringLiteral("Config");
+}
+
+QString MensajeFilasUnidas(const QString& ANombre, const QString& AConservado, const QString& ARuta)
+{
+    return QStringLiteral("La fila %1 de EMPRESAS nombra el mismo archivo que la fila %2 ('%3'): se convierte una "
+                          "sola vez, como %2.")
+        .arg(ANombre, AConservado, QDir::toNativeSeparators(ARuta));
 }

@@ -13,3 +13,13 @@ bool EsNombreCortoValido(const QString& ANombre);
 
 // The log text for a company whose short name is refused.
 QString MensajeNombreCortoInvalido(const QString& ANombre);
+
+// What the system's Config (System/Config.fdb) goes by in lists, checks and
+// reports: "Config", or "Config (System)" when one of the companies
+// AEmpresas is named Config too (in any letter case), so that each name
+// stands for one file.
+QString NombreConfigSistema(const QStringList& AEmpresas);
+
+// The line for a row of EMPRESAS (ANombre) merged into an earlier row
+// (AConservado) because both name the database file ARuta.
+QString MensajeFilasUnidas(const QString& ANombre, const QString& AConservado, const QString& ARuta);

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 TvnxPlanConversion TvnxPlanConversion::Armar(const TvnxDatosConversion& ADatos, const TvnxMemTable& ATabla,
-                                             const QStringList& AConvertidas)
+                                             const QStringList& AConvertidas, const QString& ANombreConfig)
 {
     TvnxPlanConversion plan;
     plan.FRutaDirDatos = ADatos.RutaDirDatos;
@@ -16,8 +16,8 @@ TvnxPlanConversion TvnxPlanConversion::Armar(const TvnxDatosConversion& ADatos, 
     const TvnxRutasDatos rutas(ADatos.RutaDirDatos);
     // A run of only the security database leaves Config and the companies alone.
     const bool soloSeguridad = ADatos.ConvertirBdSeguridad && ADatos.SoloBdSeguridad;
-    if (!soloSeguridad && !AConvertidas.contains(QStringLiteral("Config")))
-        plan.FBases << TvnxBDPlaneada{QStringLiteral("Config"), rutas.Config(), false};
+    if (!soloSeguridad && !AConvertidas.contains(ANombreConfig))
+        plan.FBases << TvnxBDPlaneada{ANombreConfig, rutas.Config(), false};
     if (ADatos.ConvertirBdSeguridad)
         plan.FBases << TvnxBDPlaneada{QFileInfo(ADatos.RutaBdSeguridad).fileName(), ADatos.RutaBdSeguridad, true};
     if (!soloSeguridad)

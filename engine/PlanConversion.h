@@ -23,9 +23,12 @@ struct TvnxBDPlaneada {
 class TvnxPlanConversion {
 public:
     // AConvertidas: what the company list reported converted already
-    // ("Config" among them once Config is).
+    // (ANombreConfig among them once Config is: the name the company list
+    // gave the system's Config, "Config (System)" when a company is named
+    // Config too, see NombreConfigSistema).
     static TvnxPlanConversion Armar(const TvnxDatosConversion& ADatos, const TvnxMemTable& ATabla,
-                                    const QStringList& AConvertidas);
+                                    const QStringList& AConvertidas,
+                                    const QString& ANombreConfig = QStringLiteral("Config"));
 
     const QList<TvnxBDPlaneada>& Bases() const { return FBases; }
     QStringList Nombres() const;

@@ -72,7 +72,10 @@ platform::ProcessSpec ComandoRespaldo(const QString& ACarpetaHerramientas, const
                                       const QString& APassword, const QString& AArchivoLog,
                                       const QString& AServidor)
 {
-    QStringList argumentos{QStringLiteral("-b"), QStringLiteral("-g")};
+    // Without the database's own triggers: an ON CONNECT or ON TRANSACTION
+    // COMMIT trigger that writes would change the original after its backup
+    // was read, and the counts would no longer match.
+    QStringList argumentos{QStringLiteral("-b"), QStringLiteral("-g"), QStringLiteral("-nodbtriggers")};
     // The server's own security database is backed up without the service manager.
     if (ANombreBD.toLower() != QLatin1String("security3.fdb"))
         argumentos << QStringLiteral("-se") << AdministradorServicios(AServidor);
@@ -85,7 +88,10 @@ platform::ProcessSpec ComandoRestauracion(const QString& ACarpetaHerramientas, c
                                           const QString& ABaseDatosDestino, const QString& AArchivoLog,
                                           int ATrabajadores)
 {
-    QStringList argumentos{QStringLiteral("-rep"), QStringLiteral("-c")};
+    // "-k": no shadow is created. The original's shadow files stay where they
+    // are, with the original; creating the new file's would collide with them
+    // ("File exists"). The run names them so they can be created again.
+    QStringList argumentos{QStringLiteral("-rep"), QStringLiteral("-c"), QStringLiteral("-k")};
     if (ATrabajadores > 1)
         argumentos << QStringLiteral("-par") << QString::number(ATrabajadores);
     argumentos << AArchivoRespaldo << ABaseDatosDestino;
@@ -105,7 +111,7 @@ platform::ProcessSpec ComandoExtraccionMetadatos(const QString& ARutaIsql, const
                                                  const QString& AArchivoLog)
 {
     return ComandoHerramienta(ARutaIsql,
-                              {QStringLiteral("-x"), QStringLiteral("-a"), QStringLiteral("-ch"),
+                              {QStringLiteral("-x"), QStringLiteral("-a"), QStringLiteral("-nodbtriggers"), QStringLiteral("-ch"),
                                QStringLiteral("ISO8859_1"), QStringLiteral("-o"), AArchivoScript, ABaseDatos},
                               QString(), AArchivoLog, ACredenciales);
 }
@@ -113,7 +119,7 @@ platform::ProcessSpec ComandoExtraccionMetadatos(const QString& ARutaIsql, const
 platform::ProcessSpec ComandoVerificarConexion(const QString& ARutaIsql, const Credenciales& ACredenciales,
                                                 const QString& ABaseDatos, const QString& AArchivoLog)
 {
-    return ComandoHerramienta(ARutaIsql, {QStringLiteral("-b"), QStringLiteral("-q"), ABaseDatos}, QString(),
+    return ComandoHerramienta(ARutaIsql, {QStringLiteral("-b"), QStringLiteral("-q"), QStringLiteral("-nodbtriggers"), ABaseDatos}, QString(),
                               AArchivoLog, ACredenciales);
 }
 
@@ -129,8 +135,8 @@ platform::ProcessSpec ComandoConteos(const QString& ARutaIsql, const QString& AA
                                      const QString& ABaseDatos, const Credenciales& ACredenciales,
                                      const QString& AArchivoLog)
 {
-    return ComandoHerramienta(ARutaIsql, {QStringLiteral("-q"), QStringLiteral("-i"), AArchivoScript, QStringLiteral("-ch"),
-                                          QStringLiteral("UTF8"), ABaseDatos},
+    return ComandoHerramienta(ARutaIsql, {QStringLiteral("-q"), QStringLiteral("-nodbtriggers"), QStringLiteral("-i"),
+                                          AArchivoScript, QStringLiteral("-ch"), QStringLiteral("UTF8"), ABaseDatos},
                               QString(), AArchivoLog, ACredenciales);
 }
 

@@ -22,7 +22,10 @@ struct Credenciales {
     QString Password;
 };
 
-// The one place a tool run is put together.
+// The one place a tool run is put together. Every tool that attaches to a
+// database the run reads (backup, counts, extraction, attachment check) does
+// so without the database's own triggers ("-nodbtriggers"): a trigger that
+// writes on connect or commit would change the database being proven.
 platform::ProcessSpec ComandoHerramienta(const QString& APrograma, const QStringList& AArgumentos,
                                          const QString& ACarpetaTrabajo, const QString& AArchivoSalida,
                                          const std::optional<Credenciales>& ACredenciales);
@@ -59,7 +62,8 @@ platform::ProcessSpec ComandoRespaldo(const QString& ACarpetaHerramientas, const
                                       const QString& APassword, const QString& AArchivoLog,
                                       const QString& AServidor);
 
-// Restore with the Firebird 5.0 gbak into a new file, replacing one of that name.
+// Restore with the Firebird 5.0 gbak into a new file, replacing one of that
+// name, without the shadows the database had ("-k").
 // No credentials. With more than one worker it asks for that many ("-par").
 platform::ProcessSpec ComandoRestauracion(const QString& ACarpetaHerramientas, const QString& AArchivoRespaldo,
                                           const QString& ABaseDatosDestino, const QString& AArchivoLog,

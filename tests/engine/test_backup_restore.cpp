@@ -65,7 +65,7 @@ TEST(RespaldarBD, BacksUpThroughTheServiceManagerWithCredentialsInTheEnvironment
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].tool, folder.toolPath("Firebird3", "gbak"));
     const std::string serviceManager = testenv::fbHost() + "/" + testenv::fbPort() + ":service_mgr";
-    EXPECT_EQ(calls[0].args, std::vector<std::string>({"-b", "-g", "-se", serviceManager, db, backup}));
+    EXPECT_EQ(calls[0].args, std::vector<std::string>({"-b", "-g", "-nodbtriggers", "-se", serviceManager, db, backup}));
     EXPECT_EQ(calls[0].workingDirectory, folder.working() + "/Firebird3");
     EXPECT_EQ(calls[0].iscUser, "SYSDBA");
     EXPECT_EQ(calls[0].iscPassword, testenv::fbPassword());
@@ -85,7 +85,7 @@ TEST(RespaldarBD, SecurityDatabaseNameInAnyCaseOmitsTheServiceManager)
         RecordingCaller caller;
         const std::string backup = folder.dataPath("s" + std::to_string(run++) + ".fbk");
         engine.RespaldarBD(caller, q(db), q(backup), QString::fromLatin1(name), password(), servidor());
-        EXPECT_EQ(folder.toolCalls().back().args, std::vector<std::string>({"-b", "-g", db, backup}));
+        EXPECT_EQ(folder.toolCalls().back().args, std::vector<std::string>({"-b", "-g", "-nodbtriggers", db, backup}));
         EXPECT_TRUE(QFileInfo::exists(q(backup)));
         EXPECT_EQ(filesIn(folder.logFolder(), QStringLiteral("*_%1_RESPALDAR.txt").arg(QLatin1String(name))).size(), 1);
     }
@@ -168,7 +168,7 @@ TEST(RespaldarBD, TheServiceManagerIsTheGivenServers)
     const QString caido = q("127.0.0.1/" + testenv::closedPort());
     EXPECT_THROW(engine.RespaldarBD(caller, q(db), q(backup), QStringLiteral("Puerto"), password(), caido),
                  TvnxExceptionGbak);
-    EXPECT_EQ(folder.toolCalls().back().args[3], caido.toStdString() + ":service_mgr");
+    EXPECT_EQ(folder.toolCalls().back().args[4], caido.toStdString() + ":service_mgr");
     EXPECT_FALSE(QFileInfo::exists(q(backup)));
 }
 
@@ -306,7 +306,7 @@ TEST_F(RestaurarBDTest, RestoresIntoANewFileWithTheFirebird5Gbak)
     EXPECT_EQ(filesIn(folder.logFolder(), QStringLiteral("*_Empresa Uno_RESTAURAR.txt")).size(), 1);
     const ToolCall restore = folder.toolCalls().back();
     EXPECT_EQ(restore.tool, folder.toolPath("Firebird5", "gbak"));
-    EXPECT_EQ(restore.args, std::vector<std::string>({"-rep", "-c", backup, target}));
+    EXPECT_EQ(restore.args, std::vector<std::string>({"-rep", "-c", "-k", backup, target}));
     EXPECT_EQ(restore.workingDirectory, folder.working() + "/Firebird5");
 
     // The new file is what the on-disk-structure check calls converted.

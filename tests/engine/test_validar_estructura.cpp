@@ -98,7 +98,7 @@ TEST(ValidarEstructura, MetadataReplaysUnderFirebird5)
     const auto calls = folder.toolCalls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].tool, folder.toolPath("Firebird3", "isql"));
-    EXPECT_EQ(calls[0].args, std::vector<std::string>({"-x", "-a", "-ch", "ISO8859_1", "-o", script, db}));
+    EXPECT_EQ(calls[0].args, std::vector<std::string>({"-x", "-a", "-nodbtriggers", "-ch", "ISO8859_1", "-o", script, db}));
     EXPECT_EQ(calls[1].tool, folder.toolPath("Firebird5", "isql"));
     EXPECT_EQ(calls[1].args, std::vector<std::string>({"-i", script, "-ch", "ISO8859_1"}));
     for (const ToolCall& call : calls) {

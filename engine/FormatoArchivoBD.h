@@ -1,0 +1,17 @@
+#pragma once
+// What a company's file is, read from its first bytes before any tool or
+// server opens it: a data folder can hold an empty file, a file that is not a
+// database at all, or a database of another Firebird version. Such a file is
+// refused alone, with a reason an administrator can act on, instead of
+// ending the run with the client's English text; nothing is written to it.
+#include <QString>
+
+// Empty when ARuta holds a database this program converts (Firebird 3.0,
+// ODS 12) or one already converted (ODS 13.1), or when there is no file at
+// all (the attachment check reports a missing file). Otherwise the reason,
+// to follow "el archivo '<ruta>' ": "está vacío (0 bytes), no es una base
+// de datos de Firebird 3.0", "tiene el formato de Firebird 2.5 (ODS 11.2) ...".
+QString MotivoArchivoNoConvertible(const QString& ARuta);
+
+// The line of a database (ANombre: Config or the company) whose file is refused for AMotivo.
+QString MensajeArchivoNoConvertible(const QString& ANombre, const QString& ARuta, const QString& AMotivo);

@@ -1,0 +1,361 @@
+// Databases that real data folders hold besides the plain ones, through
+// quillmast-cli as an administrator runs it: each converts with every row, or
+// is refused alone with its Spanish line while the others convert.
+#include "ConversionTestSupport.h"
+#include "FormatoArchivoBD.h"
+#include "FirebirdProcMigracion.h"
+#include "NombreEmpresa.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+using namespace testsupport;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string output; // standard output and error together
+};
+
+Result RunCli(const ConversionFolder& f, std::vector<std::string> extra = {})
+{
+    qm::platform::ProcessSpec s;
+    s.program = QUILLMAST_CLI_PATH;
+    s.args = {"--datos", f.dataFolder(), "--servidor", ConversionFolder::servidor().toStdString()};
+    s.args.insert(s.args.end(), extra.begin(), extra.end());
+    s.workingDirectory = f.working();
+    s.outputFile = f.root() + "/cli-output.txt";
+    s.extraEnvironment = {{"QUILLMAST_PASSWORD", testenv::fbPassword()}};
+    Result r;
+    r.exitCode = qm::platform::runHidden(s);
+    r.output = ConversionFolder::readFile(s.outputFile);
+    return r;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Creates a Firebird 3.0 database in the data folder in the given SQL dialect
+// and runs `sql` in it.
+std::string CreateInDialect(const ConversionFolder& f, const std::string& fileName, int dialect, const std::string& sql)
+{
+    const std::string file = f.path(fileName);
+    f.runIsql("SET SQL DIALECT " + std::to_string(dialect) + ";\nCREATE DATABASE '" +
+              FirebirdWorkingFolder::serverPath(file) + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n" + sql +
+              "\nCOMMIT;\n");
+    return file;
+}
+
+// What `query` prints, blanks collapsed, read by `isql` on `connection`
+// WITHOUT the database's own triggers, so the reading itself adds nothing.
+std::string ReadWith(const ConversionFolder& f, const std::string& isql, const std::string& connection,
+                     const std::string& query)
+{
+    const std::string script = f.root() + "/lectura.sql", out = f.root() + "/lectura.txt";
+    std::ofstream(script) << "SET HEADING OFF;\n" << query << "\n";
+    qm::platform::ProcessSpec spec;
+    spec.program = isql;
+    spec.args = {"-q", "-b", "-nodbtriggers", "-i", script, connection};
+    spec.outputFile = out;
+    spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"ISC_PASSWORD", testenv::fbPassword()}};
+    if (qm::platform::runHidden(spec) != 0)
+        throw std::runtime_error("isql failed on " + connection + ": " + ConversionFolder::readFile(out));
+    return ConversionFolder::collapsed(ConversionFolder::readFile(out));
+}
+
+// A Firebird 3.0 file, read through the server.
+std::string ReadOriginal(const ConversionFolder& f, const std::string& file, const std::string& query)
+{
+    return ReadWith(f, f.toolPath("Firebird3", "isql"), FirebirdWorkingFolder::serverPath(file), query);
+}
+
+// A converted file, read with the working folder's Firebird 5.0 isql.
+std::string ReadConverted(const ConversionFolder& f, const std::string& file, const std::string& query)
+{
+    return ReadWith(f, f.toolPath("Firebird5", "isql"), file, query);
+}
+
+// One database of an odd kind that must convert with every row.
+struct Convertible {
+    const char* name;  // company short name
+    int dialect;
+    const char* schema;
+    const char* query; // what must read the same before, archived and converted
+    const char* shadow = nullptr; // the file of its shadow in the data folder, if it has one
+};
+
+const Convertible kConvertibles[] = {
+    // Old databases upgraded over the years are often dialect 1: DATE holds a
+    // time, NUMERIC(15,2) is a double, and a quoted name is a string.
+    {"Dialecto1", 1,
+     "CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(60), ALTA DATE, SALDO NUMERIC(15,2));\n"
+     "CREATE GENERATOR GEN_CLIENTES;\nSET GENERATOR GEN_CLIENTES TO 41;\n"
+     "INSERT INTO CLIENTES VALUES (1, 'Ana', '2020-01-02 10:30:00', 10.5);\n"
+     "INSERT INTO CLIENTES VALUES (2, 'Bruno', '2021-03-04', 20.25);\n",
+     "SELECT ID, NOMBRE, ALTA, SALDO FROM CLIENTES ORDER BY ID;\n"
+     "SELECT GEN_ID(GEN_CLIENTES, 0) FROM RDB$DATABASE;"},
+    // Triggers that write on every attachment and every commit: anything of
+    // the run's own that fired them would add rows to BITACORA.
+    {"Bitacora", 3,
+     "CREATE TABLE BITACORA (ID INTEGER, QUE VARCHAR(20));\n"
+     "CREATE GENERATOR GEN_BITACORA;\n"
+     "SET TERM ^ ;\n"
+     "CREATE TRIGGER AL_CONECTAR ON CONNECT AS BEGIN "
+     "INSERT INTO BITACORA VALUES (GEN_ID(GEN_BITACORA, 1), 'conexion'); END^\n"
+     "CREATE TRIGGER AL_CONFIRMAR ON TRANSACTION COMMIT AS BEGIN "
+     "INSERT INTO BITACORA VALUES (GEN_ID(GEN_BITACORA, 1), 'confirmacion'); END^\n"
+     "SET TERM ; ^\n",
+     "SELECT ID, QUE FROM BITACORA ORDER BY ID;\n"
+     "SELECT COUNT(*), GEN_ID(GEN_BITACORA, 0) FROM BITACORA;"},
+    // A shadow: the restore must not try to create it again where the
+    // original's still lies.
+    {"ConSombra", 3, "", "SELECT ID, NOMBRE, SALDO FROM CLIENTES ORDER BY ID;",
+     "ConSombra.shd"},
+};
+
+} // namespace
+
+TEST(QuillmastCli, OddButSoundDatabasesConvertWithEveryRowAndTheOriginalUnchanged)
+{
+    ConversionFolder f;
+    std::vector<std::string> names{"Normal"};
+    for (const Convertible& c : kConvertibles)
+        names.push_back(c.name);
+    f.createConfig(names);
+    f.createCompany("Normal");
+    std::vector<std::string> before;
+    for (const Convertible& c : kConvertibles) {
+        std::string schema = *c.schema ? c.schema : FirebirdWorkingFolder::defaultSchema();
+        if (c.shadow)
+            schema += "COMMIT;\nCREATE SHADOW 1 '" + f.path(c.shadow) + "';\n";
+        const std::string file = CreateInDialect(f, std::string(c.name) + ".fdb", c.dialect, schema);
+        before.push_back(ReadOriginal(f, file, c.query));
+        ASSERT_FALSE(before.back().empty());
+    }
+
+    const Result r = RunCli(f);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    for (std::size_t i = 0; i < std::size(kConvertibles); ++i) {
+        const Convertible& c = kConvertibles[i];
+        SCOPED_TRACE(c.name);
+        const std::string file = f.path(std::string(c.name) + ".fdb");
+        if (!c.shadow) {
+            EXPECT_TRUE(Contains(r.output, std::string("\n") + c.name + ": convertida\n")) << r.output;
+        } else {
+            // No shadow on the new file; the old one stays with the archived
+            // original, and both the log and the report say so.
+            const std::string notice = MensajeSombrasNoCreadas(q(c.name), {q(f.path(c.shadow))}).toStdString();
+            EXPECT_TRUE(Contains(r.output, "\n" + notice + "\n")) << r.output;
+            EXPECT_TRUE(Contains(r.output, std::string("\n") + c.name + ": convertida. " + notice + "\n")) << r.output;
+            EXPECT_TRUE(std::filesystem::exists(f.path(c.shadow)));
+            EXPECT_EQ(ReadConverted(f, file, "SELECT COUNT(*) FROM RDB$FILES;"), "0");
+        }
+        ASSERT_EQ(ConversionFolder::odsOf(file), std::make_pair(13, 1));
+        EXPECT_EQ(ReadConverted(f, file, c.query), before[i]);
+        // The original, archived, is exactly as it was: nothing of the run wrote into it.
+        EXPECT_EQ(ReadOriginal(f, f.path("ArchivarBDAnterior/" + std::string(c.name) + ".fdb"), c.query), before[i]);
+    }
+    EXPECT_EQ(f.readConvertedClients(f.path("Normal.fdb")), ConversionFolder::kDefaultClients);
+}
+
+namespace {
+
+// A copy of a real Firebird 3.0 file with the header of an older on-disk
+// structure: Firebird 2.5 cannot be run here, so its ODS 11.2 is written
+// into the version bytes where Firebird 2.5 keeps them (major at 18, minor
+// at 62); everything else stays a Firebird 3.0 file.
+void CopyAsOds(const std::string& from, const std::string& to, unsigned major, unsigned minor)
+{
+    std::filesystem::copy_file(from, to);
+    std::fstream io(to, std::ios::binary | std::ios::in | std::ios::out);
+    const unsigned version = 0x8000u | major;
+    const char mayor[2] = {static_cast<char>(version & 0xFF), static_cast<char>(version >> 8)};
+    const char menor[2] = {static_cast<char>(minor), 0};
+    io.seekp(18);
+    io.write(mayor, 2);
+    io.seekp(major == 11 ? 62 : 64);
+    io.write(menor, 2);
+    if (!io)
+        throw std::runtime_error("cannot write the header of " + to);
+}
+
+} // namespace
+
+TEST(FormatoArchivoBD, ReadsWhatTheHeaderSays)
+{
+    ConversionFolder f;
+    const std::string real = f.createCompany("Real");
+    const std::string d = f.dataFolder() + "/";
+    std::ofstream(d + "Vacia.fdb");
+    std::ofstream(d + "Texto.fdb") << "Esto es una carta, no una base de datos.\n";
+    std::ofstream(d + "Corta.fdb") << '\x01';
+    std::filesystem::create_directory(d + "Carpeta.fdb");
+    CopyAsOds(real, d + "FB25.fdb", 11, 2);
+    CopyAsOds(real, d + "FB21.fdb", 11, 1);
+    CopyAsOds(real, d + "FB4.fdb", 13, 0);
+    CopyAsOds(real, d + "FB5.fdb", 13, 1);
+    CopyAsOds(real, d + "Futura.fdb", 14, 0);
+    const std::string oldStructure =
+        "; solo se convierten bases de datos de Firebird 3.0 (ODS 12): conviértala antes a Firebird 3.0";
+    const struct {
+        const char* file;
+        std::string reason; // empty: the program converts it (or it is missing)
+    } cases[] = {
+        {"Real.fdb", ""},
+        {"FB5.fdb", ""}, // converted already: another check says so
+        {"Falta.fdb", ""}, // missing: the attachment check says so
+        {"Vacia.fdb", "está vacío (0 bytes), no es una base de datos de Firebird 3.0"},
+        {"Texto.fdb", "no es una base de datos de Firebird 3.0"},
+        {"Corta.fdb", "no es una base de datos de Firebird 3.0"},
+        {"Carpeta.fdb", "es una carpeta, no una base de datos de Firebird 3.0"},
+        {"FB25.fdb", "tiene el formato de Firebird 2.5 (ODS 11.2)" + oldStructure},
+        {"FB21.fdb", "tiene el formato de Firebird 2.1 (ODS 11.1)" + oldStructure},
+        {"FB4.fdb", "tiene el formato de Firebird 4.0 (ODS 13.0)" + oldStructure},
+        {"Futura.fdb", "tiene un formato desconocido (ODS 14.0), no es una base de datos de Firebird 3.0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MotivoArchivoNoConvertible(q(d + c.file)), q(c.reason)) << c.file;
+}
+
+TEST(QuillmastCli, AFileThatIsNoFirebird3DatabaseCostsOnlyItsCompany)
+{
+    ConversionFolder f;
+    f.createConfig({"Vacia", "Buena", "Texto", "Antigua", "Carpeta"});
+    const std::string good = f.createCompany("Buena");
+    std::ofstream(f.path("Vacia.fdb"));
+    std::ofstream(f.path("Texto.fdb")) << "Esto es una carta, no una base de datos.\n";
+    CopyAsOds(good, f.path("Antigua.fdb"), 11, 2);
+    std::filesystem::create_directory(f.path("Carpeta.fdb"));
+    const struct {
+        const char* name;
+        std::string reason;
+    } refused[] = {
+        {"Vacia", "está vacío (0 bytes), no es una base de datos de Firebird 3.0"},
+        {"Texto", "no es una base de datos de Firebird 3.0"},
+        {"Antigua", MotivoArchivoNoConvertible(q(f.path("Antigua.fdb"))).toStdString()},
+        {"Carpeta", "es una carpeta, no una base de datos de Firebird 3.0"},
+    };
+    ASSERT_TRUE(Contains(refused[2].reason, "tiene el formato de Firebird 2.5 (ODS 11.2)")) << refused[2].reason;
+    std::map<std::string, std::string> contents;
+    for (const auto& c : refused)
+        if (std::filesystem::is_regular_file(f.path(std::string(c.name) + ".fdb")))
+            contents[c.name] = ConversionFolder::readFile(f.path(std::string(c.name) + ".fdb"));
+
+    const Result checked = RunCli(f, {"--verificar"});
+    EXPECT_EQ(checked.exitCode, 1) << checked.output;
+    EXPECT_TRUE(Contains(checked.output, "Formato de los archivos de las empresas seleccionadas ... 4 empresa(s) no "
+                                         "tienen una base de datos de Firebird 3.0.\n"))
+        << checked.output;
+
+    const Result r = RunCli(f);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string file = f.path(std::string(c.name) + ".fdb");
+        const std::string line = MensajeArchivoNoConvertible(q(c.name), q(file), q(c.reason)).toStdString();
+        EXPECT_TRUE(Contains(checked.output, "  " + line + "\n")) << checked.output;
+        EXPECT_TRUE(Contains(r.output, "  " + line + "\n")) << r.output; // in the check before the run
+        EXPECT_TRUE(Contains(r.output, std::string("\n") + c.name + ": no se pudo convertir: " + line + "\n"))
+            << r.output;
+        if (contents.count(c.name))
+            EXPECT_EQ(ConversionFolder::readFile(file), contents[c.name]);
+        EXPECT_FALSE(f.exists("ArchivarBDAnterior/" + std::string(c.name) + ".fdb"));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(f.path("Carpeta.fdb")));
+    EXPECT_TRUE(Contains(r.output, "\nConfig: convertida\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "\nBuena: convertida\n")) << r.output;
+    EXPECT_EQ(f.readConvertedClients(f.path("Buena.fdb")), ConversionFolder::kDefaultClients);
+}
+
+TEST(QuillmastCli, RowsOfEmpresasNamingOneFileAreConvertedOnceAndListedOnce)
+{
+    ConversionFolder f;
+    // EMPRESAS without a key, as old Config databases have it: the same short
+    // name twice, and "alfa", whose file is the same as Alfa's. This machine's
+    // file systems tell letter case apart, so a link stands in for one that
+    // does not (where alfa.fdb and Alfa.fdb are one file).
+    f.createDatabase("System/Config.fdb", "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50), RAZON VARCHAR(60));\n"
+                                          "COMMIT;\n"
+                                          "INSERT INTO EMPRESAS VALUES ('Alfa', 'Primera fila');\n"
+                                          "INSERT INTO EMPRESAS VALUES ('Beta', 'Otra');\n"
+                                          "INSERT INTO EMPRESAS VALUES ('Alfa', 'Segunda fila');\n"
+                                          "INSERT INTO EMPRESAS VALUES ('alfa', 'Minusculas');\n");
+    f.createCompany("Alfa");
+    f.createCompany("Beta");
+    std::filesystem::create_symlink(f.path("Alfa.fdb"), f.path("alfa.fdb"));
+    const std::string alfa = f.path("Alfa.fdb");
+    // Sorted by the server: Alfa, Alfa, Beta, alfa; the first row stands for the others.
+    const std::vector<std::string> merged = {MensajeFilasUnidas("Alfa", "Alfa", q(alfa)).toStdString(),
+                                             MensajeFilasUnidas("alfa", "Alfa", q(alfa)).toStdString()};
+
+    const Result listed = RunCli(f, {"--listar"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_TRUE(Contains(listed.output, "Empresas pendientes de convertir:\n  Alfa\n  Beta\n"
+                                        "Filas de EMPRESAS unidas a otra (nombran el mismo archivo):\n  " +
+                                            merged[0] + "\n  " + merged[1] + "\n"))
+        << listed.output;
+
+    const Result r = RunCli(f);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Contains(r.output, merged[0] + "\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "\nAlfa: convertida\nBeta: convertida\nBases de datos originales")) << r.output;
+    EXPECT_FALSE(Contains(r.output, "alfa: ")) << r.output;
+    EXPECT_FALSE(Contains(r.output, "canceló")) << r.output;
+    EXPECT_EQ(ConversionFolder::odsOf(alfa), std::make_pair(13, 1));
+    EXPECT_EQ(f.readConvertedClients(alfa), ConversionFolder::kDefaultClients);
+}
+
+TEST(QuillmastCli, ACompanyNamedConfigAndTheSystemsConfigAreTwoDatabases)
+{
+    ConversionFolder f;
+    f.createConfig({"Config", "Alfa"});
+    f.createCompany("Alfa");
+    f.createDatabase("Config.fdb", FirebirdWorkingFolder::defaultSchema() +
+                                       "INSERT INTO CLIENTES VALUES (3, 'Carmen', 30.75);\n");
+    // The system's Config fails its restore this time; the company Config does not.
+    f.replaceTool("Firebird5", "gbak",
+                  "[[ ${!#} == */System/* ]] && { echo 'restauracion fallida a proposito' >&2; exit 1; }\nexec '" +
+                      FirebirdWorkingFolder::firebird5Tool("gbak") + "' \"$@\"");
+
+    const auto runJson = [&](std::string& errors) {
+        qm::platform::ProcessSpec s;
+        s.program = qm::platform::findInPath("sh");
+        s.args = {"-c", "exec \"$0\" \"$@\" 2>'" + f.root() + "/stderr.txt'", QUILLMAST_CLI_PATH, "--datos",
+                  f.dataFolder(), "--servidor", ConversionFolder::servidor().toStdString(), "--formato", "json"};
+        s.workingDirectory = f.working();
+        s.outputFile = f.root() + "/json.txt";
+        s.extraEnvironment = {{"QUILLMAST_PASSWORD", testenv::fbPassword()}};
+        const int code = qm::platform::runHidden(s);
+        errors = ConversionFolder::readFile(f.root() + "/stderr.txt");
+        QStringList bases;
+        for (const auto& b : QJsonDocument::fromJson(QByteArray::fromStdString(ConversionFolder::readFile(s.outputFile)))
+                                 .object()["informe"].toObject()["bases"].toArray())
+            bases << b.toObject()["nombre"].toString() + "=" + b.toObject()["estado"].toString();
+        return std::make_pair(code, bases);
+    };
+    std::string errors;
+    const auto [code, bases] = runJson(errors);
+    EXPECT_EQ(code, 1) << errors;
+    EXPECT_EQ(bases, (QStringList{"Config (System)=fallida", "Alfa=convertida", "Config=convertida"})) << errors;
+    EXPECT_TRUE(Contains(errors, "+ Config (System)\n")) << errors;
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Config.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(f.readConvertedClients(f.path("Config.fdb")), std::string(ConversionFolder::kDefaultClients) +
+                                                                " 3 Carmen 30.75");
+
+    // The company Config being converted says nothing of the system's: the
+    // listing tells them apart, and the next run takes the system's up.
+    const Result listed = RunCli(f, {"--listar"});
+    EXPECT_TRUE(Contains(listed.output, "Bases de datos ya convertidas a Firebird 5.0:\n  Alfa\n  Config\n"))
+        << listed.output;
+    f.restoreTool("Firebird5", "gbak");
+    const Result again = RunCli(f);
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_TRUE(Contains(again.output, "\nConfig (System): convertida\nBases de datos originales")) << again.output;
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(13, 1));
+}
