@@ -9,6 +9,7 @@
 #include "BloqueoConversion.h"
 
 #include "EspacioConversion.h"
+#include "FormatoArchivoBD.h"
 #include "FirebirdProc.h"
 #include "ArchivosTexto.h"
 #include "ToolCommand.h"
@@ -121,9 +122,12 @@ TvnxRevision RevisionEscrituraServidor(const QString& ARutaDirDatos)
 // The smallest existing file of ARutas, the quickest for the server to back up; empty when none exists.
 QString MasPequena(const QStringList& ARutas)
 {
+    // A file that is no Firebird 3.0 database is refused alone later; the
+    // server could not back it up, and the check would stop the whole run.
     QString menor;
     for (const QString& ruta : ARutas)
-        if (QFileInfo(ruta).isFile() && (menor.isEmpty() || QFileInfo(ruta).size() < QFileInfo(menor).size()))
+        if (QFileInfo(ruta).isFile() && MotivoArchivoNoConvertible(ruta).isEmpty() &&
+            (menor.isEmpty() || QFileInfo(ruta).size() < QFileInfo(menor).size()))
             menor = ruta;
     return menor;
 }
