@@ -2,7 +2,7 @@
 // window, the bring-to-front timer, the DPI message and reading a record.
 #include "vnxTestApp.h"
 
-#include "../data_access/DATestSupport.h"
+#include "DATestSupport.h"
 #include "DADataset.h"
 #include "TDlgTemplateForm.h"
 #include "TvnxDlgTemplateFormConver.h"

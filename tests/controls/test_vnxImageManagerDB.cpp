@@ -1,7 +1,7 @@
 // Pictures stored in and read back from a blob column of a real database.
 #include "vnxTestApp.h"
 
-#include "../data_access/DATestSupport.h"
+#include "DATestSupport.h"
 #include "vnxImageManager.h"
 #include "vnxImagen.h"
 
