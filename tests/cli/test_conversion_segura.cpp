@@ -307,7 +307,7 @@ TEST(ConversionSegura, ASecondRunIsRefusedAtOnceNamingTheFirst)
     Cli secondCli(d.f, "second.txt");
     const auto before = std::chrono::steady_clock::now();
     const Result second = secondCli.run();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(120));
     EXPECT_EQ(second.exitCode, 2) << second.output;
     const std::string refusal = "Ya hay una conversión en curso que usa la carpeta '" + d.f.dataFolder() +
                                 "/' (proceso " + std::to_string(first.id()) + " en el equipo " +

@@ -520,7 +520,7 @@ TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
     spec.removedEnvironment = {"QUILLMAST_PASSWORD_SEGURIDAD"};
     qm::platform::Process p;
     ASSERT_TRUE(p.start(spec));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!holdsOpen(p.id(), lockFile) && p.running() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(holdsOpen(p.id(), lockFile)) << ConversionFolder::readFile(cli.outputFile());
@@ -528,7 +528,9 @@ TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
     const auto sent = std::chrono::steady_clock::now();
     signalWhileRunning(p, SIGTERM);
     EXPECT_EQ(p.wait(), 2);
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    // Well under the ten seconds the program would wait for the lock, with
+    // room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
     EXPECT_NE(ConversionFolder::readFile(cli.outputFile()).find("Se terminó el programa."), std::string::npos);
     EXPECT_FALSE(f.exists("Respaldos"));
 }

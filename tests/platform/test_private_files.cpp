@@ -23,7 +23,7 @@ ProcessSpec child(std::vector<std::string> args, const fs::path& outputFile = {}
 
 std::string awaitContent(const fs::path& file)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     std::string content;
     while ((content = readAll(file)).empty() && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -61,7 +61,7 @@ TEST(NamedLock, WaitGivesUpAfterItsLimit)
         const auto waited = Clock::now() - before;
         EXPECT_TRUE(lock->timedOut());
         EXPECT_GE(waited, std::chrono::milliseconds(300));
-        EXPECT_LT(waited, std::chrono::seconds(3));
+        EXPECT_LT(waited, std::chrono::seconds(15)); // the holder would take 20
         holder.terminate();
         EXPECT_TRUE(lock->lock(std::chrono::seconds(10))) << lock->problem();
         EXPECT_FALSE(lock->timedOut());

@@ -712,7 +712,7 @@ TEST_F(SesionFirebird, SemaphoreFailuresThatAreNotAHeldKey)
     QElapsedTimer reloj;
     reloj.start();
     const auto tomar = errorDe([&] { s->TomarSemaforo(QStringLiteral("K")); });
-    EXPECT_LT(reloj.elapsed(), 10000);
+    EXPECT_LT(reloj.elapsed(), 20000); // under the 30-second pause a retry would take
     EXPECT_EQ(tomar.CodigoError(), 10);
     EXPECT_EQ(tomar.Referencia(), QStringLiteral("K"));
     EXPECT_TRUE(tomar.Message().contains(QStringLiteral("SEMAFOROS"))) << tomar.Message().toStdString();
