@@ -153,5 +153,6 @@ QString TvnxDiarioMigracion::Apartar(const QString& ARuta)
     if (!qm::platform::renameNoReplace(ARuta.toStdString(), destino.toStdString()))
         return {};
     qm::platform::flushToDisk(Carpeta(ARuta).toStdString());
+    qm::engine::PuntoDeFalla("journal-set-aside");
     return destino;
 }

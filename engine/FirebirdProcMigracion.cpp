@@ -150,6 +150,24 @@ bool QuitarRestoPropio(const QString& ARuta)
     return quitado;
 }
 
+// What an interrupted run left at ARuta in the staging folder, while the
+// original was never moved, is removed with a line saying so; anything that
+// is not this program's own file is refused instead.
+void QuitarRestoDeTrabajo(IvnxFirebirdProcCaller& ACaller, const QString& ARuta, const QString& ANombre,
+                          bool AEsDiario)
+{
+    if (Entrada(ARuta).kind == qm::platform::EntryKind::Missing)
+        return;
+    if (!QuitarRestoPropio(ARuta))
+        throw TvnxExceptionBDNoConvertida(
+            QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes "
+                           "de convertir esta base de datos.")
+                .arg(ARuta, ANombre));
+    ACaller.Log(QStringLiteral("Se eliminó %1 '%2' que dejó una conversión interrumpida de %3 en la carpeta de "
+                               "trabajo; la base de datos original no se había modificado y se convierte de nuevo.")
+                    .arg(AEsDiario ? QStringLiteral("el diario sin terminar") : QStringLiteral("el archivo"), ARuta,
+                         ANombre));
+}
 
 QString Carpeta(const QString& ARuta) { return QFileInfo(ARuta).absolutePath(); }
 
@@ -186,11 +204,16 @@ void ConservarAnterior(IvnxFirebirdProcCaller& ACaller, const QString& ARuta)
 {
     if (!Existe(ARuta))
         return;
-    const QString destino = TvnxRutasDatos::CopiaAnterior(ARuta);
+    // The rename never replaces: a name taken meanwhile fails it, and the
+    // earlier file stays where it was.
+    QString destino = TvnxRutasDatos::CopiaAnterior(ARuta);
+    for (int intento = 2; Entrada(destino).kind != qm::platform::EntryKind::Missing && intento <= 100; ++intento)
+        destino = TvnxRutasDatos::CopiaAnterior(ARuta, intento);
     QString error;
     if (!Renombrar(ARuta, destino, &error))
         throw TvnxExceptionBDNoConvertida(
             QStringLiteral("No se pudo conservar el archivo anterior '%1' (%2); no se modificó nada.").arg(ARuta, error));
+    qm::engine::PuntoDeFalla(("kept-earlier:" + QFileInfo(ARuta).fileName()).toUtf8().constData());
     ACaller.Log(QStringLiteral("El archivo anterior '%1' se conservó como '%2'.")
                     .arg(QFileInfo(ARuta).fileName(), QFileInfo(destino).fileName()));
 }
@@ -429,20 +452,8 @@ void TvnxFirebirdProcMigracion::QuitarRestosSinDiario(IvnxFirebirdProcCaller& AC
     // that was never put in place and a staging file are an interrupted run's
     // own leftovers in its own folder.
     const QString temporal = TvnxDiarioMigracion::Temporal(r.RutaDiario);
-    for (const QString& resto : {temporal, r.RutaNueva}) {
-        if (Entrada(resto).kind == qm::platform::EntryKind::Missing)
-            continue;
-        if (!QuitarRestoPropio(resto))
-            throw TvnxExceptionBDNoConvertida(
-                QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes "
-                               "de convertir esta base de datos.")
-                    .arg(resto, e.Nombre));
-        ACaller.Log(QStringLiteral("Se eliminó %1 '%2' que dejó una conversión interrumpida de %3 en la carpeta de "
-                                   "trabajo; la base de datos original no se había modificado y se convierte de nuevo.")
-                        .arg(resto == temporal ? QStringLiteral("el diario sin terminar")
-                                               : QStringLiteral("el archivo"),
-                             resto, e.Nombre));
-    }
+    for (const QString& resto : {temporal, r.RutaNueva})
+        QuitarRestoDeTrabajo(ACaller, resto, e.Nombre, resto == temporal);
 }
 
 void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACaller, TEstadoBD& e)
@@ -785,7 +796,9 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     // Not checked: when the folder cannot be created the restore fails and says so.
     qm::platform::createPrivateFolder(r.CarpetaSalida.toStdString());
     TvnxTrabajoConversion::Asegurar<TvnxExceptionOperacionesArchivo>(aRutaConexion);
-    ConservarAnterior(ACaller, r.RutaRestaurada);
+    // A restore an interrupted run left in the staging folder was never
+    // proven and security3.fdb itself is never moved: it is not kept.
+    QuitarRestoDeTrabajo(ACaller, r.RutaRestaurada, QStringLiteral("la base de datos de seguridad"), false);
 
     ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
     try {
@@ -801,5 +814,6 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     if (!qm::platform::flushToDisk(r.RutaRestaurada.toStdString()) || !Renombrar(r.RutaRestaurada, r.RutaNueva))
         throw TvnxExceptionOperacionesArchivo(
             QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
+    qm::engine::PuntoDeFalla("security-renamed");
     return true;
 }

@@ -128,14 +128,15 @@ QString TvnxRutasDatos::BloqueoCarpetaTrabajo(const QString& ACarpetaTrabajo)
     return CarpetaDatos(ACarpetaTrabajo) + QStringLiteral("conversion.lck");
 }
 
-QString TvnxRutasDatos::CopiaAnterior(const QString& ARuta)
+QString TvnxRutasDatos::CopiaAnterior(const QString& ARuta, int AIntento)
 {
     const qsizetype corte = ARuta.lastIndexOf(Sep()) + 1;
     const QString nombre = ARuta.mid(corte);
     const qsizetype punto = nombre.lastIndexOf(QLatin1Char('.'));
     const QString base = punto > 0 ? nombre.left(punto) : nombre;
     const QString extension = punto > 0 ? nombre.mid(punto) : QString();
-    return ARuta.left(corte) + base + QStringLiteral("_anterior_") + MarcaTiempoLog() + extension;
+    const QString intento = AIntento > 1 ? QStringLiteral("_%1").arg(AIntento) : QString();
+    return ARuta.left(corte) + base + QStringLiteral("_anterior_") + MarcaTiempoLog() + intento + extension;
 }
 
 bool NombreChocaConArchivosDeConversion(const QString& ANombreBD)

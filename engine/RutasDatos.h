@@ -85,8 +85,11 @@ public:
     QString ParteNoSegura(const QString& ARuta) const;
 
     // A name for keeping an earlier file of ARuta beside it instead of
-    // replacing it: the name + "_anterior_" + the log timestamp + its extension.
-    static QString CopiaAnterior(const QString& ARuta);
+    // replacing it: the name + "_anterior_" + the log timestamp + its
+    // extension. Two files can be kept within one second (a run killed and
+    // started again at once): AIntento > 1 adds "_" + AIntento after the
+    // timestamp, so the caller can take the first name that is free.
+    static QString CopiaAnterior(const QString& ARuta, int AIntento = 1);
 
 private:
     QString FCarpeta;

@@ -677,3 +677,94 @@ TEST(ConversionSegura, AStagingFileWithoutAJournalIsRemovedWithALineAndTheDataba
         << r.output;
     d.ExpectIntact(true, "converted");
 }
+
+// Files of earlier conversions (a backup, an archived original, a
+// security5.fdb) are set aside under another name before their names are
+// used again. A kill right after each of those renames, or after the new
+// security database is put in place, costs nothing: the next run converts
+// and every earlier file is still there, byte for byte.
+TEST(ConversionSegura, AKillAfterAnEarlierFileIsSetAsideLosesNoEarlierFile)
+{
+    const struct {
+        const char* what;
+        std::string faultPoint;
+        std::string inSecondOutput = {};
+    } cases[] = {
+        {"Config's earlier backup set aside", "kept-earlier:Config_MIGRACION.fbk"},
+        {"Config's earlier archived original set aside", "kept-earlier:Config.fdb"},
+        {"the security database's earlier backup set aside", "kept-earlier:security3_MIGRACION.fbk"},
+        {"the earlier security5.fdb set aside", "kept-earlier:security5.fdb",
+         "Se eliminó el archivo '@DATA@/TrabajoConversion/security5.fdb.nueva' que dejó una conversión interrumpida "
+         "de la base de datos de seguridad en la carpeta de trabajo"},
+        {"the new security5.fdb put in place", "security-renamed"},
+    };
+    const std::vector<std::pair<std::string, std::string>> earlier = {
+        {"Respaldos/System/Config_MIGRACION.fbk", "respaldo anterior de Config"},
+        {"ArchivarBDAnterior/System/Config.fdb", "Config archivada por una conversión anterior"},
+        {"Respaldos/security3_MIGRACION.fbk", "respaldo anterior de seguridad"},
+        {"BdSeguridad5/security5.fdb", "security5.fdb anterior"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OneDatabase d;
+        for (const auto& [relative, text] : earlier) {
+            std::filesystem::create_directories(std::filesystem::path(d.f.path(relative)).parent_path());
+            std::ofstream(d.f.path(relative)) << text;
+        }
+        const std::string security = d.f.root() + "/security3.fdb";
+        std::filesystem::copy_file("/var/lib/firebird/3.0/system/security3.fdb", security);
+
+        Cli cli(d.f);
+        const Result first = cli.run({"--seguridad", security}, c.faultPoint);
+        ASSERT_EQ(first.exitCode, 137) << first.output;
+        const Result second = cli.run({"--seguridad", security});
+        EXPECT_EQ(second.exitCode, 0) << second.output;
+        const QString expected = q(c.inSecondOutput).replace(QStringLiteral("@DATA@"), q(d.f.dataFolder()));
+        EXPECT_TRUE(Contains(second.output, expected.toStdString())) << second.output;
+
+        EXPECT_EQ(ConversionFolder::odsOf(d.f.path("System/Config.fdb")), std::make_pair(13, 1));
+        EXPECT_EQ(d.f.readConvertedClients(d.f.path("System/Config.fdb")), ConversionFolder::kDefaultClients);
+        EXPECT_EQ(ConversionFolder::odsOf(d.f.path("BdSeguridad5/security5.fdb")), std::make_pair(13, 1));
+        EXPECT_EQ(ConversionFolder::odsOf(security), std::make_pair(12, 0));
+        EXPECT_EQ(ConversionFolder::readFile(d.outside), "no tocar");
+        for (const auto& [relative, text] : earlier) {
+            const std::filesystem::path p(d.f.path(relative));
+            const QString pattern = q(p.stem().string() + "*" + p.extension().string());
+            int found = 0;
+            for (const QString& name : filesIn(p.parent_path().string(), pattern))
+                found += ConversionFolder::readFile((p.parent_path() / name.toStdString()).string()) == text;
+            EXPECT_EQ(found, 1) << relative << " in " << p.parent_path() << "\n" << second.output;
+        }
+        // An unproven restore the kill left in the staging folder is not kept.
+        EXPECT_EQ(filesIn(d.f.path("TrabajoConversion"), "*.nueva"), QStringList()) << second.output;
+        EXPECT_EQ(filesIn(d.f.path("TrabajoConversion/System"), "*"), QStringList()) << second.output;
+    }
+}
+
+// Setting an untrusted journal aside is one rename: killed right after it,
+// the next run finds the journal set aside, keeps refusing that database and
+// touches nothing the journal names.
+TEST(ConversionSegura, AKillAfterAJournalIsSetAsideLeavesItSetAside)
+{
+    OneDatabase d;
+    const OutsideFiles outside(d.f.root());
+    for (const char* folder : {"TrabajoConversion", "TrabajoConversion/System"})
+        ASSERT_TRUE(qm::platform::createTrustedFolder(d.f.path(folder)));
+    ASSERT_TRUE(qm::platform::writeNewFile(d.f.path("TrabajoConversion/carpeta.id"), "id-propio\n", true));
+    const std::string journal = d.f.path("TrabajoConversion/System/Config.diario");
+    ASSERT_TRUE(qm::platform::writeNewFile(journal, outside.journal(), true));
+
+    Cli cli(d.f);
+    ASSERT_EQ(cli.run({}, "journal-set-aside").exitCode, 137);
+    const Result r = cli.run();
+    EXPECT_TRUE(Contains(r.output, "La base de datos Config tiene un diario de conversión que se apartó por no ser "
+                                   "de confianza"))
+        << r.output;
+    outside.ExpectUntouched("after the kill");
+    EXPECT_EQ(d.f.readClients(d.f.path("System/Config.fdb")), ConversionFolder::kDefaultClients);
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    const QStringList setAside = filesIn(d.f.path("TrabajoConversion/System"), "Config.diario.apartado_*");
+    ASSERT_EQ(setAside.size(), 1);
+    EXPECT_EQ(ConversionFolder::readFile(d.f.path("TrabajoConversion/System/" + setAside.first().toStdString())),
+              outside.journal());
+}

@@ -5,6 +5,7 @@
 
 #include "MemTable.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -88,6 +89,10 @@ TEST(RutasDatos, EarlierFilesAreKeptUnderANameNoLiveFileHas)
         ASSERT_TRUE(m.hasMatch()) << anterior.toStdString();
         EXPECT_EQ(m.captured(1) + m.captured(3), Nativa(ruta)) << anterior.toStdString();
     }
+    // A second file kept within the same second gets its own name.
+    const QRegularExpression segunda(QStringLiteral("^/d/Respaldos/Sur_MIGRACION_anterior_\\d{4}(-\\d\\d){5}_2\\.fbk$"));
+    const QString otra = TvnxRutasDatos::CopiaAnterior(Nativa("/d/Respaldos/Sur_MIGRACION.fbk"), 2);
+    EXPECT_TRUE(segunda.match(QDir::fromNativeSeparators(otra)).hasMatch()) << otra.toStdString();
 }
 
 TEST(RutasDatos, OnlySecurity3CollidesWithTheConversionsOwnFiles)
