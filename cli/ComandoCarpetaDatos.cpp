@@ -17,7 +17,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace qm::cli {
 
@@ -27,26 +30,74 @@ namespace Salida = CodigoSalida;
 
 QString Desde(const std::string& ATexto) { return QString::fromUtf8(ATexto.c_str()); }
 
+// One JSON document per invocation, written by whoever ends the program
+// first: the command, or a signal on its own thread while the command waits
+// on something (a lock, the server).
+enum QuienTermina : int { Nadie, ElComando, UnaSenal };
+std::atomic<int> gQuienTermina{Nadie};
+std::atomic<const char*> gModo{"convertir"};
+
+// True when AQuien ends the program (it said so first). Otherwise the other
+// one is ending it, and a command's thread waits for the signal's to end it
+// with its document; a signal's thread leaves the command to return.
+bool AnotarFin(QuienTermina AQuien)
+{
+    int actual = Nadie;
+    return gQuienTermina.compare_exchange_strong(actual, AQuien) || actual == AQuien;
+}
+
+[[noreturn]] void EsperarFinPorSenal()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+void EscribirDocumento(const TvnxInformeConversion& AInforme, const QString& AModo, int ACodigo)
+{
+    const QByteArray json = QJsonDocument(InformeJson(AInforme, AModo, ACodigo)).toJson(QJsonDocument::Indented);
+    std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
+    std::fflush(stdout);
+}
+
 } // namespace
 
-ComandoCarpetaDatos::ComandoCarpetaDatos(const OpcionesCli& AOpciones, const QString& AModo)
+ComandoCarpetaDatos::ComandoCarpetaDatos(const OpcionesCli& AOpciones, const char* AModo)
     : FOpciones(AOpciones),
-      FModo(AModo),
+      FModo(QString::fromLatin1(AModo)),
       FJson(AOpciones.formato == Formato::Json),
       FConsola(FJson ? stderr : stdout, stderr, qm::platform::isTerminal(qm::platform::StandardStream::Error))
 {
     TvnxTablaEmpresas::Definir(FTabla);
+    gModo.store(AModo);
+}
+
+ComandoCarpetaDatos::~ComandoCarpetaDatos()
+{
+    if (FJson && !AnotarFin(ElComando))
+        EsperarFinPorSenal();
+}
+
+// What the command collected is not read here (the main thread may be
+// changing it): the document names the command, the exit code and the reason.
+bool ComandoCarpetaDatos::TerminarPorSenal(int ACodigo, const char* AMotivo)
+{
+    if (!AnotarFin(UnaSenal))
+        return false;
+    TvnxInformeConversion informe;
+    informe.Error = QString::fromUtf8(AMotivo);
+    EscribirDocumento(informe, QString::fromLatin1(gModo.load()), ACodigo);
+    return true;
 }
 
 QString ComandoCarpetaDatos::MensajeProgramaInterrumpido() { return QStringLiteral("Se interrumpió el programa."); }
 
 int ComandoCarpetaDatos::Terminar(int ACodigo)
 {
-    if (FJson) {
-        const QByteArray json = QJsonDocument(InformeJson(FInforme, FModo, ACodigo)).toJson(QJsonDocument::Indented);
-        std::fwrite(json.constData(), 1, static_cast<std::size_t>(json.size()), stdout);
-        std::fflush(stdout);
-    }
+    if (!FJson)
+        return ACodigo;
+    if (!AnotarFin(ElComando))
+        EsperarFinPorSenal();
+    EscribirDocumento(FInforme, FModo, ACodigo);
     return ACodigo;
 }
 
@@ -81,6 +132,9 @@ std::optional<int> ComandoCarpetaDatos::Abrir()
     if (const auto codigo = PrepararDatos(destino))
         return codigo;
 
+    // A signal while the program waits on something still leaves the document a script reads.
+    if (FJson)
+        Interrupcion::AlTerminar(&ComandoCarpetaDatos::TerminarPorSenal);
     Interrupcion::Instalar();
     FConsola.AlCancelar = [this] { Salir(Salida::Interrumpida, MensajeProgramaInterrumpido()); };
     FConsola.AlInterrumpir = [this] { Salir(Salida::Interrumpida, MensajeProgramaInterrumpido()); };

@@ -21,8 +21,11 @@ namespace qm::cli {
 
 class ComandoCarpetaDatos : public ComandoCli {
 protected:
-    // AModo names the command in the JSON document: "listar", "verificar", "convertir".
-    ComandoCarpetaDatos(const OpcionesCli& AOpciones, const QString& AModo);
+    // AModo names the command in the JSON document: "listar", "verificar",
+    // "convertir" (a literal: a signal's thread may read it while the program ends).
+    ComandoCarpetaDatos(const OpcionesCli& AOpciones, const char* AModo);
+    // Once the command is done, a signal leaves the ending program alone.
+    ~ComandoCarpetaDatos() override;
 
     // Everything before the plan: empty to go on, else the exit code of an
     // end already reported.
@@ -64,6 +67,8 @@ private:
     std::optional<int> PrepararDatos(const TvnxDestinoLogin& ADestino);
     std::optional<int> ValidarLogin(const TvnxDestinoLogin& ADestino);
     std::optional<int> SeleccionarEmpresas();
+    // The JSON document when a signal ends the program on its own thread.
+    static bool TerminarPorSenal(int ACodigo, const char* AMotivo);
 };
 
 } // namespace qm::cli

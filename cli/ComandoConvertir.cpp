@@ -10,7 +10,7 @@
 namespace qm::cli {
 
 ComandoConvertir::ComandoConvertir(const OpcionesCli& AOpciones)
-    : ComandoCarpetaDatos(AOpciones, QStringLiteral("convertir"))
+    : ComandoCarpetaDatos(AOpciones, "convertir")
 {
 }
 

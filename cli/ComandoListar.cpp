@@ -7,7 +7,7 @@
 
 namespace qm::cli {
 
-ComandoListar::ComandoListar(const OpcionesCli& AOpciones) : ComandoCarpetaDatos(AOpciones, QStringLiteral("listar")) {}
+ComandoListar::ComandoListar(const OpcionesCli& AOpciones) : ComandoCarpetaDatos(AOpciones, "listar") {}
 
 int ComandoListar::Ejecutar()
 {

@@ -6,7 +6,7 @@
 namespace qm::cli {
 
 ComandoVerificar::ComandoVerificar(const OpcionesCli& AOpciones)
-    : ComandoCarpetaDatos(AOpciones, QStringLiteral("verificar"))
+    : ComandoCarpetaDatos(AOpciones, "verificar")
 {
 }
 

@@ -14,12 +14,18 @@ namespace {
 
 std::atomic<int> gPulsaciones{0};
 std::atomic<bool> gEnConversion{false};
+std::atomic<Interrupcion::FinPorSenal> gAlTerminar{nullptr};
 
-[[noreturn]] void Terminar(const char* AAviso)
+// Ends the program with AMotivo on standard error, unless the program is
+// already ending by itself.
+void Terminar(const char* AMotivo)
 {
-    std::fputs(AAviso, stderr);
-    std::fflush(stderr);
-    std::_Exit(2);
+    constexpr int interrumpida = 2;
+    if (const Interrupcion::FinPorSenal fin = gAlTerminar.load(); fin && !fin(interrumpida, AMotivo))
+        return;
+    std::fprintf(stderr, "\n%s\n", AMotivo);
+    std::fflush(nullptr);
+    std::_Exit(interrumpida);
 }
 
 // Runs on the platform's own thread for console signals, never in a signal context.
@@ -27,7 +33,7 @@ void AlSenal(qm::platform::ConsoleSignal ASenal)
 {
     if (ASenal != qm::platform::ConsoleSignal::Interrupt) {
         if (!gEnConversion.load())
-            Terminar("\nSe terminó el programa.\n");
+            return Terminar("Se terminó el programa.");
         // A closed remote shell or a polite stop must not cut a conversion
         // in the middle of moving files: ask to cancel.
         int ninguna = 0;
@@ -40,7 +46,7 @@ void AlSenal(qm::platform::ConsoleSignal ASenal)
     // (at least every 100 ms while a tool runs). If it is busy elsewhere
     // (attaching to a database), end the program from here.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    Terminar("\nSe interrumpió el programa.\n");
+    Terminar("Se interrumpió el programa.");
 }
 
 } // namespace
@@ -50,5 +56,7 @@ void Interrupcion::Instalar() { qm::platform::installConsoleSignalHandler(AlSena
 int Interrupcion::Pulsaciones() { return gPulsaciones.load(); }
 
 void Interrupcion::EnConversion(bool AEnConversion) { gEnConversion.store(AEnConversion); }
+
+void Interrupcion::AlTerminar(FinPorSenal AFuncion) { gAlTerminar.store(AFuncion); }
 
 } // namespace qm::cli

@@ -22,6 +22,16 @@ public:
     // Marks the time a conversion runs, during which SIGTERM and SIGHUP only
     // ask to cancel.
     static void EnConversion(bool AEnConversion);
+    // Called on the signal's thread when a signal is about to end the program
+    // (a stop or hang-up outside a conversion, a second Ctrl+C the main thread
+    // does not take up), with the exit code and the reason, to leave the
+    // document a script expects. It must touch nothing the main thread
+    // changes. False when the program already wrote its own ending and is
+    // finishing by itself: the signal then leaves it alone. Set it before
+    // Instalar. A plain function: it may be called while the program ends
+    // and its objects go away.
+    using FinPorSenal = bool (*)(int ACodigo, const char* AMotivo);
+    static void AlTerminar(FinPorSenal AFuncion);
 };
 
 } // namespace qm::cli

@@ -499,6 +499,38 @@ bool holdsOpen(std::uint32_t pid, const std::string& file)
     return false;
 }
 
+// Another program holds the machine-wide settings file's lock, so the
+// command line started with this spec waits for it while it reads its
+// settings: idle, nothing started.
+class SettingsHeldElsewhere {
+public:
+    SettingsHeldElsewhere(const ConversionFolder& f, qm::platform::ProcessSpec& spec)
+        : common_(QString::fromStdString(f.root() + "/comun")),
+          settings_(common_ + QStringLiteral("/Velantix/ProgramData.xml")),
+          lockFile_(qm::TvnxAppXMLFileStorage::sharedLockFile(settings_).toStdString()),
+          held_(qm::TvnxAppXMLFileStorage::lockName(settings_), lockFile_)
+    {
+        EXPECT_TRUE(QDir().mkpath(common_ + QStringLiteral("/Velantix")));
+        EXPECT_TRUE(held_.lock());
+        spec.extraEnvironment.emplace_back("QUILLMAST_COMMON_APPDATA", common_.toStdString());
+        spec.removedEnvironment = {"QUILLMAST_PASSWORD_SEGURIDAD"};
+    }
+    // True once the program waits for the lock (within a minute).
+    bool waitedForBy(const qm::platform::Process& p) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!holdsOpen(p.id(), lockFile_) && p.running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return holdsOpen(p.id(), lockFile_);
+    }
+
+private:
+    QString common_;
+    QString settings_;
+    std::string lockFile_;
+    qm::platform::NamedLock held_;
+};
+
 } // namespace
 
 TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
@@ -506,24 +538,11 @@ TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
     ConversionFolder f;
     f.createConfig({});
     Cli cli(f);
-    // Another program holds the machine-wide settings file's lock, so the
-    // command line waits for it while it reads its settings: idle, nothing started.
-    const QString common = QString::fromStdString(f.root() + "/comun");
-    const QString settings = common + QStringLiteral("/Velantix/ProgramData.xml");
-    ASSERT_TRUE(QDir().mkpath(common + QStringLiteral("/Velantix")));
-    const std::string lockFile = qm::TvnxAppXMLFileStorage::sharedLockFile(settings).toStdString();
-    qm::platform::NamedLock held(qm::TvnxAppXMLFileStorage::lockName(settings), lockFile);
-    ASSERT_TRUE(held.lock());
-
     auto spec = cli.spec(cli.with({"--listar"}));
-    spec.extraEnvironment.emplace_back("QUILLMAST_COMMON_APPDATA", common.toStdString());
-    spec.removedEnvironment = {"QUILLMAST_PASSWORD_SEGURIDAD"};
+    SettingsHeldElsewhere held(f, spec);
     qm::platform::Process p;
     ASSERT_TRUE(p.start(spec));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!holdsOpen(p.id(), lockFile) && p.running() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(holdsOpen(p.id(), lockFile)) << ConversionFolder::readFile(cli.outputFile());
+    ASSERT_TRUE(held.waitedForBy(p)) << ConversionFolder::readFile(cli.outputFile());
 
     const auto sent = std::chrono::steady_clock::now();
     signalWhileRunning(p, SIGTERM);
@@ -533,6 +552,39 @@ TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
     EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
     EXPECT_NE(ConversionFolder::readFile(cli.outputFile()).find("Se terminó el programa."), std::string::npos);
     EXPECT_FALSE(f.exists("Respaldos"));
+}
+
+// A script reading --formato json gets its document even when a stop or a
+// hang-up ends the program while it waits: the mode, exit code 2 and why.
+TEST(QuillmastCli, TermOrHangUpOfAnIdleProgramStillLeavesItsJsonDocument)
+{
+    for (const int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        ConversionFolder f;
+        f.createConfig({});
+        Cli cli(f);
+        const std::string errors = f.root() + "/stderr.txt";
+        auto spec = cli.spec({});
+        spec.program = qm::platform::findInPath("sh");
+        spec.args = {"-c", "exec \"$0\" \"$@\" 2>'" + errors + "'", QUILLMAST_CLI_PATH};
+        for (const std::string& arg : cli.with({"--verificar", "--formato", "json"}))
+            spec.args.push_back(arg);
+        SettingsHeldElsewhere held(f, spec);
+        qm::platform::Process p;
+        ASSERT_TRUE(p.start(spec));
+        ASSERT_TRUE(held.waitedForBy(p)) << ConversionFolder::readFile(errors);
+
+        signalWhileRunning(p, sig);
+        EXPECT_EQ(waitForExit(p), 2);
+        const std::string output = ConversionFolder::readFile(cli.outputFile());
+        QJsonParseError problem;
+        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(output), &problem);
+        ASSERT_EQ(problem.error, QJsonParseError::NoError) << output;
+        EXPECT_EQ(document.object().value("modo").toString(), QStringLiteral("verificar")) << output;
+        EXPECT_EQ(document.object().value("codigoSalida").toInt(), 2) << output;
+        EXPECT_EQ(document.object().value("error").toString(), QStringLiteral("Se terminó el programa.")) << output;
+        EXPECT_NE(ConversionFolder::readFile(errors).find("Se terminó el programa."), std::string::npos);
+    }
 }
 
 // The suite's shared settings file holding what this program cannot read
