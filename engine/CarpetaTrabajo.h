@@ -18,4 +18,16 @@ public:
     // Makes ACarpeta the current folder, which every engine created afterwards
     // takes as its working folder. False when it is not a folder or cannot be entered.
     static bool Establecer(const QString& ACarpeta);
+
+    // What lies in the working folder ACarpeta (native separators): the
+    // tools of each version and the log folder, one text file per tool run.
+    static QString Firebird3(const QString& ACarpeta);
+    static QString Firebird5(const QString& ACarpeta);
+    static QString Log(const QString& ACarpeta);
+    // The names of the gstat header reports in the working folder, each
+    // removed once read: the run's own, that of the company converted Nth side
+    // by side (1, 2, ...), and that of slot N of a listing read side by side.
+    static QString ReporteGstat() { return QStringLiteral("tempVer.txt"); }
+    static QString ReporteGstatEmpresa(qsizetype ANumero);
+    static QString ReporteGstatRanura(qsizetype ANumero);
 };

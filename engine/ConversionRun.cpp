@@ -2,6 +2,7 @@
 
 #include "BDSeguridad.h"
 #include "BloqueoConversion.h"
+#include "CarpetaTrabajo.h"
 #include "EnOrdenALaVez.h"
 #include "FormatoArchivoBD.h"
 #include "LineasLog.h"
@@ -538,7 +539,7 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
         if (AlIniciarBD)
             AlIniciarBD(nombre);
         // Each company's gstat report gets a file of its own, removed when it is done.
-        const QString gstat = QStringLiteral("tempVer_%1.txt").arg(AIndice + 1);
+        const QString gstat = TvnxCarpetaTrabajo::ReporteGstatEmpresa(AIndice + 1);
         TvnxPlanificadorEmpresas::TEmpresa empresa;
         empresa.Motor = std::make_unique<TvnxFirebirdProcMigracion>();
         empresa.Motor->CompartirConfiguracion(FProc, gstat);

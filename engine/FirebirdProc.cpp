@@ -1,5 +1,6 @@
 #include "FirebirdProc.h"
 
+#include "CarpetaTrabajo.h"
 #include "ToolCommand.h"
 
 #include <QDateTime>
@@ -29,9 +30,9 @@ struct TvnxFirebirdProc::TRegistroGbak {
 
 TvnxFirebirdProc::TvnxFirebirdProc()
     : RutaGstatFb3(RutaHerramienta(CarpetaFirebird3(), QStringLiteral("gstat"))),
-      LogPath(UnirRuta(CarpetaTrabajo(), QStringLiteral("log"))),
+      LogPath(TvnxCarpetaTrabajo::Log(CarpetaTrabajo())),
       RutaGstatFb5(RutaHerramienta(CarpetaFirebird5(), QStringLiteral("gstat"))),
-      FArchivoGstat(QStringLiteral("tempVer.txt")),
+      FArchivoGstat(TvnxCarpetaTrabajo::ReporteGstat()),
       FGbaks(std::make_shared<TRegistroGbak>())
 {
 }
@@ -118,9 +119,9 @@ std::uint32_t TvnxFirebirdProc::EjecutarOculto(const qm::platform::ProcessSpec& 
 
 QString TvnxFirebirdProc::CarpetaTrabajo() { return QDir::toNativeSeparators(QDir::currentPath()); }
 
-QString TvnxFirebirdProc::CarpetaFirebird3() { return UnirRuta(CarpetaTrabajo(), QStringLiteral("Firebird3")); }
+QString TvnxFirebirdProc::CarpetaFirebird3() { return TvnxCarpetaTrabajo::Firebird3(CarpetaTrabajo()); }
 
-QString TvnxFirebirdProc::CarpetaFirebird5() { return UnirRuta(CarpetaTrabajo(), QStringLiteral("Firebird5")); }
+QString TvnxFirebirdProc::CarpetaFirebird5() { return TvnxCarpetaTrabajo::Firebird5(CarpetaTrabajo()); }
 
 QString TvnxFirebirdProc::NombreArchivoLog(const QString& ANombreBD, const QString& APaso)
 {

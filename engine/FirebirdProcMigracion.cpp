@@ -696,9 +696,10 @@ QStringList TvnxFirebirdProcMigracion::DiariosPendientes(const QString& ARutaCon
     // Nothing in a staging folder another account could change is even listed.
     if (!TvnxTrabajoConversion::Confiable(ARutaConexion))
         return {};
-    const QString trabajo = TvnxRutasDatos(ARutaConexion).CarpetaTrabajoConversion();
+    const TvnxRutasDatos rutasDatos(ARutaConexion);
     QStringList rutas;
-    for (const QString& carpeta : {trabajo, UnirRuta(trabajo, QStringLiteral("System"))})
+    for (const QString& carpeta :
+         {rutasDatos.CarpetaTrabajoConversion(), rutasDatos.CarpetaTrabajoConversionConfig()})
         for (const QString& nombre : QDir(carpeta).entryList({QStringLiteral("*") + TvnxRutasDatos::ExtensionDiario()},
                                                             QDir::Files | QDir::System, QDir::Name))
             rutas << UnirRuta(carpeta, nombre);

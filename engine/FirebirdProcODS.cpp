@@ -4,6 +4,7 @@
 
 #include "ArchivosTexto.h"
 #include "CallerSilencioso.h"
+#include "CarpetaTrabajo.h"
 #include "ToolCommand.h"
 
 #include <QFile>
@@ -25,12 +26,21 @@ TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerODS(IvnxFirebirdProcCaller& 
     // Firebird 5.0 one): then the Firebird 5.0 gstat gets one try.
     if (codigo == 1 && aIntentarNuevoGstat)
         codigo = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD, AArchivoGstat);
-    return codigo == 0 ? LeerReporteODS(AArchivoGstat) : TLecturaODS::OtroFormato;
+    return LeerYBorrarReporteODS(codigo, AArchivoGstat);
+}
+
+// A report is read once: the working folder keeps no temporary file of a run.
+TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerYBorrarReporteODS(std::uint32_t ACodigoGstat,
+                                                                      const QString& AArchivoGstat)
+{
+    const TLecturaODS lectura = ACodigoGstat == 0 ? LeerReporteODS(AArchivoGstat) : TLecturaODS::OtroFormato;
+    QFile::remove(UnirRuta(CarpetaTrabajo(), AArchivoGstat));
+    return lectura;
 }
 
 namespace {
 
-QString ReporteRanura(qsizetype ARanura) { return QStringLiteral("tempVer_ranura_%1.txt").arg(ARanura + 1); }
+QString ReporteRanura(qsizetype ARanura) { return TvnxCarpetaTrabajo::ReporteGstatRanura(ARanura + 1); }
 
 } // namespace
 
@@ -55,10 +65,8 @@ bool TvnxFirebirdProc::EsODSObjetivo(IvnxFirebirdProcCaller& ACaller, const QStr
 bool TvnxFirebirdProc::EsODSObjetivoFirebird5(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
                                               const QString& ANombreBD)
 {
-    const TLecturaODS lectura = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD, FArchivoGstat) == 0
-                                    ? LeerReporteODS(FArchivoGstat)
-                                    : TLecturaODS::OtroFormato;
-    return ReportarODS(ACaller, lectura, ANombreBD);
+    const std::uint32_t codigo = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD, FArchivoGstat);
+    return ReportarODS(ACaller, LeerYBorrarReporteODS(codigo, FArchivoGstat), ANombreBD);
 }
 
 TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerReporteODS(const QString& AArchivoGstat)

@@ -41,7 +41,7 @@ TvnxRutasDatos::Migracion TvnxRutasDatos::RutasMigracion(const QString& ANombreB
     Migracion r;
     r.CarpetaBD = AEsConfig ? FCarpeta + System : FCarpeta.chopped(1);
     r.RutaBD = carpetaBD + ANombreBD + QStringLiteral(".fdb");
-    r.CarpetaTrabajo = AEsConfig ? CarpetaTrabajoConversion() + Sep() + System : CarpetaTrabajoConversion();
+    r.CarpetaTrabajo = AEsConfig ? CarpetaTrabajoConversionConfig() : CarpetaTrabajoConversion();
     r.RutaNueva = r.CarpetaTrabajo + Sep() + ANombreBD + QStringLiteral(".fdb");
     r.RutaDiario = r.CarpetaTrabajo + Sep() + ANombreBD + ExtensionDiario();
     r.CarpetaRespaldos = FCarpeta + Respaldos;
@@ -68,6 +68,8 @@ TvnxRutasDatos::Seguridad TvnxRutasDatos::RutasBdSeguridad() const
 }
 
 QString TvnxRutasDatos::CarpetaTrabajoConversion() const { return FCarpeta + Trabajo; }
+
+QString TvnxRutasDatos::CarpetaTrabajoConversionConfig() const { return CarpetaTrabajoConversion() + Sep() + System; }
 
 QString TvnxRutasDatos::IdentificadorCarpeta() const
 {

@@ -58,6 +58,8 @@ public:
 
     // TrabajoConversion: the staging folder.
     QString CarpetaTrabajoConversion() const;
+    // TrabajoConversion/System: Config's part of the staging folder.
+    QString CarpetaTrabajoConversionConfig() const;
     // The run's lock in the staging folder.
     QString BloqueoConversion() const;
     // Journals end with this inside the staging folder and its System folder.

@@ -9,8 +9,7 @@ namespace {
 
 QString CarpetaSystem(const QString& ARutaConexion)
 {
-    return TvnxRutasDatos(ARutaConexion).CarpetaTrabajoConversion() + QChar(qm::platform::pathSeparator()) +
-           QStringLiteral("System");
+    return TvnxRutasDatos(ARutaConexion).CarpetaTrabajoConversionConfig();
 }
 
 QString Motivo(const QString& ACarpeta)

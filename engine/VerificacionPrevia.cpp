@@ -7,6 +7,7 @@
 #include "RutasDatos.h"
 
 #include "BloqueoConversion.h"
+#include "CarpetaTrabajo.h"
 
 #include "EspacioConversion.h"
 #include "FormatoArchivoBD.h"
@@ -259,7 +260,7 @@ QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos
     }
     revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de datos %1").arg(Nativa(ARutaDirDatos)),
                                    ARutaDirDatos);
-    const QString log = UnirRuta(TvnxFirebirdProc::CarpetaTrabajo(), QStringLiteral("log"));
+    const QString log = TvnxCarpetaTrabajo::Log(TvnxFirebirdProc::CarpetaTrabajo());
     revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de bitácoras %1").arg(Nativa(log)), log);
     revisiones << RevisarEspacio(ARutaDirDatos, rutas);
     // The security database is backed up by this program, not by the server.

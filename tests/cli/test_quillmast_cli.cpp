@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <csignal>
 #include <map>
+#include <set>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1193,4 +1194,41 @@ TEST(QuillmastCli, StartedFromAnotherFolderFindsItsToolsOrNamesTheMissingOnes)
               std::string::npos)
         << r.output;
     EXPECT_EQ(r.output.find("Configuración"), std::string::npos) << r.output;
+}
+
+namespace {
+
+// The names in a folder, folders marked with a final '/'.
+std::set<std::string> Entries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    return names;
+}
+
+} // namespace
+
+// Every mode reads headers with gstat into the working folder: none leaves
+// its report there. The working folder is shared by every run of the suite's
+// tools.
+TEST(QuillmastCli, NoModeLeavesATemporaryFileInTheWorkingFolder)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    f.createCompany("Alfa");
+    Cli cli(f);
+    const std::set<std::string> before = Entries(f.working());
+    for (const auto& args : {std::vector<std::string>{"--version"}, cli.with({"--listar"}), cli.with({"--verificar"})}) {
+        const Result r = cli.run(args);
+        EXPECT_EQ(r.exitCode, 0) << args.front() << ": " << r.output;
+        EXPECT_EQ(Entries(f.working()), before) << args.back() << ": " << r.output;
+    }
+    const Result converted = cli.run(cli.with({}));
+    EXPECT_EQ(converted.exitCode, 0) << converted.output;
+    // A run keeps its log folder, and its lock file: removed, a run waiting
+    // on it would hold a lock on a file no later run sees.
+    std::set<std::string> afterARun = before;
+    afterARun.insert({"log/", "conversion.lck"});
+    EXPECT_EQ(Entries(f.working()), afterARun) << converted.output;
 }

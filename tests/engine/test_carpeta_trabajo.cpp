@@ -3,6 +3,8 @@
 // holds them, else the current one (what is missing is named there).
 #include "CarpetaTrabajo.h"
 
+#include "Platform.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -39,4 +41,28 @@ TEST(CarpetaTrabajo, NamedElseCurrentWithBothToolFoldersElseTheProgramsOwn)
     EXPECT_TRUE(TvnxCarpetaTrabajo::Establecer(base + "/ambas"));
     EXPECT_EQ(QDir::currentPath(), base + "/ambas");
     QDir::setCurrent(antes);
+}
+
+// The tools, the log folder and the gstat reports, where every front end and
+// the engine look for them.
+TEST(CarpetaTrabajo, WhatLiesInTheWorkingFolder)
+{
+    const auto nativa = [](QString ARuta) {
+        return ARuta.replace(QLatin1Char('/'), QChar(qm::platform::pathSeparator()));
+    };
+    const QString w = nativa(QStringLiteral("/w"));
+    const struct {
+        const char* caso;
+        QString ruta, esperada;
+    } casos[] = {
+        {"Firebird 3.0 tools", TvnxCarpetaTrabajo::Firebird3(w), nativa("/w/Firebird3")},
+        {"Firebird 5.0 tools", TvnxCarpetaTrabajo::Firebird5(w), nativa("/w/Firebird5")},
+        {"log folder", TvnxCarpetaTrabajo::Log(w), nativa("/w/log")},
+        {"log folder of a folder given with its separator", TvnxCarpetaTrabajo::Log(w + nativa("/")), nativa("/w/log")},
+        {"the run's gstat report", TvnxCarpetaTrabajo::ReporteGstat(), "tempVer.txt"},
+        {"the second company side by side", TvnxCarpetaTrabajo::ReporteGstatEmpresa(2), "tempVer_2.txt"},
+        {"slot 3 of a listing", TvnxCarpetaTrabajo::ReporteGstatRanura(3), "tempVer_ranura_3.txt"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(c.ruta, c.esperada) << c.caso;
 }

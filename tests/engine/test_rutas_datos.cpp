@@ -35,6 +35,7 @@ TEST(RutasDatos, DataFolderLayout)
     EXPECT_EQ(seguridad.RutaNueva, Nativa("/d/BdSeguridad5/security5.fdb"));
     EXPECT_EQ(seguridad.RutaRestaurada, Nativa("/d/TrabajoConversion/security5.fdb.nueva"));
     EXPECT_EQ(rutas.CarpetaTrabajoConversion(), Nativa("/d/TrabajoConversion"));
+    EXPECT_EQ(rutas.CarpetaTrabajoConversionConfig(), Nativa("/d/TrabajoConversion/System"));
     EXPECT_EQ(rutas.BloqueoConversion(), Nativa("/d/TrabajoConversion/conversion.lck"));
     EXPECT_EQ(TvnxRutasDatos::BloqueoCarpetaTrabajo(Nativa("/w")), Nativa("/w/conversion.lck"));
 }
