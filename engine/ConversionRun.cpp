@@ -9,6 +9,7 @@
 #include "NombreEmpresa.h"
 #include "PlanificadorEmpresas.h"
 #include "RutasDatos.h"
+#include "TextosCorrida.h"
 #include "ToolCommand.h"
 #include "TrabajadoresRestauracion.h"
 
@@ -88,8 +89,7 @@ bool TvnxConversionRun::CargarEmpresas()
         correcto = false;
     }
     if (!FListaBdsConvertidas.isEmpty()) {
-        Log(QStringLiteral("Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo que no es "
-                           "necesario convertirlas:"));
+        Log(TvnxTextosCorrida::YaConvertidas());
         for (const QString& nombre : FListaBdsConvertidas)
             Log(QStringLiteral("+ ") + nombre);
         Log(QStringLiteral(" "));
@@ -106,7 +106,7 @@ bool TvnxConversionRun::Cancelar()
     if (!FProcesando)
         return false;
     if (!FCancelar) {
-        Log(QStringLiteral("Cancelando el proceso de conversión, espere por favor..."));
+        Log(TvnxTextosCorrida::Cancelando());
         FCancelar = true;
     }
     return true;
@@ -244,13 +244,11 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
     } catch (const std::exception& error) {
         FMensajeError = MensajeDe(error);
         Anotar(TvnxEstadoBD::Fallida, FMensajeError);
-        Log(QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") +
-            MensajeDe(error));
+        Log(TvnxTextosCorrida::NoFuePosibleTerminar(MensajeDe(error)));
     } catch (...) {
-        FMensajeError = QStringLiteral("Error desconocido.");
+        FMensajeError = TvnxTextosCorrida::ErrorDesconocido();
         Anotar(TvnxEstadoBD::Fallida, FMensajeError);
-        Log(QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") +
-            QStringLiteral("Error desconocido."));
+        Log(TvnxTextosCorrida::NoFuePosibleTerminar(TvnxTextosCorrida::ErrorDesconocido()));
     }
     FHost.OcultarAnimacionAvance();
     FCancelar = false;
@@ -278,9 +276,8 @@ TvnxResultadoConversion TvnxConversionRun::EjecutarVerificacion()
 
 void TvnxConversionRun::ValidarSesiones()
 {
-    Log(FProc.GetDelim());
-    Log(QStringLiteral("Verificando que no haya usuarios conectados"));
-    Log(FProc.GetDelim());
+    for (const QString& linea : TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloVerificacionUsuarios()))
+        Log(linea);
     if (SoloBdSeguridad())
         Log(MensajeRevisionesOmitidasSoloBDSeguridad());
     else
@@ -395,8 +392,7 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
 
     if (FConectadas > 0) {
         Log(QStringLiteral(" "));
-        Log(QStringLiteral("Algunas bases de datos tienen sesiones activas. \n\rNo es posible continuar con el "
-                           "proceso de migración.\n\rCierre estas sesiones antes de reintentar."));
+        Log(TvnxTextosCorrida::SesionesActivasNoContinuar());
         Log(QStringLiteral(" "));
         throw TvnxExceptionValidaInicialSesiones(QString());
     }
@@ -438,21 +434,21 @@ void TvnxConversionRun::ConvertirConfig()
             Anotar(TvnxEstadoBD::Fallida, MensajeProcesoCancelado());
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
-        Anotar(TvnxEstadoBD::Fallida, QStringLiteral("tiene usuarios conectados."));
-        Log(QStringLiteral("La base de datos de Config tiene usuarios conectados, no es posible convertirla: "));
+        Anotar(TvnxEstadoBD::Fallida, TvnxTextosCorrida::MotivoUsuariosConectados());
+        Log(TvnxTextosCorrida::ConfigConUsuarios());
         Log(error.Mensaje());
-        Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
+        Log(TvnxTextosCorrida::SeContinuaConEmpresas());
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionGbak& error) {
         Anotar(TvnxEstadoBD::Fallida, error.Mensaje());
         Log(error.Mensaje());
-        Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
+        Log(TvnxTextosCorrida::SeContinuaConEmpresas());
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionBDNoConvertida& error) {
         // No room for the new file, or its data differs from the original's.
         Anotar(TvnxEstadoBD::Fallida, error.Mensaje());
         Log(error.Mensaje());
-        Log(QStringLiteral("Se continúa con las empresas seleccionadas..."));
+        Log(TvnxTextosCorrida::SeContinuaConEmpresas());
         Log(QStringLiteral(" "));
     }
 }
@@ -502,7 +498,7 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
 {
     const auto fallo = [&ACaller](const QString& AMensaje, const QString& AMotivo = QString()) {
         ACaller.Log(AMensaje);
-        ACaller.Log(QStringLiteral("Se continúa con la siguiente empresa..."));
+        ACaller.Log(TvnxTextosCorrida::SeContinuaConSiguienteEmpresa());
         ACaller.Log(QStringLiteral(" "));
         return TvnxResultadoEmpresa{false, AMotivo.isEmpty() ? MotivoDe(AMensaje) : AMotivo, QString()};
     };
@@ -516,9 +512,8 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
         return convertida ? TvnxResultadoEmpresa{true, QString(), AMotor.AvisoBD()}
                           : TvnxResultadoEmpresa{false, MensajeProcesoCancelado(), QString()};
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
-        ACaller.Log(QStringLiteral("Existen otros usuarios conectados a la empresa de ") + ANombre +
-                    QStringLiteral(", no es posible convertir con otras sesiones activas:") + QStringLiteral("\n\r"));
-        return fallo(error.Mensaje(), QStringLiteral("tiene usuarios conectados."));
+        ACaller.Log(TvnxTextosCorrida::EmpresaConUsuarios(ANombre));
+        return fallo(error.Mensaje(), TvnxTextosCorrida::MotivoUsuariosConectados());
     } catch (const TvnxExceptionGbak& error) {
         return fallo(error.Mensaje());
     } catch (const TvnxExceptionBDNoExiste& error) {
@@ -563,7 +558,7 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
             registro.Aviso = AResultado.Aviso;
         } else {
             // As when it ends a one-at-a-time run: recorded with its error.
-            registro.Motivo = QStringLiteral("Error desconocido.");
+            registro.Motivo = TvnxTextosCorrida::ErrorDesconocido();
             try {
                 std::rethrow_exception(AError);
             } catch (const std::exception& AErrorEmpresa) {
@@ -580,17 +575,10 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
 
 void TvnxConversionRun::EscribirResumen()
 {
-    Log(FProc.GetDelim());
-    Log(QStringLiteral("Resultados del proceso de conversión"));
-    Log(FProc.GetDelim());
-    Log(FFallidas == 0 ? QStringLiteral("El proceso de conversión terminó correctamente.")
-                       : QStringLiteral("El proceso de conversión terminó con algunos errores."));
-    if (FConvertidas == 1)
-        Log(QStringLiteral("Se convirtió correctamente 1 base de datos."));
-    else if (FConvertidas > 1)
-        Log(QStringLiteral("Se convirtieron correctamente %1 bases de datos.").arg(FConvertidas));
-    if (FFallidas == 1)
-        Log(QStringLiteral("No fue posible convertir 1 base de datos."));
-    else if (FFallidas > 1)
-        Log(QStringLiteral("No fue posible convertir %1 bases de datos.").arg(FFallidas));
+    for (const QString& linea : TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloResultados()))
+        Log(linea);
+    Log(TvnxTextosCorrida::FinConversion(FFallidas > 0));
+    for (const QString& cantidad : {TvnxTextosCorrida::Convertidas(FConvertidas), TvnxTextosCorrida::NoConvertidas(FFallidas)})
+        if (!cantidad.isEmpty())
+            Log(cantidad);
 }

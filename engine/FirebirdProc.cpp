@@ -1,6 +1,7 @@
 #include "FirebirdProc.h"
 
 #include "CarpetaTrabajo.h"
+#include "TextosCorrida.h"
 #include "ToolCommand.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ QString TvnxFirebirdProc::GetRutaInstalacionActualFirebird()
     return QString::fromStdString(qm::platform::firebirdInstanceFolder());
 }
 
-QString TvnxFirebirdProc::GetDelim() { return QString(64, QLatin1Char('*')); }
+QString TvnxFirebirdProc::GetDelim() { return TvnxTextosCorrida::Delimitador(); }
 
 void TvnxFirebirdProc::TerminarEjecuciónGbak()
 {

@@ -28,6 +28,7 @@
 #include "FormatoArchivoBD.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
+#include "TextosCorrida.h"
 #include "ToolCommand.h"
 
 #include <QDir>
@@ -336,10 +337,8 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     AsegurarCarpetaRespaldosOFallar(rutasDatos, r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
 
     // 2. Section title.
-    ACaller.Log(GetDelim());
-    ACaller.Log(AEsConfig ? QStringLiteral("Convirtiendo base de datos Config")
-                          : QStringLiteral("Convirtiendo empresa ") + ANombreBD);
-    ACaller.Log(GetDelim());
+    for (const QString& linea : TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloConversion(ANombreBD, AEsConfig)))
+        ACaller.Log(linea);
 
     // 3.
     if (AEsConfig)
@@ -775,9 +774,8 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
 {
     const TvnxRutasDatos::Seguridad r = TvnxRutasDatos(aRutaConexion).RutasBdSeguridad();
 
-    ACaller.Log(GetDelim());
-    ACaller.Log(QStringLiteral("Convirtiendo base de datos de seguridad"));
-    ACaller.Log(GetDelim());
+    for (const QString& linea : TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloConversionSeguridad()))
+        ACaller.Log(linea);
 
     AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
     // Normally there since Config was migrated first; created here too so a

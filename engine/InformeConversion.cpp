@@ -1,7 +1,7 @@
 #include "InformeConversion.h"
 
-#include "FirebirdProc.h"
 #include "RutasDatos.h"
+#include "TextosCorrida.h"
 
 QString TvnxInformeConversion::TextoEstado(TvnxEstadoBD AEstado)
 {
@@ -91,8 +91,7 @@ QString TvnxInformeConversion::MensajeRevisionesFallidas()
 QStringList TvnxInformeConversion::LineasInforme() const
 {
     QStringList lineas;
-    const QString delim = TvnxFirebirdProc::GetDelim();
-    lineas << delim << QStringLiteral("Informe de la conversión") << delim;
+    lineas << TvnxTextosCorrida::Titulo(QStringLiteral("Informe de la conversión"));
     for (const BaseDatos& b : Bases)
         lineas << b.Nombre + QStringLiteral(": ") + TextoEstado(b.Estado) +
                       (b.Motivo.isEmpty() ? QString() : QStringLiteral(": ") + b.Motivo) +

@@ -10,6 +10,7 @@
 #include "FirebirdProcMigracion.h"
 #include "OpcionesCli.h"
 #include "RutasDatos.h"
+#include "TextosCorrida.h"
 #include "ConversionRun.h"
 #include "TrabajadoresRestauracion.h"
 #include "TvnxAppXMLFileStorage.h"
@@ -87,14 +88,14 @@ std::string Lines(const std::vector<std::string>& lines)
 
 std::vector<std::string> Migrated(const std::string& name, bool config = false)
 {
-    return {kDelim,
-            config ? "Convirtiendo base de datos Config" : "Convirtiendo empresa " + name,
-            kDelim,
-            "Respaldando la base de datos " + name + " con la versión actual de Firebird...",
-            "Se respaldó la base de datos " + name + " correctamente.",
-            "Restaurando respaldo de base de datos " + name + " a una base de datos con formato de Firebird 5.0...",
-            "Conversión de base de datos " + name + " exitosa.",
-            " "};
+    const QString n = QString::fromStdString(name);
+    std::vector<std::string> lines;
+    for (const QString& line : TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloConversion(n, config)) +
+                                   QStringList{TvnxTextosCorrida::Respaldando(n), TvnxTextosCorrida::Respaldada(n),
+                                               TvnxTextosCorrida::Restaurando(n), TvnxTextosCorrida::ConversionExitosa(n),
+                                               QStringLiteral(" ")})
+        lines.push_back(line.toStdString());
+    return lines;
 }
 
 // Polls `condition` until it holds or a minute has passed; true when it held.

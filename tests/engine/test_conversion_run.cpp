@@ -9,6 +9,7 @@
 #include "NombreEmpresa.h"
 #include "RecordingCaller.h"
 #include "RunHarness.h"
+#include "TextosCorrida.h"
 
 #include <QFile>
 #include <fstream>
@@ -41,7 +42,7 @@ struct Harness : RunHarness {
 
 QStringList PreCheckOk(const QStringList& companies, bool config = true)
 {
-    QStringList l{kDelim, "Verificando que no haya usuarios conectados", kDelim};
+    QStringList l = TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloVerificacionUsuarios());
     if (config)
         l << "+ Config" << "  La base de datos Config no tiene usuarios conectados, puede ser convertida.";
     for (const QString& c : companies)
@@ -52,19 +53,14 @@ QStringList PreCheckOk(const QStringList& companies, bool config = true)
 
 QStringList Migrated(const QString& name, bool config = false)
 {
-    return {kDelim,
-            config ? QStringLiteral("Convirtiendo base de datos Config") : "Convirtiendo empresa " + name,
-            kDelim,
-            "Respaldando la base de datos " + name + " con la versión actual de Firebird...",
-            "Se respaldó la base de datos " + name + " correctamente.",
-            "Restaurando respaldo de base de datos " + name + " a una base de datos con formato de Firebird 5.0...",
-            "Conversión de base de datos " + name + " exitosa.",
-            " "};
+    return TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloConversion(name, config)) +
+           QStringList{TvnxTextosCorrida::Respaldando(name), TvnxTextosCorrida::Respaldada(name),
+                       TvnxTextosCorrida::Restaurando(name), TvnxTextosCorrida::ConversionExitosa(name), " "};
 }
 
 QStringList Summary(const QStringList& tail)
 {
-    return QStringList{kDelim, "Resultados del proceso de conversión", kDelim} + tail;
+    return TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloResultados()) + tail;
 }
 
 } // namespace

@@ -1,0 +1,103 @@
+#include "TextosCorrida.h"
+
+QStringList TvnxTextosCorrida::Titulo(const QString& ATitulo)
+{
+    return {Delimitador(), ATitulo, Delimitador()};
+}
+
+QString TvnxTextosCorrida::TituloConversion(const QString& ANombreBD, bool AEsConfig)
+{
+    return AEsConfig ? QStringLiteral("Convirtiendo base de datos Config") : QStringLiteral("Convirtiendo empresa ") + ANombreBD;
+}
+
+QString TvnxTextosCorrida::YaConvertidas()
+{
+    return QStringLiteral("Las siguientes bases de datos ya están convertidas a Firebird 5.0 por lo que no es "
+                          "necesario convertirlas:");
+}
+
+QString TvnxTextosCorrida::NoFuePosibleTerminar(const QString& ADetalle)
+{
+    return QStringLiteral("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: \n\r") + ADetalle;
+}
+
+QString TvnxTextosCorrida::SesionesActivasNoContinuar()
+{
+    return QStringLiteral("Algunas bases de datos tienen sesiones activas. \n\rNo es posible continuar con el "
+                          "proceso de migración.\n\rCierre estas sesiones antes de reintentar.");
+}
+
+QString TvnxTextosCorrida::ConfigConUsuarios()
+{
+    return QStringLiteral("La base de datos de Config tiene usuarios conectados, no es posible convertirla: ");
+}
+
+QString TvnxTextosCorrida::EmpresaConUsuarios(const QString& ANombre)
+{
+    return QStringLiteral("Existen otros usuarios conectados a la empresa de ") + ANombre +
+           QStringLiteral(", no es posible convertir con otras sesiones activas:") + QStringLiteral("\n\r");
+}
+
+QString TvnxTextosCorrida::Respaldando(const QString& ANombreBD)
+{
+    return QStringLiteral("Respaldando la base de datos %1 con la versión actual de Firebird...").arg(ANombreBD);
+}
+
+QString TvnxTextosCorrida::Respaldada(const QString& ANombreBD)
+{
+    return QStringLiteral("Se respaldó la base de datos %1 correctamente.").arg(ANombreBD);
+}
+
+QString TvnxTextosCorrida::Restaurando(const QString& ANombreBD)
+{
+    return QStringLiteral("Restaurando respaldo de base de datos %1 a una base de datos con formato de Firebird 5.0...")
+        .arg(ANombreBD);
+}
+
+QString TvnxTextosCorrida::ConversionExitosa(const QString& ANombreBD)
+{
+    return QStringLiteral("Conversión de base de datos %1 exitosa.").arg(ANombreBD);
+}
+
+namespace {
+
+QString ConsulteLog(const QString& ANombreLog)
+{
+    return QStringLiteral("Consulte el archivo '") + ANombreLog +
+           QStringLiteral("' en la carpeta 'log' en la ruta en donde ") +
+           QStringLiteral("está la herramienta de conversión para ver más detalles.");
+}
+
+} // namespace
+
+QString TvnxTextosCorrida::FalloRespaldo(const QString& ANombreLog)
+{
+    return QStringLiteral("Ocurrió un error al respaldar la base de datos. ") + ConsulteLog(ANombreLog);
+}
+
+QString TvnxTextosCorrida::FalloRestauracion(const QString& ANombreLog)
+{
+    return QStringLiteral("Ocurrió un error al restaurar el respaldo. ") + ConsulteLog(ANombreLog);
+}
+
+QString TvnxTextosCorrida::FinConversion(bool AConErrores)
+{
+    return AConErrores ? QStringLiteral("El proceso de conversión terminó con algunos errores.")
+                       : QStringLiteral("El proceso de conversión terminó correctamente.");
+}
+
+QString TvnxTextosCorrida::Convertidas(int ACantidad)
+{
+    if (ACantidad <= 0)
+        return {};
+    return ACantidad == 1 ? QStringLiteral("Se convirtió correctamente 1 base de datos.")
+                          : QStringLiteral("Se convirtieron correctamente %1 bases de datos.").arg(ACantidad);
+}
+
+QString TvnxTextosCorrida::NoConvertidas(int ACantidad)
+{
+    if (ACantidad <= 0)
+        return {};
+    return ACantidad == 1 ? QStringLiteral("No fue posible convertir 1 base de datos.")
+                          : QStringLiteral("No fue posible convertir %1 bases de datos.").arg(ACantidad);
+}

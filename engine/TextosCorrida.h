@@ -1,0 +1,51 @@
+#pragma once
+// The lines a conversion run writes to its log, each built here once: the
+// run, the migration steps and the tests that expect them all take them from
+// these functions, so a text is never spelled twice.
+#include <QString>
+#include <QStringList>
+
+class TvnxTextosCorrida {
+public:
+    // The line of 64 asterisks around a section's title.
+    static QString Delimitador() { return QString(64, QLatin1Char('*')); }
+    // A section heading: the title between two delimiter lines.
+    static QStringList Titulo(const QString& ATitulo);
+    static QString TituloVerificacionUsuarios() { return QStringLiteral("Verificando que no haya usuarios conectados"); }
+    static QString TituloResultados() { return QStringLiteral("Resultados del proceso de conversión"); }
+    // "Convirtiendo base de datos Config" or "Convirtiendo empresa NAME".
+    static QString TituloConversion(const QString& ANombreBD, bool AEsConfig);
+    static QString TituloConversionSeguridad() { return QStringLiteral("Convirtiendo base de datos de seguridad"); }
+
+    // The company list: the heading of the databases converted already.
+    static QString YaConvertidas();
+    // The first Cancel (or Ctrl+C) of a run.
+    static QString Cancelando() { return QStringLiteral("Cancelando el proceso de conversión, espere por favor..."); }
+    // An unexpected error ended the run; ADetalle says which.
+    static QString NoFuePosibleTerminar(const QString& ADetalle);
+    static QString ErrorDesconocido() { return QStringLiteral("Error desconocido."); }
+    // The attachment check found someone attached: the run does not start.
+    static QString SesionesActivasNoContinuar();
+
+    // Config or a company could not be converted; the run goes on.
+    static QString ConfigConUsuarios();
+    static QString EmpresaConUsuarios(const QString& ANombre);
+    static QString MotivoUsuariosConectados() { return QStringLiteral("tiene usuarios conectados."); }
+    static QString SeContinuaConEmpresas() { return QStringLiteral("Se continúa con las empresas seleccionadas..."); }
+    static QString SeContinuaConSiguienteEmpresa() { return QStringLiteral("Se continúa con la siguiente empresa..."); }
+
+    // One database's backup and restore.
+    static QString Respaldando(const QString& ANombreBD);
+    static QString Respaldada(const QString& ANombreBD);
+    static QString Restaurando(const QString& ANombreBD);
+    static QString ConversionExitosa(const QString& ANombreBD);
+    // gbak failed; ANombreLog is its log file in the log folder.
+    static QString FalloRespaldo(const QString& ANombreLog);
+    static QString FalloRestauracion(const QString& ANombreLog);
+
+    // The results section: the outcome, then how many were converted and how
+    // many failed (no line for none).
+    static QString FinConversion(bool AConErrores);
+    static QString Convertidas(int ACantidad);
+    static QString NoConvertidas(int ACantidad);
+};
