@@ -23,6 +23,7 @@
 #include <QJsonObject>
 #include <csignal>
 #include <map>
+#include <regex>
 #include <set>
 #include <fstream>
 #include <functional>
@@ -487,6 +488,36 @@ TEST(QuillmastCli, ShowsTheProgressOfEachBackupAndRestoreOnATerminal)
     EXPECT_NE(session.find("\r\033[KProgreso: 1 de 1 Config: Respaldando... 0:01"), std::string::npos) << session;
     EXPECT_NE(session.find("\r\033[KProgreso: 1 de 1 Config: Restaurando... 0:00"), std::string::npos) << session;
     EXPECT_NE(session.find("Se convirtió correctamente 1 base de datos."), std::string::npos) << session;
+}
+
+// Companies side by side: the progress line names every one under way with
+// its own time, not only the last one started.
+TEST(QuillmastCli, TheProgressLineNamesEveryCompanyConvertedSideBySide)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa", "Beta"});
+    f.createCompany("Alfa");
+    f.createCompany("Beta");
+    Cli cli(f);
+    // Each company's restore goes on once the terminal showed both under way
+    // (Config's goes on at once); after a minute it goes on anyway and the
+    // test fails below.
+    const std::string both = "(Alfa [0-9]+:[0-9]{2}, Beta|Beta [0-9]+:[0-9]{2}, Alfa) [0-9]+:[0-9]{2} · total";
+    f.replaceTool("Firebird5", "gbak",
+                  "case \"$*\" in *Config*) ;; *) for i in $(seq 3000); do grep -Eq '" + both + "' '" +
+                      cli.outputFile() + "' && break; sleep 0.02; done;; esac\nexec '" +
+                      FirebirdWorkingFolder::firebird5Tool("gbak") + "' \"$@\"");
+    auto spec = cli.spec({});
+    std::string command = std::string(QUILLMAST_CLI_PATH);
+    for (const std::string& arg : cli.with({"--paralelo", "2"}))
+        command += " '" + arg + "'";
+    spec.program = qm::platform::findInPath("script");
+    ASSERT_FALSE(spec.program.empty()) << "script (util-linux) is missing";
+    spec.args = {"-q", "-e", "-c", command, "/dev/null"};
+    ASSERT_EQ(qm::platform::runHidden(spec), 0) << ConversionFolder::readFile(cli.outputFile());
+    const std::string session = ConversionFolder::readFile(cli.outputFile());
+    EXPECT_TRUE(std::regex_search(session, std::regex("Progreso: [^\r]*" + both))) << session;
+    EXPECT_NE(session.find("Se convirtieron correctamente 3 bases de datos."), std::string::npos) << session;
 }
 
 namespace {
