@@ -13,6 +13,7 @@
 
 #include "MemTable.h"
 #include "PasswordSeguridad.h"
+#include "SmallFileSystem.h"
 #include "TxmlRegistry.h"
 
 #include <QAbstractItemView>
@@ -209,6 +210,46 @@ TEST(TQuillmastFrm, AFailedCheckBeforeTheRunStopsItWithItsReasonAndWritesNothing
     EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
     Captura(*c.frm, QStringLiteral("conversion-revision-fallida"));
+}
+
+// The data folder on a nearly full file system: the window's checks name the
+// free space missing for the largest database and the run writes nothing.
+TEST(TQuillmastFrm, ANearlyFullFileSystemStopsTheRunWithTheSpaceItLacks)
+{
+    Conversion c;
+    const std::string small = c.f.root() + "/pequeno";
+    SmallFileSystem fs(small);
+    const std::string data = small + "/datos";
+    std::filesystem::create_directories(data + "/System");
+    const auto create = [&](const std::string& file, const std::string& sql) {
+        c.f.runIsql("CREATE DATABASE '" + ConversionFolder::serverPath(data + "/" + file) +
+                    "' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n" + sql + "\nCOMMIT;\n");
+    };
+    create("System/Config.fdb", "CREATE TABLE EMPRESAS (NOMBRE_CORTO VARCHAR(50) NOT NULL PRIMARY KEY);\nCOMMIT;\n"
+                                "INSERT INTO EMPRESAS VALUES ('Grande');\n");
+    create("Grande.fdb", ConversionFolder::defaultSchema() + "CREATE TABLE RELLENO (T VARCHAR(4000));\nCOMMIT;\nSET TERM ^ ;\nEXECUTE BLOCK AS "
+                         "DECLARE I INTEGER = 0; BEGIN WHILE (I < 300) DO BEGIN INSERT INTO RELLENO VALUES "
+                         "(RPAD('', 4000, 'x')); I = I + 1; END END^\nSET TERM ; ^\n");
+    const auto size = std::filesystem::file_size(data + "/Grande.fdb");
+    fs.leaveFree(size + size / 2);
+
+    c.frm = std::make_unique<TQuillmastFrm>();
+    c.frm->TerminarAplicacion = [&c] { ++c.terminaciones; };
+    c.frm->RecibirAcceso(q(data + "/"), ConversionFolder::servidor(), q(testenv::fbUser()), q(testenv::fbPassword()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.frm.get()));
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+    const QStringList log = LineasLog(*c.frm);
+    EXPECT_EQ(log.filter("Espacio libre en la carpeta de datos " + q(data) + "/ ... hay ").size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter("(para " + q(data) + "/Grande.fdb, la base de datos más grande).").size(), 1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), "No se puede convertir: corrija lo indicado en las revisiones.");
+    EXPECT_FALSE(log.contains("Verificando que no haya usuarios conectados"));
+    EXPECT_FALSE(std::filesystem::exists(data + "/Respaldos"));
+    EXPECT_EQ(ConversionFolder::odsOf(data + "/Grande.fdb"), std::make_pair(12, 0));
+    EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
+    Captura(*c.frm, QStringLiteral("conversion-sin-espacio"));
 }
 
 TEST(TQuillmastFrm, CountersAndTitleImageFollowTheSelection)
@@ -459,6 +500,52 @@ TEST(TQuillmastFrm, ClosingDuringARunAsksStopsAfterTheStepAndShowsEveryDatabase)
     EXPECT_FALSE(log.join('\n').contains("Validando estructura")) << log.join('\n').toStdString();
     EXPECT_TRUE(c.f.exists("Respaldos/System/Config_MIGRACION.fbk"));
     EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Norte.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(c.terminaciones, 0);
+}
+
+// Closed while Config's restore runs: the restore is not cut off (no failed
+// tool, no structure check that reads like damage), the run stops after it,
+// and the summary says what each file is.
+TEST(TQuillmastFrm, ClosingDuringARestoreWaitsForItAndShowsEveryDatabase)
+{
+    Conversion c;
+    c.f.createConfig({"Norte"});
+    c.f.createCompany("Norte");
+    c.Abrir();
+    c.frm->ConfirmarCierre = [] { return true; };
+    QStringList resumen;
+    c.frm->MostrarResumenFinal = [&](const QStringList& ALineas) { resumen = ALineas; };
+    // The restore goes on only once the window has been closed (a minute at most).
+    const std::string seguir = c.f.root() + "/gbak-sigue";
+    c.f.replaceTool("Firebird5", "gbak",
+                    "for i in $(seq 3000); do [ -e '" + seguir + "' ] && break; sleep 0.02; done\nexec '" +
+                        FirebirdWorkingFolder::firebird5Tool("gbak") + "' \"$@\"");
+    bool esperoLaRestauracion = false;
+    Vigilante cerrar([&] {
+        if (c.frm->pnlTextoAvance->text() != "Restaurando...")
+            return false;
+        c.frm->close();
+        esperoLaRestauracion = c.frm->isVisible();
+        std::ofstream(seguir).put('\n');
+        return true;
+    });
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+    ASSERT_TRUE(cerrar.Hecho()) << LineasLog(*c.frm).join('\n').toStdString();
+    EXPECT_TRUE(esperoLaRestauracion) << "the window waits for the restore";
+    EXPECT_FALSE(c.frm->isVisible());
+    const QStringList log = LineasLog(*c.frm);
+    EXPECT_FALSE(log.join('\n').contains("Ocurrió un error")) << log.join('\n').toStdString();
+    EXPECT_FALSE(log.join('\n').contains("Validando estructura")) << log.join('\n').toStdString();
+    // The restore was Config's last step but the swap: Config is converted,
+    // and the run stopped before the company.
+    EXPECT_EQ(resumen, (QStringList{"Se canceló la conversión. Así quedó cada base de datos:", "Config: convertida",
+                                    "Norte: no se intentó",
+                                    "Bases de datos originales archivadas en: " + c.Texto("ArchivarBDAnterior"),
+                                    "Respaldos en: " + c.Texto("Respaldos")}));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(13, 1));
+    EXPECT_TRUE(c.f.exists("ArchivarBDAnterior/System/Config.fdb"));
     EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Norte.fdb")), std::make_pair(12, 0));
     EXPECT_EQ(c.terminaciones, 0);
 }
