@@ -126,10 +126,10 @@ bool Existe(const QString& ARuta) { return QFileInfo::exists(ARuta); }
 // TvnxExceptionOperacionesArchivo with AMensaje when it cannot.
 // Another company's conversion may create the same folder at the same moment:
 // a folder that is there afterwards is what counts.
-void AsegurarCarpeta(const QString& ARuta, const char* AMensaje)
+void AsegurarCarpeta(const QString& ARuta, const QString& AMensaje)
 {
     if (!EsCarpeta(ARuta) && !QDir().mkdir(ARuta) && !EsCarpeta(ARuta))
-        throw TvnxExceptionOperacionesArchivo(QString::fromUtf8(AMensaje));
+        throw TvnxExceptionOperacionesArchivo(AMensaje);
 }
 
 // What lies at ARuta, never following a link there.
@@ -160,10 +160,7 @@ void QuitarRestoDeTrabajo(IvnxFirebirdProcCaller& ACaller, const QString& ARuta,
     if (Entrada(ARuta).kind == qm::platform::EntryKind::Missing)
         return;
     if (!QuitarRestoPropio(ARuta))
-        throw TvnxExceptionBDNoConvertida(
-            QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes "
-                           "de convertir esta base de datos.")
-                .arg(ARuta, ANombre));
+        throw TvnxExceptionBDNoConvertida(TvnxTextosCorrida::ArchivoAnteriorExiste(ARuta, ANombre));
     ACaller.Log(QStringLiteral("Se eliminó %1 '%2' que dejó una conversión interrumpida de %3 en la carpeta de "
                                "trabajo; la base de datos original no se había modificado y se convierte de nuevo.")
                     .arg(AEsDiario ? QStringLiteral("el diario sin terminar") : QStringLiteral("el archivo"), ARuta,
@@ -174,10 +171,10 @@ QString Carpeta(const QString& ARuta) { return QFileInfo(ARuta).absolutePath(); 
 
 // Like AsegurarCarpeta for a folder of backups: the server's account's and
 // nobody else's (AsegurarCarpetaRespaldos).
-void AsegurarCarpetaRespaldosOFallar(const TvnxRutasDatos& ARutas, const QString& ARuta, const char* AMensaje)
+void AsegurarCarpetaRespaldosOFallar(const TvnxRutasDatos& ARutas, const QString& ARuta, const QString& AMensaje)
 {
     if (!AsegurarCarpetaRespaldos(ARuta, ARutas.Config()))
-        throw TvnxExceptionOperacionesArchivo(QString::fromUtf8(AMensaje));
+        throw TvnxExceptionOperacionesArchivo(AMensaje);
 }
 
 // A backup or the new security database: readable by its owner only (POSIX
@@ -331,10 +328,10 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     const TvnxRutasDatos::Migracion& r = e.Rutas;
 
     // 1. Folders every migration needs.
-    AsegurarCarpeta(r.CarpetaArchivo,
-                    "Ocurrió un error al crear la carpeta en donde se van a respaldar las bases de datos anteriores.");
-    AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
-    AsegurarCarpetaRespaldosOFallar(rutasDatos, r.CarpetaRespaldos, "Ocurrió un error al crear la carpeta de Respaldos.");
+    AsegurarCarpeta(r.CarpetaArchivo, QStringLiteral("Ocurrió un error al crear la carpeta en donde se van a respaldar "
+                                                     "las bases de datos anteriores."));
+    AsegurarCarpeta(LogPath, TvnxTextosCorrida::ErrorCarpetaLogs());
+    AsegurarCarpetaRespaldosOFallar(rutasDatos, r.CarpetaRespaldos, TvnxTextosCorrida::ErrorCarpetaRespaldos());
 
     // 2. Section title.
     for (const QString& linea : TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloConversion(ANombreBD, AEsConfig)))
@@ -343,7 +340,8 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     // 3.
     if (AEsConfig)
         AsegurarCarpetaRespaldosOFallar(rutasDatos, r.CarpetaRespaldosBD,
-                        "Ocurrió un error al crear la carpeta en donde se va a respaldar la base de datos de Config.");
+                                        QStringLiteral("Ocurrió un error al crear la carpeta en donde se va a respaldar "
+                                                       "la base de datos de Config."));
 
     // 4.
     if (GetTamanoBD(r.RutaBD) > TamanoBDGrande)
@@ -364,7 +362,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 
         // 6. An earlier backup of this database is kept, not overwritten.
         ConservarAnterior(ACaller, r.RutaRespaldo);
-        ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
+        ACaller.MostrarAnimacionAvance(TvnxTextosCorrida::AvanceRespaldando());
         RespaldarBD(ACaller, r.RutaBD, r.RutaRespaldo, ANombreBD, ADBPass, AServer);
         HacerPrivado(r.RutaRespaldo);
         ACaller.OcultarAnimacionAvance();
@@ -466,11 +464,8 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
     // The restore writes a new file: nothing may be in its place, not even a
     // link the tool would follow.
     if (Entrada(r.RutaNueva).kind != qm::platform::EntryKind::Missing)
-        throw TvnxExceptionBDNoConvertida(
-            QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes de "
-                           "convertir esta base de datos.")
-                .arg(r.RutaNueva, e.Nombre));
-    ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
+        throw TvnxExceptionBDNoConvertida(TvnxTextosCorrida::ArchivoAnteriorExiste(r.RutaNueva, e.Nombre));
+    ACaller.MostrarAnimacionAvance(TvnxTextosCorrida::AvanceRestaurando());
     e.NuevaCreada = true;
     // The original's counts are read through the Firebird 3.0 server while the
     // Firebird 5.0 restore writes the new file: nothing can change the
@@ -579,8 +574,8 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
 {
     const TvnxRutasDatos::Migracion& r = e.Rutas;
     // 11-13. An archived copy of an earlier conversion is kept, not deleted.
-    AsegurarCarpeta(r.CarpetaArchivoBD,
-                    "Ocurrió un error al crear la carpeta en donde se va a archivar la base de datos anterior.");
+    AsegurarCarpeta(r.CarpetaArchivoBD, QStringLiteral("Ocurrió un error al crear la carpeta en donde se va a "
+                                                       "archivar la base de datos anterior."));
     CrearLeame(r.RutaLeame);
     ConservarAnterior(ACaller, r.RutaArchivada);
 
@@ -610,8 +605,7 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
     e.Archivada = true;
     qm::engine::PuntoDeFalla("between-renames");
     if (qm::engine::FallaEnPunto("final-rename") || !Renombrar(r.RutaNueva, r.RutaBD))
-        throw TvnxExceptionOperacionesArchivo(
-            QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
+        throw TvnxExceptionOperacionesArchivo(TvnxTextosCorrida::ErrorRenombrarNueva());
     e.Intercambiada = true;
     qm::engine::PuntoDeFalla("after-final-rename");
     DarDuenoDeOriginal(ACaller, e.Nombre, r.RutaArchivada, r.RutaBD);
@@ -777,14 +771,14 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     for (const QString& linea : TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloConversionSeguridad()))
         ACaller.Log(linea);
 
-    AsegurarCarpeta(LogPath, "Ocurrió un error al crear la carpeta de logs.");
+    AsegurarCarpeta(LogPath, TvnxTextosCorrida::ErrorCarpetaLogs());
     // Normally there since Config was migrated first; created here too so a
     // data folder whose Config was converted elsewhere still works.
     AsegurarCarpetaRespaldosOFallar(TvnxRutasDatos(aRutaConexion), r.CarpetaRespaldos,
-                                    "Ocurrió un error al crear la carpeta de Respaldos.");
+                                    TvnxTextosCorrida::ErrorCarpetaRespaldos());
 
     ConservarAnterior(ACaller, r.RutaRespaldo);
-    ACaller.MostrarAnimacionAvance(QStringLiteral("Respaldando..."));
+    ACaller.MostrarAnimacionAvance(TvnxTextosCorrida::AvanceRespaldando());
     RespaldarBD(ACaller, aRutaDb, r.RutaRespaldo, QStringLiteral("security3.fdb"), PasswordBDSeguridad());
     HacerPrivado(r.RutaRespaldo);
     ACaller.OcultarAnimacionAvance();
@@ -799,7 +793,7 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     // proven and security3.fdb itself is never moved: it is not kept.
     QuitarRestoDeTrabajo(ACaller, r.RutaRestaurada, QStringLiteral("la base de datos de seguridad"), false);
 
-    ACaller.MostrarAnimacionAvance(QStringLiteral("Restaurando..."));
+    ACaller.MostrarAnimacionAvance(TvnxTextosCorrida::AvanceRestaurando());
     try {
         RestaurarBD(ACaller, r.RutaRespaldo, QStringLiteral("security5.fdb"), r.RutaRestaurada);
         HacerPrivado(r.RutaRestaurada);
@@ -811,8 +805,7 @@ bool TvnxFirebirdProcMigracion::MigrarBDSeguridad(IvnxFirebirdProcCaller& ACalle
     // An earlier security5.fdb is kept beside the new one.
     ConservarAnterior(ACaller, r.RutaNueva);
     if (!qm::platform::flushToDisk(r.RutaRestaurada.toStdString()) || !Renombrar(r.RutaRestaurada, r.RutaNueva))
-        throw TvnxExceptionOperacionesArchivo(
-            QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1."));
+        throw TvnxExceptionOperacionesArchivo(TvnxTextosCorrida::ErrorRenombrarNueva());
     qm::engine::PuntoDeFalla("security-renamed");
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "ArchivosTexto.h"
 #include "BDSeguridad.h"
+#include "TextosCorrida.h"
 #include "ToolCommand.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@ void TvnxFirebirdProcMigracion::VerificarBDSeguridad(IvnxFirebirdProcCaller& ACa
     if (!QFileInfo(aRutaDb).isFile())
         throw TvnxExceptionBDNoExiste(MensajeRutaBDSeguridadIncorrecta());
     if (!QFileInfo(LogPath).isDir() && !QDir().mkdir(LogPath))
-        throw TvnxExceptionOperacionesArchivo(QStringLiteral("Ocurrió un error al crear la carpeta de logs."));
+        throw TvnxExceptionOperacionesArchivo(TvnxTextosCorrida::ErrorCarpetaLogs());
 
     // The backup hands the Firebird 3.0 gbak the plain path without the
     // service manager; the Firebird 3.0 isql with the same path, user and

@@ -38,6 +38,13 @@ QString TvnxTextosCorrida::EmpresaConUsuarios(const QString& ANombre)
            QStringLiteral(", no es posible convertir con otras sesiones activas:") + QStringLiteral("\n\r");
 }
 
+QString TvnxTextosCorrida::ArchivoAnteriorExiste(const QString& ARuta, const QString& ANombre)
+{
+    return QStringLiteral("Ya existe el archivo '%1' de una conversión anterior de %2; revíselo y retírelo antes de "
+                          "convertir esta base de datos.")
+        .arg(ARuta, ANombre);
+}
+
 QString TvnxTextosCorrida::Respaldando(const QString& ANombreBD)
 {
     return QStringLiteral("Respaldando la base de datos %1 con la versión actual de Firebird...").arg(ANombreBD);

@@ -34,6 +34,20 @@ public:
     static QString SeContinuaConEmpresas() { return QStringLiteral("Se continúa con las empresas seleccionadas..."); }
     static QString SeContinuaConSiguienteEmpresa() { return QStringLiteral("Se continúa con la siguiente empresa..."); }
 
+    // The step under way, beside the progress animation.
+    static QString AvanceRespaldando() { return QStringLiteral("Respaldando..."); }
+    static QString AvanceRestaurando() { return QStringLiteral("Restaurando..."); }
+    // A folder every migration needs could not be created.
+    static QString ErrorCarpetaLogs() { return QStringLiteral("Ocurrió un error al crear la carpeta de logs."); }
+    static QString ErrorCarpetaRespaldos() { return QStringLiteral("Ocurrió un error al crear la carpeta de Respaldos."); }
+    // The restored file could not take the database's place.
+    static QString ErrorRenombrarNueva()
+    {
+        return QStringLiteral("Ocurrió un error al renombrar el la base de datos con formato ODS 13.1.");
+    }
+    // Something not left by this program lies where a conversion of ANombre writes ARuta.
+    static QString ArchivoAnteriorExiste(const QString& ARuta, const QString& ANombre);
+
     // One database's backup and restore.
     static QString Respaldando(const QString& ANombreBD);
     static QString Respaldada(const QString& ANombreBD);
