@@ -245,6 +245,13 @@ std::optional<int> ComandoCarpetaDatos::SeleccionarEmpresas()
     return std::nullopt;
 }
 
+std::optional<int> ComandoCarpetaDatos::AbrirYPlanear(TvnxPlanConversion& APlan)
+{
+    if (const auto codigo = Abrir())
+        return codigo;
+    return Planear(APlan);
+}
+
 std::optional<int> ComandoCarpetaDatos::Planear(TvnxPlanConversion& APlan)
 {
     if (const auto codigo = SeleccionarEmpresas())

@@ -34,6 +34,8 @@ protected:
     // go on with APlan, else the exit code of an end already reported
     // (nothing pending ends correctly).
     std::optional<int> Planear(TvnxPlanConversion& APlan);
+    // Abrir, then Planear.
+    std::optional<int> AbrirYPlanear(TvnxPlanConversion& APlan);
 
     // Ends with ACodigo, writing the JSON document when asked for.
     int Terminar(int ACodigo);

@@ -17,9 +17,7 @@ ComandoConvertir::ComandoConvertir(const OpcionesCli& AOpciones)
 int ComandoConvertir::Ejecutar()
 {
     TvnxPlanConversion plan;
-    if (const auto codigo = Abrir())
-        return *codigo;
-    if (const auto codigo = Planear(plan))
+    if (const auto codigo = AbrirYPlanear(plan))
         return *codigo;
     return Convertir(plan);
 }

@@ -19,9 +19,7 @@ void ComandoVerificar::AnotarRevision(const QString& ADescripcion, const QString
 int ComandoVerificar::Ejecutar()
 {
     TvnxPlanConversion plan;
-    if (const auto codigo = Abrir())
-        return *codigo;
-    if (const auto codigo = Planear(plan))
+    if (const auto codigo = AbrirYPlanear(plan))
         return *codigo;
 
     TvnxConversionRun verificacion(FProc, FConsola, FTabla, FDatos);

@@ -75,6 +75,23 @@ public:
         return args;
     }
     std::string outputFile() const { return folder_.root() + "/cli-output.txt"; }
+    // Runs the program on a terminal of its own, which script(1) gives it:
+    // the whole session, progress line included, is the output.
+    Result runOnATerminal(const std::vector<std::string>& args) const
+    {
+        auto s = spec({});
+        std::string command = std::string(QUILLMAST_CLI_PATH);
+        for (const std::string& arg : args)
+            command += " '" + arg + "'";
+        s.program = qm::platform::findInPath("script");
+        if (s.program.empty())
+            throw std::runtime_error("script (util-linux) is missing");
+        s.args = {"-q", "-e", "-c", command, "/dev/null"};
+        Result r;
+        r.exitCode = qm::platform::runHidden(s);
+        r.output = ConversionFolder::readFile(outputFile());
+        return r;
+    }
 
 private:
     const ConversionFolder& folder_;
@@ -475,16 +492,9 @@ TEST(QuillmastCli, ShowsTheProgressOfEachBackupAndRestoreOnATerminal)
                   "[ \"$1\" = -z ] && exec " + qm::platform::findInPath("gbak") +
                       " -z\nfor i in $(seq 3000); do grep -q 'Respaldando... 0:01' '" + cli.outputFile() +
                       "' && break; sleep 0.02; done\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
-    // script(1) gives the program a terminal; the session is written to its output.
-    auto spec = cli.spec({});
-    std::string command = std::string(QUILLMAST_CLI_PATH);
-    for (const std::string& arg : cli.base())
-        command += " '" + arg + "'";
-    spec.program = qm::platform::findInPath("script");
-    ASSERT_FALSE(spec.program.empty()) << "script (util-linux) is missing";
-    spec.args = {"-q", "-e", "-c", command, "/dev/null"};
-    ASSERT_EQ(qm::platform::runHidden(spec), 0) << ConversionFolder::readFile(cli.outputFile());
-    const std::string session = ConversionFolder::readFile(cli.outputFile());
+    const Result r = cli.runOnATerminal(cli.base());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string& session = r.output;
     EXPECT_NE(session.find("\r\033[KProgreso: 1 de 1 Config: Respaldando... 0:00"), std::string::npos) << session;
     EXPECT_NE(session.find("\r\033[KProgreso: 1 de 1 Config: Respaldando... 0:01"), std::string::npos) << session;
     EXPECT_NE(session.find("\r\033[KProgreso: 1 de 1 Config: Restaurando... 0:00"), std::string::npos) << session;
@@ -508,15 +518,9 @@ TEST(QuillmastCli, TheProgressLineNamesEveryCompanyConvertedSideBySide)
                   "case \"$*\" in *Config*) ;; *) for i in $(seq 3000); do grep -Eq '" + both + "' '" +
                       cli.outputFile() + "' && break; sleep 0.02; done;; esac\nexec '" +
                       FirebirdWorkingFolder::firebird5Tool("gbak") + "' \"$@\"");
-    auto spec = cli.spec({});
-    std::string command = std::string(QUILLMAST_CLI_PATH);
-    for (const std::string& arg : cli.with({"--paralelo", "2"}))
-        command += " '" + arg + "'";
-    spec.program = qm::platform::findInPath("script");
-    ASSERT_FALSE(spec.program.empty()) << "script (util-linux) is missing";
-    spec.args = {"-q", "-e", "-c", command, "/dev/null"};
-    ASSERT_EQ(qm::platform::runHidden(spec), 0) << ConversionFolder::readFile(cli.outputFile());
-    const std::string session = ConversionFolder::readFile(cli.outputFile());
+    const Result r = cli.runOnATerminal(cli.with({"--paralelo", "2"}));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string& session = r.output;
     EXPECT_TRUE(std::regex_search(session, std::regex("Progreso: [^\r]*" + both))) << session;
     EXPECT_NE(session.find("Se convirtieron correctamente 3 bases de datos."), std::string::npos) << session;
 }
