@@ -116,7 +116,7 @@ QString TvnxConversionRun::RutaConfig() const { return TvnxRutasDatos(FDatos.Rut
 
 void TvnxConversionRun::IniciarBD(const QString& ANombre, const QString& ARuta, bool AEsSeguridad)
 {
-    FEnCurso = TvnxResultadoBD{ANombre, ARuta, TvnxEstadoBD::NoIntentada, QString(), AEsSeguridad};
+    FEnCurso = TvnxResultadoBD{ANombre, ARuta, TvnxEstadoBD::NoIntentada, QString(), AEsSeguridad, QString()};
     if (AlIniciarBD)
         AlIniciarBD(ANombre);
 }
@@ -150,10 +150,10 @@ QList<TvnxResultadoBD> TvnxConversionRun::ResultadosHastaAhora(const QString& AM
     QList<TvnxResultadoBD> resultados = FResultados;
     if (FEnCurso)
         resultados << TvnxResultadoBD{FEnCurso->Nombre, FEnCurso->Ruta, TvnxEstadoBD::Fallida, AMotivo,
-                                      FEnCurso->EsSeguridad};
+                                      FEnCurso->EsSeguridad, QString()};
     const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
     for (const QString& nombre : FEnParalelo)
-        resultados << TvnxResultadoBD{nombre, rutas.Empresa(nombre), TvnxEstadoBD::Fallida, AMotivo, false};
+        resultados << TvnxResultadoBD{nombre, rutas.Empresa(nombre), TvnxEstadoBD::Fallida, AMotivo, false, QString()};
     return resultados;
 }
 
@@ -382,7 +382,7 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
                 Log(QStringLiteral("  ") + error.Mensaje());
             } catch (const TEmpresaYaConvertida&) {
                 FYaConvertidas << nombre;
-                Registrar({nombre, rutas.Empresa(nombre), TvnxEstadoBD::YaConvertida, QString(), false});
+                Registrar({nombre, rutas.Empresa(nombre), TvnxEstadoBD::YaConvertida, QString(), false, QString()});
                 Log(QStringLiteral("  La empresa ") + nombre +
                     QStringLiteral(" ya tiene el formato de Firebird 5.0; no se vuelve a convertir."));
             }
@@ -419,7 +419,7 @@ void TvnxConversionRun::ConvertirConfig()
                                               : FProc.EsODSObjetivo(*this, RutaConfig(), FProc.NombreConfig(), true);
     if (convertida) {
         // Converted since the list was shown (the front end planned it): said so, not left unmentioned.
-        Registrar({FProc.NombreConfig(), RutaConfig(), TvnxEstadoBD::YaConvertida, QString(), false});
+        Registrar({FProc.NombreConfig(), RutaConfig(), TvnxEstadoBD::YaConvertida, QString(), false, QString()});
         return;
     }
     // Its results go by the name the lists gave it (a company may be named
@@ -551,7 +551,7 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
                                              std::exception_ptr AError) {
         const QString nombre = ANombres[AIndice];
         TvnxResultadoBD registro{nombre, TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre), TvnxEstadoBD::Fallida,
-                                 QString(), false};
+                                 QString(), false, QString()};
         if (!AError) {
             registro.Estado = AResultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida;
             registro.Motivo = AResultado.Motivo;
@@ -578,7 +578,8 @@ void TvnxConversionRun::EscribirResumen()
     for (const QString& linea : TvnxTextosCorrida::Titulo(TvnxTextosCorrida::TituloResultados()))
         Log(linea);
     Log(TvnxTextosCorrida::FinConversion(FFallidas > 0));
-    for (const QString& cantidad : {TvnxTextosCorrida::Convertidas(FConvertidas), TvnxTextosCorrida::NoConvertidas(FFallidas)})
+    for (const QString& cantidad :
+         {TvnxTextosCorrida::Convertidas(FConvertidas), TvnxTextosCorrida::NoConvertidas(FFallidas)})
         if (!cantidad.isEmpty())
             Log(cantidad);
 }

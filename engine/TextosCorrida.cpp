@@ -7,7 +7,8 @@ QStringList TvnxTextosCorrida::Titulo(const QString& ATitulo)
 
 QString TvnxTextosCorrida::TituloConversion(const QString& ANombreBD, bool AEsConfig)
 {
-    return AEsConfig ? QStringLiteral("Convirtiendo base de datos Config") : QStringLiteral("Convirtiendo empresa ") + ANombreBD;
+    return AEsConfig ? QStringLiteral("Convirtiendo base de datos Config")
+                     : QStringLiteral("Convirtiendo empresa ") + ANombreBD;
 }
 
 QString TvnxTextosCorrida::YaConvertidas()
