@@ -10,6 +10,7 @@
 #include "PlanificadorEmpresas.h"
 #include "RutasDatos.h"
 #include "TextosCorrida.h"
+#include "TextosRevision.h"
 #include "ToolCommand.h"
 #include "TrabajadoresRestauracion.h"
 
@@ -200,10 +201,8 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
     FEnCurso.reset();
     FEnParalelo.clear();
     FMensajeError.clear();
-    FRevisionSesiones = TvnxRevision{FDatos.ConvertirBdSeguridad
-                                          ? QStringLiteral("Usuarios conectados y base de datos de seguridad")
-                                          : QStringLiteral("Usuarios conectados"),
-                                      QString(), QString()};
+    FRevisionSesiones = TvnxRevision{TvnxTextosRevision::UsuariosConectados(FDatos.ConvertirBdSeguridad), QString(),
+                                     QString()};
     TvnxResultadoConversion resultado = TvnxResultadoConversion::Interrumpida;
     try {
         // Held until the run ends, whatever way it ends. A check changes

@@ -1,5 +1,6 @@
 #include "VerificacionPrevia.h"
 
+#include "TextosRevision.h"
 #include "TrabajadoresRestauracion.h"
 
 #include "ArchivosMigracion.h"
@@ -69,9 +70,7 @@ QString TvnxVerificacionPrevia::VersionHerramienta(const QString& ARutaHerramien
 TvnxRevision TvnxVerificacionPrevia::RevisarHerramientas(const QString& ACarpeta, int AVersionMayor)
 {
     TvnxRevision revision;
-    revision.Descripcion = QStringLiteral("Herramientas de Firebird %1.0 (gbak, gstat, isql) en %2")
-                               .arg(AVersionMayor)
-                               .arg(Nativa(ACarpeta));
+    revision.Descripcion = TvnxTextosRevision::Herramientas(AVersionMayor, ACarpeta);
     if (!QFileInfo(ACarpeta).isDir()) {
         revision.Motivo = QStringLiteral("no existe la carpeta %1.").arg(Nativa(ACarpeta));
         return revision;
@@ -115,8 +114,7 @@ QString CarpetaRespaldos(const QString& ARutaDirDatos)
 TvnxRevision RevisionEscrituraServidor(const QString& ARutaDirDatos)
 {
     TvnxRevision revision;
-    revision.Descripcion = QStringLiteral("Escritura del servidor de Firebird en la carpeta de respaldos %1")
-                               .arg(Nativa(CarpetaRespaldos(ARutaDirDatos)));
+    revision.Descripcion = TvnxTextosRevision::EscrituraServidor(CarpetaRespaldos(ARutaDirDatos));
     return revision;
 }
 
@@ -179,7 +177,7 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEscrituraServidor(const QString& ARu
 TvnxRevision TvnxVerificacionPrevia::RevisarBdSeguridad(const QString& ARuta)
 {
     TvnxRevision revision;
-    revision.Descripcion = QStringLiteral("Base de datos de seguridad %1").arg(Nativa(ARuta));
+    revision.Descripcion = TvnxTextosRevision::BdSeguridad(ARuta);
     if (!QFileInfo(ARuta).isFile())
         revision.Motivo = QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta");
     return revision;
@@ -203,7 +201,7 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEscritura(const QString& ADescripcio
 TvnxRevision TvnxVerificacionPrevia::RevisarEspacio(const QString& ARutaDirDatos, const QStringList& ARutasBD)
 {
     TvnxRevision revision;
-    revision.Descripcion = QStringLiteral("Espacio libre en la carpeta de datos %1").arg(Nativa(ARutaDirDatos));
+    revision.Descripcion = TvnxTextosRevision::Espacio(ARutaDirDatos);
     QString mayor;
     std::int64_t tamanoMayor = 0;
     for (const QString& ruta : ARutasBD) {
@@ -227,7 +225,7 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEspacio(const QString& ARutaDirDatos
 TvnxRevision TvnxVerificacionPrevia::RevisarConversionEnCurso(const QString& ARutaDirDatos)
 {
     TvnxRevision revision;
-    revision.Descripcion = QStringLiteral("Ninguna otra conversión en curso en %1").arg(Nativa(ARutaDirDatos));
+    revision.Descripcion = TvnxTextosRevision::ConversionEnCurso(ARutaDirDatos);
     revision.Motivo = TvnxBloqueoConversion::EnCurso(ARutaDirDatos, TvnxFirebirdProc::CarpetaTrabajo());
     return revision;
 }
@@ -235,8 +233,8 @@ TvnxRevision TvnxVerificacionPrevia::RevisarConversionEnCurso(const QString& ARu
 TvnxRevision TvnxVerificacionPrevia::RevisarTrabajadoresRestauracion(const QString& ACarpetaFirebird5)
 {
     TvnxRevision r;
-    r.Descripcion = QStringLiteral("Procesos por restauración de Firebird 5.0 (MaxParallelWorkers en %1)")
-                        .arg(Nativa(TvnxTrabajadoresRestauracion::RutaConfiguracion(ACarpetaFirebird5)));
+    r.Descripcion =
+        TvnxTextosRevision::TrabajadoresRestauracion(TvnxTrabajadoresRestauracion::RutaConfiguracion(ACarpetaFirebird5));
     r.Aviso = TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(ACarpetaFirebird5);
     return r;
 }
@@ -258,10 +256,9 @@ QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos
         revisiones << RevisarBdSeguridad(ARutaBdSeguridad);
         rutas << ARutaBdSeguridad;
     }
-    revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de datos %1").arg(Nativa(ARutaDirDatos)),
-                                   ARutaDirDatos);
+    revisiones << RevisarEscritura(TvnxTextosRevision::EscrituraDatos(ARutaDirDatos), ARutaDirDatos);
     const QString log = TvnxCarpetaTrabajo::Log(TvnxFirebirdProc::CarpetaTrabajo());
-    revisiones << RevisarEscritura(QStringLiteral("Escritura en la carpeta de bitácoras %1").arg(Nativa(log)), log);
+    revisiones << RevisarEscritura(TvnxTextosRevision::EscrituraBitacoras(log), log);
     revisiones << RevisarEspacio(ARutaDirDatos, rutas);
     // The security database is backed up by this program, not by the server.
     if (AServidor && !ARutasBD.isEmpty()) {

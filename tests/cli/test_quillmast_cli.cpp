@@ -12,6 +12,7 @@
 #include "RutasDatos.h"
 #include "SmallFileSystem.h"
 #include "TextosCorrida.h"
+#include "TextosRevision.h"
 #include "ConversionRun.h"
 #include "TrabajadoresRestauracion.h"
 #include "TvnxAppXMLFileStorage.h"
@@ -164,17 +165,19 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 // The checks before a run when all of them pass.
 std::vector<std::string> ChecksPassed(const ConversionFolder& f)
 {
-    return {"Ninguna otra conversión en curso en " + f.dataFolder() + "/ ... ok",
-            "Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.working() + "/Firebird3 ... ok",
-            "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + f.working() + "/Firebird5 ... ok",
+    const QString data = q(f.dataFolder() + "/");
+    const QString work = q(f.working());
+    const auto ok = [](const QString& what) { return what.toStdString() + " ... ok"; };
+    return {ok(TvnxTextosRevision::ConversionEnCurso(data)),
+            ok(TvnxTextosRevision::Herramientas(3, work + "/Firebird3")),
+            ok(TvnxTextosRevision::Herramientas(5, work + "/Firebird5")),
             // The test's Firebird5 folder has no firebird.conf: one worker per restore.
-            "Procesos por restauración de Firebird 5.0 (MaxParallelWorkers en " + f.working() +
-                "/Firebird5/firebird.conf) ... ok. Aviso: " +
-                TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(q(f.working() + "/Firebird5")).toStdString(),
-            "Escritura en la carpeta de datos " + f.dataFolder() + "/ ... ok",
-            "Escritura en la carpeta de bitácoras " + f.working() + "/log ... ok",
-            "Espacio libre en la carpeta de datos " + f.dataFolder() + "/ ... ok",
-            "Escritura del servidor de Firebird en la carpeta de respaldos " + f.dataFolder() + "/Respaldos ... ok"};
+            ok(TvnxTextosRevision::TrabajadoresRestauracion(work + "/Firebird5/firebird.conf")) + ". Aviso: " +
+                TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(work + "/Firebird5").toStdString(),
+            ok(TvnxTextosRevision::EscrituraDatos(data)),
+            ok(TvnxTextosRevision::EscrituraBitacoras(work + "/log")),
+            ok(TvnxTextosRevision::Espacio(data)),
+            ok(TvnxTextosRevision::EscrituraServidor(data + "Respaldos"))};
 }
 
 } // namespace
