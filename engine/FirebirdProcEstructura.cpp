@@ -5,6 +5,7 @@
 #include "FirebirdProc.h"
 
 #include "ArchivosTexto.h"
+#include "TextosCorrida.h"
 #include "ToolCommand.h"
 
 #include <QDir>
@@ -60,19 +61,8 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
 {
     const QString nombreLog = NombreArchivoLog(ANombreBD, QStringLiteral("VALIDAR_ESTRUCTURA"));
     const QString rutaLog = UnirRuta(LogPath, nombreLog);
-    const QString inicio =
-        QStringLiteral("Ocurrió un error al restaurar el respaldo.\r\nValidando estructura de la empresa %1...")
-            .arg(ANombreBD);
-    const QString falloExtraccion =
-        QStringLiteral("Ocurrió un error al extraer la metadata de la base de datos. Consulte el archivo '") +
-        nombreLog +
-        QStringLiteral("' en la carpeta 'log' en la ruta en donde ") +
-        QStringLiteral("está la herramienta de conversión para ver más detalles.");
-    const QString falloValidacion =
-        QStringLiteral("Se han detectado problemas al validar la estructura de la base de datos. Consulte el archivo '") +
-        nombreLog +
-        QStringLiteral("' en la carpeta 'log' en la ruta en donde ") +
-        QStringLiteral("está la herramienta de conversión para ver más detalles.");
+    const QString falloExtraccion = TvnxTextosCorrida::FalloExtraccionMetadatos(nombreLog);
+    const QString falloValidacion = TvnxTextosCorrida::FalloValidacionEstructura(nombreLog);
 
     // F: the file name without folder and without any ".fdb", in its own case.
     QString nombreArchivo = QFileInfo(aRutaBD).fileName();
@@ -80,7 +70,7 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
     const QString rutaScript = UnirRuta(LogPath, nombreArchivo + QStringLiteral("_metadata.sql"));
     const qm::engine::Credenciales credenciales{AUser, APassword};
 
-    ACaller.Log(inicio);
+    ACaller.Log(TvnxTextosCorrida::ValidandoEstructura(ANombreBD));
 
     const CarpetaTemporal carpetaTemporal;
     const QString bdTemporal =

@@ -88,6 +88,23 @@ QString TvnxTextosCorrida::FalloRestauracion(const QString& ANombreLog)
     return QStringLiteral("Ocurrió un error al restaurar el respaldo. ") + ConsulteLog(ANombreLog);
 }
 
+QString TvnxTextosCorrida::ValidandoEstructura(const QString& ANombreBD)
+{
+    return QStringLiteral("Ocurrió un error al restaurar el respaldo.\r\nValidando estructura de la empresa %1...")
+        .arg(ANombreBD);
+}
+
+QString TvnxTextosCorrida::FalloExtraccionMetadatos(const QString& ANombreLog)
+{
+    return QStringLiteral("Ocurrió un error al extraer la metadata de la base de datos. ") + ConsulteLog(ANombreLog);
+}
+
+QString TvnxTextosCorrida::FalloValidacionEstructura(const QString& ANombreLog)
+{
+    return QStringLiteral("Se han detectado problemas al validar la estructura de la base de datos. ") +
+           ConsulteLog(ANombreLog);
+}
+
 QString TvnxTextosCorrida::FinConversion(bool AConErrores)
 {
     return AConErrores ? QStringLiteral("El proceso de conversión terminó con algunos errores.")

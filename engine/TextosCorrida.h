@@ -56,6 +56,10 @@ public:
     // gbak failed; ANombreLog is its log file in the log folder.
     static QString FalloRespaldo(const QString& ANombreLog);
     static QString FalloRestauracion(const QString& ANombreLog);
+    // The restore failed: the structure is checked to tell why.
+    static QString ValidandoEstructura(const QString& ANombreBD);
+    static QString FalloExtraccionMetadatos(const QString& ANombreLog);
+    static QString FalloValidacionEstructura(const QString& ANombreLog);
 
     // The results section: the outcome, then how many were converted and how
     // many failed (no line for none).

@@ -2,6 +2,7 @@
 // (test double), against the local Firebird 3.0 server.
 #include "ClosedPort.h"
 #include "EngineTestSupport.h"
+#include "TextosCorrida.h"
 
 #include <QFile>
 #include <filesystem>
@@ -18,8 +19,6 @@ using namespace testsupport;
 
 namespace {
 
-const QString kConsulte = QStringLiteral("' en la carpeta 'log' en la ruta en donde está la herramienta de conversión "
-                                         "para ver más detalles.");
 
 QString password() { return q(testenv::fbPassword()); }
 
@@ -104,8 +103,7 @@ TEST(RespaldarBD, MissingDatabaseFailsNamingTheLogFileThatHoldsGbaksOutput)
     } catch (const TvnxExceptionGbak& e) {
         const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_NoExiste_RESPALDAR.txt"));
         ASSERT_EQ(logs.size(), 1);
-        EXPECT_EQ(e.Mensaje(), QStringLiteral("Ocurrió un error al respaldar la base de datos. Consulte el archivo '") +
-                                   logs[0] + kConsulte);
+        EXPECT_EQ(e.Mensaje(), TvnxTextosCorrida::FalloRespaldo(logs[0]));
         const std::string output = FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString());
         EXPECT_NE(output.find("gbak"), std::string::npos) << output;
         EXPECT_NE(output.find("NoExiste.fdb"), std::string::npos) << output;
@@ -344,9 +342,7 @@ TEST_F(RestaurarBDTest, DamagedBackupFailsNamingTheLogFile)
         } catch (const TvnxExceptionGbak& e) {
             const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_%1_RESTAURAR.txt").arg(name));
             ASSERT_EQ(logs.size(), 1);
-            EXPECT_EQ(e.Mensaje(),
-                      QStringLiteral("Ocurrió un error al restaurar el respaldo. Consulte el archivo '") + logs[0] +
-                          kConsulte);
+            EXPECT_EQ(e.Mensaje(), TvnxTextosCorrida::FalloRestauracion(logs[0]));
             EXPECT_FALSE(FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString()).empty());
         }
         EXPECT_EQ(failing.logs.size(), 1);

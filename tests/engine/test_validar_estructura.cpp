@@ -1,6 +1,7 @@
 // Structure validation: metadata extracted with the Firebird 3.0 isql and
 // replayed with the Firebird 5.0 isql (test double) in a throw-away database.
 #include "EngineTestSupport.h"
+#include "TextosCorrida.h"
 
 #include <QFile>
 #include <filesystem>
@@ -13,10 +14,7 @@ using namespace testsupport;
 
 namespace {
 
-const QString kConsulte = QStringLiteral("' en la carpeta 'log' en la ruta en donde está la herramienta de conversión "
-                                         "para ver más detalles.");
-const QString kInicio = QStringLiteral("Ocurrió un error al restaurar el respaldo.\r\nValidando estructura de la "
-                                       "empresa Emp...");
+const QString kInicio = TvnxTextosCorrida::ValidandoEstructura(QStringLiteral("Emp"));
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -125,9 +123,7 @@ TEST(ValidarEstructura, ExtractionFailureNamesTheLogAndRemovesItsTemporaryFolder
     } catch (const qm::Exception& e) {
         const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_Emp_VALIDAR_ESTRUCTURA.txt"));
         ASSERT_EQ(logs.size(), 1);
-        EXPECT_EQ(QString::fromStdString(e.message()),
-                  QStringLiteral("Ocurrió un error al extraer la metadata de la base de datos. Consulte el archivo '") +
-                      logs[0] + kConsulte);
+        EXPECT_EQ(QString::fromStdString(e.message()), TvnxTextosCorrida::FalloExtraccionMetadatos(logs[0]));
         const std::string output = FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString());
         EXPECT_NE(output.find("Emp.fdb"), std::string::npos) << output;
     }
@@ -154,10 +150,7 @@ TEST(ValidarEstructura, ReplayFailureNamesTheLogHoldingTheFirebird5Output)
     } catch (const qm::Exception& e) {
         const QStringList logs = filesIn(folder.logFolder(), QStringLiteral("*_Emp_VALIDAR_ESTRUCTURA.txt"));
         ASSERT_EQ(logs.size(), 1);
-        EXPECT_EQ(QString::fromStdString(e.message()),
-                  QStringLiteral("Se han detectado problemas al validar la estructura de la base de datos. Consulte el "
-                                 "archivo '") +
-                      logs[0] + kConsulte);
+        EXPECT_EQ(QString::fromStdString(e.message()), TvnxTextosCorrida::FalloValidacionEstructura(logs[0]));
         const std::string output = FirebirdWorkingFolder::readFile(folder.logFolder() + "/" + logs[0].toStdString());
         EXPECT_NE(output.find("vnx_val_emp"), std::string::npos) << output;
     }
