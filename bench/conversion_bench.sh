@@ -31,7 +31,8 @@
 # end (loopback, port QUILLMAST_BENCH_FB_PORT, default 3059, its own lock
 # folder and a copy of the security database, all in the bench folder): the
 # test server and whatever uses it are left alone, and the instance runs on
-# the processors the benchmark was given (taskset), as the tools do.
+# the processors the benchmark was given (taskset), as the tools do
+# (bench/fb3_instance.sh).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
@@ -80,38 +81,15 @@ echo "MaxParallelWorkers = $cores" >>"$fb5_home/firebird.conf"
 bash "$root/scripts/setup.sh" >/dev/null
 
 # ---- The Firebird 3.0 server: an instance of the installed one ---------------
-# Its root folder links the installation's libraries, plugins and messages and
-# has a configuration and a security database of its own.
-fb3_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0
-fb3_root="$bench/firebird3"
-rm -rf "$fb3_root"
-mkdir -p "$fb3_root/lock"
-for f in UDF firebird.msg lib plugins; do ln -s "$fb3_lib/$f" "$fb3_root/$f"; done
-# The character sets' module is looked up below the root's own intl folder, not through a link.
-mkdir "$fb3_root/intl"
-cp "$fb3_lib/intl/libfbintl.so" "$fb3_lib/intl/fbintl.conf" "$fb3_root/intl/"
-cp /etc/firebird/3.0/plugins.conf "$fb3_root/"
-cp /var/lib/firebird/3.0/system/security3.fdb "$fb3_root/security3.fdb"
-printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\n' \
-  "$port" "$fb3_root/security3.fdb" >"$fb3_root/firebird.conf"
-printf 'security.db = %s\n{\n  RemoteAccess = false\n}\n' "$fb3_root/security3.fdb" >"$fb3_root/databases.conf"
-printf "ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "$QUILLMAST_TEST_FB_PASSWORD" |
-  FIREBIRD="$fb3_root" FIREBIRD_LOCK="$fb3_root/lock" isql-fb -q -user SYSDBA "$fb3_root/security3.fdb" >/dev/null
-FIREBIRD="$fb3_root" FIREBIRD_LOCK="$fb3_root/lock" /usr/sbin/firebird >"$fb3_root/server.log" 2>&1 </dev/null &
-fb3_pid=$!
-runs="$(mktemp -d "$bench/run-XXXXXX")"
+source "$here/fb3_instance.sh"
+runs=
 cleanup() {
-  rm -rf "$runs"
-  kill -TERM "$fb3_pid" 2>/dev/null || true
-  wait "$fb3_pid" 2>/dev/null || true
+  [[ -z $runs ]] || rm -rf "$runs"
+  fb3_instance_stop
 }
 trap cleanup EXIT
-for _ in $(seq 1 100); do
-  ISC_USER=SYSDBA ISC_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD" \
-    fbsvcmgr "localhost/$port:service_mgr" info_server_version >/dev/null 2>&1 && break
-  kill -0 "$fb3_pid" 2>/dev/null || { echo "bench: the Firebird 3.0 server ended:" >&2; cat "$fb3_root/server.log" >&2; exit 1; }
-  sleep 0.2
-done
+fb3_instance_start "$bench/firebird3" "$port"
+runs="$(mktemp -d "$bench/run-XXXXXX")"
 
 # An optimised build of its own by default: timing Debug code would measure
 # the compiler settings, not the program.

@@ -3,6 +3,7 @@
 #include "BDSeguridad.h"
 #include "BloqueoConversion.h"
 #include "CarpetaTrabajo.h"
+#include "EmpresasALaVez.h"
 #include "EnOrdenALaVez.h"
 #include "FormatoArchivoBD.h"
 #include "LineasLog.h"
@@ -399,9 +400,14 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
 
 // Each restore gets the workers the Firebird 5.0 tools allow, as long as
 // the databases restored at once times their workers fit the cores.
+int TvnxConversionRun::Nucleos() const
+{
+    return FDatos.Nucleos > 0 ? FDatos.Nucleos : TvnxTrabajadoresRestauracion::NucleosDelEquipo();
+}
+
 void TvnxConversionRun::AjustarTrabajadores(int ABDsALaVez)
 {
-    const int nucleos = FDatos.Nucleos > 0 ? FDatos.Nucleos : TvnxTrabajadoresRestauracion::NucleosDelEquipo();
+    const int nucleos = Nucleos();
     const int maximo = TvnxTrabajadoresRestauracion::MaximoDeArchivo(
         TvnxTrabajadoresRestauracion::RutaConfiguracion(FProc.CarpetaFirebird5()));
     FProc.SetTrabajadoresRestauracion(TvnxTrabajadoresRestauracion::PorRestauracion(maximo, nucleos, ABDsALaVez));
@@ -568,7 +574,9 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
         FEnParalelo.removeOne(nombre);
         Registrar(registro);
     };
-    TvnxPlanificadorEmpresas(FDatos.Paralelo, FDatos.RespaldosALaVez).Ejecutar(*this, ANombres.size(), iniciar, terminada);
+    const int respaldos = FDatos.RespaldosALaVez > 0 ? FDatos.RespaldosALaVez
+                                                     : RespaldosALaVezPredeterminado(Nucleos(), FDatos.Paralelo);
+    TvnxPlanificadorEmpresas(FDatos.Paralelo, respaldos).Ejecutar(*this, ANombres.size(), iniciar, terminada);
     RevisarCancelacion();
 }
 

@@ -37,9 +37,10 @@ struct TvnxDatosConversion {
     // are always converted first and alone); 1 converts one after the other.
     // With more, this many restores run side by side while the backups
     // through the Firebird 3.0 server run RespaldosALaVez at a time
-    // (PlanificadorEmpresas.h).
+    // (PlanificadorEmpresas.h); 0: RespaldosALaVezPredeterminado for the
+    // cores below and Paralelo.
     int Paralelo = 1;
-    int RespaldosALaVez = 1;
+    int RespaldosALaVez = 0;
     // Processor cores the restores share (see TrabajadoresRestauracion.h);
     // 0: this machine's.
     int Nucleos = 0;
@@ -161,6 +162,8 @@ private:
                                           const QString& ANombre) const;
     void EscribirResumen();
     void RevisarCancelacion();
+    // The cores the run's tools share: FDatos.Nucleos, else this machine's.
+    int Nucleos() const;
     void AjustarTrabajadores(int ABDsALaVez);
     QString RutaConfig() const;
     TvnxAccesoServidor Acceso() const;

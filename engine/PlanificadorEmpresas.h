@@ -7,10 +7,10 @@
 // its restore may run.
 //
 // The two servers are paced apart. Backups through the Firebird 3.0 server
-// slow one another down (on one server they run little or no faster side by
-// side than one after the other), so only ARespaldosALaVez of them run at a
-// time and the next company starts as soon as one is written: the server is
-// kept busy while companies remain. Restores, checks and swaps with the
+// each keep about one of its cores busy and take processor time from the
+// restores, so only ARespaldosALaVez of them run at a time (see
+// RespaldosALaVezPredeterminado) and the next company starts as soon as one
+// is written: the server is kept busy while companies remain. Restores, checks and swaps with the
 // Firebird 5.0 tools run up to AALaVez side by side; a company whose backup
 // is written while AALaVez of them run waits for its turn, and the turns go
 // in the list's order. So at most AALaVez + ARespaldosALaVez companies are

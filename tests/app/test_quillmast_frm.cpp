@@ -795,8 +795,8 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     c.f.createConfig({"Alfa", "Beta", "Gamma"});
     for (const char* e : {"Alfa", "Beta", "Gamma"})
         c.f.createCompany(e);
-    // The backups run one at a time (Alfa's long enough to be watched); the
-    // restores side by side, each held until Gamma's runs and then 1.5 s.
+    // Alfa's backup is long enough to be watched; the restores run side by
+    // side, each held until Gamma's runs and then 1.5 s.
     c.f.replaceTool("Firebird3", "gbak", SiEmpresa("Alfa") + "sleep 0.5;; esac\nexec '" + Conversion::GbakReal() + "' \"$@\"");
     std::string espera;
     for (const char* e : {"Alfa", "Beta", "Gamma"})

@@ -20,12 +20,14 @@ namespace {
 const QStringList kEmpresas{"Alfa", "Beta", "Gamma"};
 
 struct Corrida {
-    explicit Corrida(ConversionFolder& f, int paralelo, int nucleos = 8)
+    // respaldos: backups at a time; 0 for the run's default.
+    explicit Corrida(ConversionFolder& f, int paralelo, int nucleos = 8, int respaldos = 0)
     {
         TvnxTablaEmpresas::Definir(table);
         TvnxDatosConversion datos = f.datosConversion();
         datos.Paralelo = paralelo;
         datos.Nucleos = nucleos;
+        datos.RespaldosALaVez = respaldos;
         run = std::make_unique<TvnxConversionRun>(proc, host, table, datos);
     }
     // The log as the window shows it, each log timestamp replaced by "T".
@@ -182,10 +184,30 @@ TEST(ConversionParalela, SideBySideLogsExactlyAsOneAfterTheOtherAndNoTwoCompanie
     EXPECT_EQ(filesIn(f.working(), "tempVer_*").size(), 0);
 }
 
-// The backups through the Firebird 3.0 server, paced at one, and the
-// restores side by side: no two backups overlap, and Alfa's restore goes on
-// while Beta's and Gamma's backups run after it (it waits for Gamma's).
-TEST(ConversionParalela, BackupsRunOneAtATimeWhileEarlierCompaniesRestore)
+// By default as many backups run at once as companies restore, up to one per
+// two cores: on eight cores the three companies' backups all run together
+// (each waits until the three have started).
+TEST(ConversionParalela, ByDefaultTheBackupsRunSideBySideAsTheCoresAllow)
+{
+    ConversionFolder f;
+    prepare(f);
+    std::string esperar;
+    for (const char* e : {"Alfa", "Beta", "Gamma"})
+        esperar += waitFor(f.root() + "/respaldo-" + e) + "\n";
+    f.replaceTool("Firebird3", "gbak",
+                  "for n in Alfa Beta Gamma; do case \"$*\" in *$n.fdb*) touch '" + f.root() + "'/respaldo-$n;; esac; done\n"
+                  "case \"$*\" in *Alfa.fdb*|*Beta.fdb*|*Gamma.fdb*)\n" + esperar + ";; esac\n"
+                  "exec '" + gbak3() + "' \"$@\"");
+    Corrida c(f, 3);
+    ASSERT_TRUE(c.run->CargarEmpresas());
+    EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    EXPECT_EQ(c.run->Convertidas(), 3) << c.lines().join('\n').toStdString();
+}
+
+// The backups through the Firebird 3.0 server, paced at one when asked, and
+// the restores side by side: no two backups overlap, and Alfa's restore goes
+// on while Beta's and Gamma's backups run after it (it waits for Gamma's).
+TEST(ConversionParalela, BackupsPacedAtOneRunOneAtATimeWhileEarlierCompaniesRestore)
 {
     ConversionFolder f;
     prepare(f);
@@ -196,7 +218,7 @@ TEST(ConversionParalela, BackupsRunOneAtATimeWhileEarlierCompaniesRestore)
                   "for n in Alfa Beta Gamma; do case \"$*\" in *$n.fdb*) touch '" + f.root() + "'/respaldo-$n;; esac; done\n"
                   "sleep 0.3\n'" + gbak3() + "' \"$@\"; rc=$?\nrmdir '" + enCurso + "' 2>/dev/null\nexit $rc");
     restoreRunsFirst(f, "case \"$*\" in *Alfa_MIGRACION*) " + waitFor(f.root() + "/respaldo-Gamma") + ";; esac\n");
-    Corrida c(f, 3);
+    Corrida c(f, 3, 8, 1);
     ASSERT_TRUE(c.run->CargarEmpresas());
     EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
     EXPECT_EQ(c.run->Convertidas(), 3) << c.lines().join('\n').toStdString();
@@ -212,9 +234,9 @@ TEST(ConversionParalela, BackupsRunOneAtATimeWhileEarlierCompaniesRestore)
         }
 }
 
-// Cancelled while Alfa restores and Beta's backup runs: Alfa's restore is
-// finished and swapped, Beta stops after its backup, and Gamma, whose backup
-// waited for the server, is never started.
+// Cancelled while Alfa restores and Beta's backup runs (backups paced at
+// one): Alfa's restore is finished and swapped, Beta stops after its backup,
+// and Gamma, whose backup waited for the server, is never started.
 TEST(ConversionParalela, CancelWhileOneCompanyRestoresAndTheNextBacksUpLeavesEachConvertedOrUntouched)
 {
     ConversionFolder f;
@@ -225,7 +247,7 @@ TEST(ConversionParalela, CancelWhileOneCompanyRestoresAndTheNextBacksUpLeavesEac
                   "exec '" + gbak3() + "' \"$@\"");
     restoreRunsFirst(f, "case \"$*\" in *Alfa_MIGRACION*) touch '" + f.root() + "'/restaura-Alfa; " + waitFor(siga) +
                             ";; esac\n");
-    Corrida c(f, 3);
+    Corrida c(f, 3, 8, 1);
     ASSERT_TRUE(c.run->CargarEmpresas());
     bool cancelado = false;
     c.host.onProcessMessages = [&] {

@@ -197,33 +197,47 @@ TEST(PlanificadorEmpresas, ACancelFromTheHostStopsTheRunningCompaniesAndStartsNo
                                               {2, false, "cancelada", false}}));
 }
 
-// Paced at one backup, as the Firebird 3.0 server needs: however many
-// companies may restore at once, no two backups ever overlap, and no more
-// restores run at once than asked for.
-TEST(PlanificadorEmpresas, PacedAtOneNoTwoBackupsEverRunAtOnce)
+// Paced at the number of backups asked for, whatever that number is: that
+// many companies back up together (each holds its backup until all of them
+// are backing up) and, while they do, the scheduler starts no further one,
+// however many companies may restore at once.
+TEST(PlanificadorEmpresas, RunsAsManyBackupsAtOnceAsAskedAndNoMore)
 {
-    std::mutex m;
-    int respaldos = 0, maximoRespaldos = 0, restauraciones = 0, maximoRestauraciones = 0;
-    const auto contar = [&](int& AContador, int& AMaximo, int ADelta) {
-        const std::lock_guard<std::mutex> bloqueo(m);
-        AContador += ADelta;
-        AMaximo = std::max(AMaximo, AContador);
-    };
-    Planificacion p;
-    p.Ejecutar(4, 1, 8, [&](qsizetype, IvnxFirebirdProcCaller& c) {
-        contar(respaldos, maximoRespaldos, 1);
-        // Long enough for another backup to overlap this one, were one started.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        contar(respaldos, maximoRespaldos, -1);
-        c.RespaldoTerminado();
-        contar(restauraciones, maximoRestauraciones, 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        contar(restauraciones, maximoRestauraciones, -1);
-        return TvnxResultadoEmpresa{true, QString()};
-    });
-    EXPECT_EQ(maximoRespaldos, 1);
-    EXPECT_LE(maximoRestauraciones, 4);
-    EXPECT_EQ(p.resultados.size(), 8);
+    for (const int respaldos : {1, 2, 3}) {
+        SCOPED_TRACE(respaldos);
+        Senales s;
+        Planificacion p;
+        // Started while the first ones were all backing up, once the host has
+        // gone round its loop twice since (it starts companies before it
+        // processes events).
+        qsizetype iniciadasDurante = -1;
+        int vueltas = 0;
+        p.host.onProcessMessages = [&] {
+            for (int j = 0; j < respaldos; ++j)
+                if (!s.Dada(Senal("respaldo", j)))
+                    return;
+            if (++vueltas == 2) {
+                iniciadasDurante = p.iniciadas.size();
+                s.Dar(QStringLiteral("visto"));
+            }
+        };
+        p.Ejecutar(4, respaldos, 6, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+            if (i < respaldos) {
+                s.Dar(Senal("respaldo", i));
+                for (int j = 0; j < respaldos; ++j)
+                    if (!s.Esperar(Senal("respaldo", j)))
+                        return TvnxResultadoEmpresa{false, QStringLiteral("sin respaldo %1 a la vez").arg(j)};
+                if (!s.Esperar(QStringLiteral("visto")))
+                    return TvnxResultadoEmpresa{false, QStringLiteral("sin vueltas del anfitrión")};
+            }
+            c.RespaldoTerminado();
+            return TvnxResultadoEmpresa{true, QString()};
+        });
+        EXPECT_EQ(iniciadasDurante, respaldos);
+        EXPECT_EQ(p.resultados.size(), 6);
+        for (const Resultado& r : p.resultados)
+            EXPECT_TRUE(r.Convertida) << r.Indice << ": " << r.Motivo.toStdString();
+    }
 }
 
 // The server is never left idle while companies remain: with two restores

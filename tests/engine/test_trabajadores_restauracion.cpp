@@ -162,3 +162,17 @@ TEST(EmpresasALaVez, CommandLineDefaultIsOnePerTwoCoresFromTwoUpToEight)
     for (const auto& [nucleos, esperado] : cases)
         EXPECT_EQ(EmpresasALaVezPredeterminado(nucleos), esperado) << nucleos;
 }
+
+// Backups side by side pay off on this server up to one per two cores, and
+// two at a time already on two cores; never more of them than restores.
+TEST(EmpresasALaVez, BackupsAtATimeFollowTheCoresAndNeverOutnumberTheRestores)
+{
+    struct Caso {
+        int nucleos, empresas, esperado;
+    };
+    const Caso cases[] = {{1, 1, 1}, {1, 4, 1}, {2, 2, 2}, {2, 1, 1}, {4, 2, 2}, {4, 8, 2}, {8, 4, 4},
+                          {8, 2, 2}, {16, 16, 8}, {64, 64, 8}, {0, 0, 1}};
+    for (const Caso& c : cases)
+        EXPECT_EQ(RespaldosALaVezPredeterminado(c.nucleos, c.empresas), c.esperado)
+            << c.nucleos << " núcleos, " << c.empresas << " empresas";
+}
