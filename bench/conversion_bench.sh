@@ -6,8 +6,9 @@
 #   - respaldo: one wide table and its primary key (the backup through the
 #     Firebird 3.0 server weighs as much as the restore);
 # each converted
-#   - by quillmast-cli with its defaults (companies side by side, restores
-#     with the workers the Firebird 5.0 firebird.conf allows),
+#   - by quillmast-cli with its defaults (companies side by side, as many
+#     backups through the server at a time, restores with the workers the
+#     Firebird 5.0 firebird.conf allows),
 #   - by quillmast-cli --paralelo 1 (one company at a time, the workers one restore gets),
 #   - by quillmast-cli --paralelo 1 with one worker per restore,
 # against the manual procedure with the raw tools, one database after the
@@ -278,7 +279,8 @@ bench_shape() {
   done
 
   printf 'bench: [%s] manual procedure (raw tools, one after the other): %.1f s\n' "$shape" "${total[raw]}"
-  printf 'bench: [%s] quillmast-cli defaults (--paralelo %s):               %.1f s  ratio %.3f (%s)\n' "$shape" \
+  # The defaults: as many backups at a time as companies side by side.
+  printf 'bench: [%s] quillmast-cli defaults (--paralelo %s, as many backups at a time): %.1f s  ratio %.3f (%s)\n' "$shape" \
     "$(( cores < 2 ? 1 : (cores / 2 < 2 ? 2 : (cores / 2 > 8 ? 8 : cores / 2)) ))" "${total[cli]}" \
     "$(calc "${total[cli]} / ${total[raw]}")" "$goal_cli"
   printf 'bench: [%s] quillmast-cli --paralelo 1 (%s workers per restore):   %.1f s  ratio %.3f\n' "$shape" \

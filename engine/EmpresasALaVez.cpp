@@ -24,7 +24,7 @@ int RespaldosALaVezPredeterminado(int ANucleos, int AEmpresasALaVez)
     // the other, 4.5 s two at a time and 4.0 s four at a time on two cores
     // (8.0, 4.5 and 2.1 s on four). In whole conversions of eight such
     // companies two at a time took 0.53 of the manual procedure's time on two
-    // cores instead of 0.62 one at a time, and 0.41 instead of 0.52 on four.
+    // cores instead of 0.61 one at a time, and 0.41 instead of 0.52 on four.
     // Beyond one per two cores the backups take from the restores what they
     // gain, and more backups than restores only fill the queue of companies
     // waiting for their restore.

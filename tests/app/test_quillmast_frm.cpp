@@ -5,6 +5,8 @@
 
 #include "AppTestSupport.h"
 #include "BDSeguridad.h"
+#include "EmpresasALaVez.h"
+#include "TrabajadoresRestauracion.h"
 #include "ClosedPort.h"
 #include "ConversionTestSupport.h"
 #include "vnxButton.h"
@@ -857,13 +859,15 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
 // The companies go in the list's order: Alfa straight through; Beta's and
 // Delta's restores and Gamma's backup (the next one through the server) wait
 // for the test, which presses Cancel once Alfa is archived and those three
-// are running. Beta and Delta finish their restores and are converted, Gamma
-// stops after its backup, Omega is never started. Each company ends
-// converted or as it was; the program started again lists the rest and
-// converts them.
+// are running, and Omega's backup too when the server takes more than one
+// backup at a time on this machine. Beta and Delta finish their restores and
+// are converted, Gamma (and Omega, if it started) stops after its backup;
+// otherwise Omega is never started. Each company ends converted or as it
+// was; the program started again lists the rest and converts them.
 TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
 {
     const EmpresasALaVezDelEquipo ajuste(3);
+    const bool omegaRespalda = RespaldosALaVezPredeterminado(TvnxTrabajadoresRestauracion::NucleosDelEquipo(), 3) > 1;
     Conversion c;
     const std::vector<std::string> empresas{"Alfa", "Beta", "Delta", "Gamma", "Omega"};
     c.f.createConfig(empresas);
@@ -874,14 +878,17 @@ TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
     for (const char* e : {"Beta", "Delta"})
         espera += SiRestauracion(e) + "touch '" + c.f.root() + "/corre-" + e + "'; " + Esperar(siga) + ";; esac\n";
     RestauracionPrimero(c.f, espera);
-    c.f.replaceTool("Firebird3", "gbak", SiEmpresa("Gamma") + "touch '" + c.f.root() + "/corre-Gamma'; " + Esperar(siga) +
-                                             ";; esac\nexec '" + Conversion::GbakReal() + "' \"$@\"");
+    std::string respaldos;
+    for (const char* e : {"Gamma", "Omega"})
+        respaldos += SiEmpresa(e) + "touch '" + c.f.root() + "/corre-" + e + "'; " + Esperar(siga) + ";; esac\n";
+    c.f.replaceTool("Firebird3", "gbak", respaldos + "exec '" + Conversion::GbakReal() + "' \"$@\"");
     c.Abrir();
     ASSERT_EQ(companyRows(*c.frm->tblBasesDatos), (QStringList{"Alfa=S", "Beta=S", "Delta=S", "Gamma=S", "Omega=S"}));
     const auto corre = [&](const char* AEmpresa) { return std::filesystem::exists(c.f.root() + "/corre-" + AEmpresa); };
     bool deshabilitado = false;
     Vigilante cancelar([&] {
-        if (!c.f.exists("ArchivarBDAnterior/Alfa.fdb") || !corre("Beta") || !corre("Delta") || !corre("Gamma"))
+        if (!c.f.exists("ArchivarBDAnterior/Alfa.fdb") || !corre("Beta") || !corre("Delta") || !corre("Gamma") ||
+            (omegaRespalda && !corre("Omega")))
             return false;
         QTest::mouseClick(c.frm->btnCancelar, Qt::LeftButton);
         deshabilitado = !c.frm->btnCancelar->isEnabled();
@@ -896,7 +903,7 @@ TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
     EXPECT_EQ(log.count("Cancelando el proceso de conversión, espere por favor..."), 1);
     EXPECT_EQ(log.last(), "El usuario canceló el proceso de conversión.") << log.join('\n').toStdString();
     EXPECT_FALSE(log.contains("Resultados del proceso de conversión"));
-    EXPECT_FALSE(log.contains("Convirtiendo empresa Omega")) << "no company starts after the cancel";
+    EXPECT_EQ(log.contains("Convirtiendo empresa Omega"), omegaRespalda) << "no company starts after the cancel";
     for (const std::string& e : empresas) {
         const std::string bd = c.f.path(e + ".fdb");
         if (c.f.exists("ArchivarBDAnterior/" + e + ".fdb")) {
@@ -915,7 +922,7 @@ TEST(TQuillmastFrm, CancelWhileThreeCompaniesRunLeavesEachConvertedOrUntouched)
     for (const std::string e : {"Gamma", "Omega"})
         EXPECT_FALSE(c.f.exists("ArchivarBDAnterior/" + e + ".fdb")) << e << " was stopped or not started";
     EXPECT_TRUE(c.f.exists("Respaldos/Gamma_MIGRACION.fbk"));
-    EXPECT_FALSE(c.f.exists("Respaldos/Omega_MIGRACION.fbk"));
+    EXPECT_EQ(c.f.exists("Respaldos/Omega_MIGRACION.fbk"), omegaRespalda);
     EXPECT_FALSE(c.frm->Procesando());
     EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
     EXPECT_TRUE(c.frm->btnCancelar->isEnabled());
