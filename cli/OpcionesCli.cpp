@@ -79,7 +79,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
                               nombre == "--seguridad" || nombre == "--conexion" || nombre == "--formato" ||
                               nombre == "--paralelo" || nombre == "--trabajo";
         const bool sinValor = nombre == "--listar" || nombre == "--verificar" || nombre == "--ayuda" ||
-                              nombre == "--version" || nombre == "--solo-seguridad";
+                              nombre == "--version" || nombre == "--solo-seguridad" ||
+                              nombre == "--convertir-danadas";
         if (!conValor && !sinValor)
             throw ErrorUso("Opción desconocida: " + argumentos[i]);
         if (!vistas.insert(nombre).second)
@@ -102,6 +103,8 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
             verificar = true;
         else if (nombre == "--solo-seguridad")
             opciones.soloSeguridad = true;
+        else if (nombre == "--convertir-danadas")
+            opciones.convertirDanadas = true;
         else if (valor.empty())
             throw ErrorUso("La opción " + nombre + " necesita un valor.");
         else if (nombre == "--datos") {
@@ -159,7 +162,7 @@ std::string TextoUso()
 {
     return "Uso: quillmast-cli (--datos CARPETA [--servidor NOMBRE] | --conexion NOMBRE)\n"
            "                  [--empresas A,B,...] [--seguridad RUTA] [--paralelo N]\n"
-           "                  [--listar | --verificar]\n"
+           "                  [--listar | --verificar] [--convertir-danadas]\n"
            "                  [--formato texto|json] [--trabajo CARPETA]\n"
            "       quillmast-cli (--datos CARPETA | --conexion NOMBRE) --seguridad RUTA --solo-seguridad\n"
            "                  [--verificar] [--formato texto|json]\n"
@@ -188,6 +191,8 @@ std::string TextoUso()
            "                      del equipo, de 2 a 8; 1: una tras otra). Config y la base de datos de\n"
            "                      seguridad se convierten antes, solas. El registro muestra cada empresa completa,\n"
            "                      en el orden de la lista\n"
+           "  --convertir-danadas convierte también las bases de datos en las que la validación de Firebird\n"
+           "                      encuentra daños (por omisión no se convierten); su informe dice qué encontró\n"
            "  --listar            muestra las bases de datos ya convertidas, las empresas pendientes y el estado\n"
            "                      de la base de datos de seguridad; no cambia nada\n"
            "  --verificar         solo hace las revisiones previas; no cambia nada\n"

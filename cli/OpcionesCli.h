@@ -19,6 +19,7 @@ struct OpcionesCli {
     std::vector<std::string> empresas;   // --empresas, trimmed; empty: every listed company
     bool empresasIndicadas = false;
     std::string rutaSeguridad;           // --seguridad, empty: not converted
+    bool convertirDanadas = false;       // --convertir-danadas: damaged databases are converted all the same
     bool soloSeguridad = false;          // --solo-seguridad: only the security database, no server needed
     int paralelo = 0;                    // --paralelo: companies converted at once; 0: the default
     std::string carpetaTrabajo;          // --trabajo, empty: found (TvnxCarpetaTrabajo::Elegir)

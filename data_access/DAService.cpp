@@ -4,6 +4,7 @@
 #include "FbClient.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace {
 
@@ -115,6 +116,36 @@ void TvnxDAService::RunProperties(const QString& ADatabase, const QByteArray& AO
     appendLongText(request, static_cast<char>(isc_spb_dbname), ADatabase.toUtf8());
     request.append(AOptions);
     RunAction(request);
+}
+
+QString TvnxDAService::ValidarSoloLectura(const QString& ADatabase)
+{
+    // gfix's "Summary of validation errors": the service ends with it, its
+    // lines following, when the validation found damage.
+    constexpr qint64 kResumenValidacion = 335740952;
+    if (!Attached())
+        throw TvnxDAError(QStringLiteral("El servicio de Firebird no está conectado."));
+    QByteArray request;
+    request.append(static_cast<char>(isc_action_svc_repair));
+    appendLongText(request, static_cast<char>(isc_spb_dbname), ADatabase.toUtf8());
+    appendNumber(request, static_cast<char>(isc_spb_options),
+                 isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_check_db);
+    try {
+        RunAction(request);
+    } catch (const TvnxDAFirebirdError& error) {
+        if (!error.HasErrorCode(kResumenValidacion))
+            throw;
+        QStringList resumen;
+        for (QString linea : error.Message().split(QLatin1Char('\n'))) {
+            linea = linea.simplified();
+            if (linea.startsWith(QLatin1Char('-')))
+                linea = linea.mid(1).trimmed();
+            if (!linea.isEmpty() && !linea.startsWith(QStringLiteral("Summary of validation errors")))
+                resumen << linea;
+        }
+        return resumen.isEmpty() ? error.Message().simplified() : resumen.join(QStringLiteral("; "));
+    }
+    return {};
 }
 
 void TvnxDAService::RunAction(const QByteArray& request)

@@ -34,6 +34,13 @@ public:
     // Back to normal operation from any shutdown state; an online database
     // stays online. Raises TvnxDAFirebirdError.
     void BringOnline(const QString& ADatabase);
+    // Firebird's full validation of ADatabase in its read-only form (what
+    // "gfix -v -full -n" does): every page is checked, nothing is repaired or
+    // written. Needs the only attachment (a single-user shutdown allows it).
+    // Empty when it found nothing; otherwise its summary, one item per kind
+    // of damage joined by "; " ("Number of data page errors : 1"). Raises
+    // TvnxDAFirebirdError when the validation could not run.
+    QString ValidarSoloLectura(const QString& ADatabase);
 
     // The server backs up the definitions of ADatabase (no rows) into AFile,
     // both paths as the server sees them: the server writes the file, as its

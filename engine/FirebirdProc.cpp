@@ -42,6 +42,7 @@ void TvnxFirebirdProc::CompartirConfiguracion(const TvnxFirebirdProc& AOtro, con
 {
     FPasswordBDSeguridad = AOtro.FPasswordBDSeguridad;
     FTrabajadoresRestauracion = AOtro.FTrabajadoresRestauracion;
+    FConvertirDanadas = AOtro.FConvertirDanadas;
     FGbaks = AOtro.FGbaks;
     FArchivoGstat = AArchivoGstat;
 }

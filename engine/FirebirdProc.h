@@ -48,6 +48,12 @@ public:
     int TrabajadoresRestauracion() const { return FTrabajadoresRestauracion; }
     void SetTrabajadoresRestauracion(int ATrabajadores) { FTrabajadoresRestauracion = ATrabajadores; }
 
+    // Whether a database that Firebird's validation finds damaged is
+    // converted all the same (its report then says what was found); by
+    // default it is refused and its original stays.
+    bool ConvertirDanadas() const { return FConvertirDanadas; }
+    void SetConvertirDanadas(bool AConvertir) { FConvertirDanadas = AConvertir; }
+
     // True when the database file already has the Firebird 5.0 on-disk
     // structure 13.1 (then reported through ReportarBDConvertida). Reads the
     // header with the Firebird 3.0 gstat, and, when that tool cannot read the
@@ -146,6 +152,7 @@ private:
 
     QString FPasswordBDSeguridad = PasswordBDSeguridadPredeterminado();
     int FTrabajadoresRestauracion = 1;
+    bool FConvertirDanadas = false;
     QString FArchivoGstat;                   // in the working folder
     std::shared_ptr<TRegistroGbak> FGbaks;   // the gbaks being waited for
 };

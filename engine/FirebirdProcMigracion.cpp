@@ -99,6 +99,7 @@ struct TvnxFirebirdProcMigracion::TEstadoBD {
     bool Archivada = false;    // the first rename happened
     bool Intercambiada = false; // the second rename happened
     QStringList Sombras;        // the original's shadow files, which the new file does not have
+    QString Danos;              // what the validation found in the original, converted all the same
     TReservaEspacio Espacio;    // held until the conversion ends, whichever way
 
     // Writes (and flushes) this database's journal in the given phase.
@@ -287,6 +288,31 @@ QString TextoExiste(const QString& ARuta)
 
 } // namespace
 
+QString MensajeBDDanada(const QString& ANombreBD, const QString& ADanos)
+{
+    return QStringLiteral("La validación de Firebird encontró daños en la base de datos %1 (%2), por lo que no se "
+                          "convirtió; la base de datos original no se modificó. Repárela antes de convertirla, o "
+                          "conviértala de todos modos con la opción --convertir-danadas.")
+        .arg(ANombreBD, ADanos);
+}
+
+QString MensajeBDDanadaConvertida(const QString& ANombreBD, const QString& ADanos)
+{
+    return QStringLiteral("Aviso: la validación de Firebird encontró daños en la base de datos original %1 (%2); se "
+                          "convirtió de todos modos, como se pidió: lo que no se pudo leer no está en la base de datos "
+                          "nueva.")
+        .arg(ANombreBD, ADanos);
+}
+
+QString ValidarOriginal(const TvnxAccesoServidor& AAcceso, const QString& ARutaBD)
+{
+    TvnxDAService servicio;
+    servicio.Attach(qm::engine::AdministradorServicios(AAcceso.Server), AAcceso.User, AAcceso.Password);
+    const QString danos = servicio.ValidarSoloLectura(ARutaBD);
+    servicio.Detach();
+    return danos;
+}
+
 QString MensajeSombrasNoCreadas(const QString& ANombreBD, const QStringList& ASombras)
 {
     QStringList archivos;
@@ -381,10 +407,14 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         DeshacerBD(ACaller, e);
         throw;
     }
+    QStringList avisos;
+    if (!e.Danos.isEmpty())
+        avisos << MensajeBDDanadaConvertida(ANombreBD, e.Danos);
     if (!e.Sombras.isEmpty()) {
-        FAvisoBD = MensajeSombrasNoCreadas(ANombreBD, e.Sombras);
-        ACaller.Log(FAvisoBD);
+        avisos << MensajeSombrasNoCreadas(ANombreBD, e.Sombras);
+        ACaller.Log(avisos.last());
     }
+    FAvisoBD = avisos.join(QLatin1Char(' '));
     return true;
 }
 
@@ -472,9 +502,19 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
     // original (single-user shutdown) and the backup's attachment is gone, so
     // this is the only one. It is waited for before anything else attaches to
     // the original, whichever way this step ends (the future's destructor).
-    std::future<TvnxConteosBD> conteos = std::async(std::launch::async, [&e] {
-        return LeerConteosServidor(NombreConexion(e.Acceso.Server, e.Rutas.RutaBD), e.Acceso.User,
-                                   e.Acceso.Password);
+    // Firebird's validation goes first on the same thread (a single-user
+    // shutdown allows one attachment at a time): read-only, every page, and
+    // beside the restore it adds little to the run.
+    struct TLecturaOriginal {
+        QString Danos; // the validation's summary, empty when it found nothing
+        TvnxConteosBD Conteos;
+    };
+    std::future<TLecturaOriginal> conteos = std::async(std::launch::async, [&e] {
+        TLecturaOriginal lectura;
+        lectura.Danos = ValidarOriginal(e.Acceso, e.Rutas.RutaBD);
+        lectura.Conteos = LeerConteosServidor(NombreConexion(e.Acceso.Server, e.Rutas.RutaBD), e.Acceso.User,
+                                              e.Acceso.Password);
+        return lectura;
     });
     try {
         RestaurarBD(ACaller, r.RutaRespaldo, e.Nombre, r.RutaNueva);
@@ -493,9 +533,15 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
         throw TvnxExceptionGbak(QStringLiteral("La restauración no generó la base de datos '%1'; la base de datos "
                                                "original no se modificó.")
                                     .arg(QFileInfo(r.RutaNueva).fileName()));
-    const TvnxConteosBD original = conteos.get();
-    e.Sombras = original.Sombras;
-    ComprobarNuevaBD(ACaller, e, original);
+    const TLecturaOriginal original = conteos.get();
+    e.Sombras = original.Conteos.Sombras;
+    if (!original.Danos.isEmpty()) {
+        if (!ConvertirDanadas())
+            throw TvnxExceptionBDNoConvertida(MensajeBDDanada(e.Nombre, original.Danos));
+        e.Danos = original.Danos;
+        ACaller.Log(MensajeBDDanadaConvertida(e.Nombre, original.Danos));
+    }
+    ComprobarNuevaBD(ACaller, e, original.Conteos);
 }
 
 bool TvnxFirebirdProcMigracion::EsNuevaBDValida(IvnxFirebirdProcCaller& ACaller, const QString& ARuta,

@@ -26,6 +26,14 @@ struct TvnxAccesoServidor {
     QString Password;
 };
 
+// Firebird's read-only full validation of ARutaBD through the server's
+// services: empty when it found nothing, else its summary.
+QString ValidarOriginal(const TvnxAccesoServidor& AAcceso, const QString& ARutaBD);
+// The refusal of a database the validation found damaged (ADanos: its summary).
+QString MensajeBDDanada(const QString& ANombreBD, const QString& ADanos);
+// The line of one converted all the same, as asked.
+QString MensajeBDDanadaConvertida(const QString& ANombreBD, const QString& ADanos);
+
 class TvnxFirebirdProcMigracion : public TvnxFirebirdProc {
 public:
     // Raises TvnxExceptionBDUsuariosConectados (with the attachment lines) when

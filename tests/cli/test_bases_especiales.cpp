@@ -359,3 +359,77 @@ TEST(QuillmastCli, ACompanyNamedConfigAndTheSystemsConfigAreTwoDatabases)
     EXPECT_TRUE(Contains(again.output, "\nConfig (System): convertida\nBases de datos originales")) << again.output;
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(13, 1));
 }
+
+namespace {
+
+// Damages one data page of a copy of a database the server never opened: the
+// page claims a place in its table's list that is not its own, as a write
+// that went astray would leave it. Firebird 3.0 still reads every row of it,
+// so the counts agree; only its validation finds the damage. Returns the
+// page's bytes as damaged.
+std::string DamageOneDataPage(const std::string& file)
+{
+    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+    unsigned char header[18] = {};
+    io.read(reinterpret_cast<char*>(header), sizeof header);
+    const std::size_t pageSize = header[16] | (header[17] << 8);
+    std::string page(pageSize, '\0');
+    for (std::size_t number = 1;; ++number) {
+        io.seekg(static_cast<std::streamoff>(number * pageSize));
+        if (!io.read(page.data(), static_cast<std::streamsize>(pageSize)))
+            throw std::runtime_error("no data page of a user table in " + file);
+        const unsigned relation = static_cast<unsigned char>(page[20]) | (static_cast<unsigned char>(page[21]) << 8);
+        if (page[0] != 5 || relation < 128)
+            continue;
+        page[18] = static_cast<char>(page[18] + 100); // dpg_sequence, third byte
+        io.seekp(static_cast<std::streamoff>(number * pageSize));
+        io.write(page.data(), static_cast<std::streamsize>(pageSize));
+        if (!io)
+            throw std::runtime_error("cannot damage " + file);
+        return page;
+    }
+}
+
+bool FileContains(const std::string& file, const std::string& bytes)
+{
+    return ConversionFolder::readFile(file).find(bytes) != std::string::npos;
+}
+
+} // namespace
+
+TEST(QuillmastCli, ADatabaseFirebirdsValidationFindsDamagedIsRefusedUnlessAskedToConvertItAnyway)
+{
+    ConversionFolder f;
+    f.createConfig({"Buena", "Danada"});
+    f.createCompany("Buena");
+    f.createDatabase("Origen.fdb", "CREATE TABLE MOVIMIENTOS (ID INTEGER NOT NULL, TEXTO VARCHAR(40));\n"
+                                   "SET TERM ^ ;\n"
+                                   "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 6000) DO BEGIN "
+                                   "INSERT INTO MOVIMIENTOS VALUES (:I, 'movimiento ' || :I); I = I + 1; END END^\n"
+                                   "SET TERM ; ^\n");
+    const std::string damaged = f.path("Danada.fdb");
+    std::filesystem::copy_file(f.path("Origen.fdb"), damaged);
+    const std::string page = DamageOneDataPage(damaged);
+    const std::string count = "SELECT COUNT(*) FROM MOVIMIENTOS;";
+    ASSERT_EQ(ReadOriginal(f, damaged, count), "6000"); // nothing to see in the counts
+
+    const Result refused = RunCli(f);
+    EXPECT_EQ(refused.exitCode, 1) << refused.output;
+    const std::string start = "La validación de Firebird encontró daños en la base de datos Danada (";
+    EXPECT_TRUE(Contains(refused.output, "\nDanada: no se pudo convertir: " + start)) << refused.output;
+    EXPECT_TRUE(Contains(refused.output, "data page errors")) << refused.output;
+    EXPECT_TRUE(Contains(refused.output, "\nBuena: convertida\n")) << refused.output;
+    EXPECT_EQ(ConversionFolder::odsOf(damaged), std::make_pair(12, 0));
+    EXPECT_TRUE(FileContains(damaged, page)); // the damaged page as it was: nothing repaired, nothing written
+    EXPECT_FALSE(f.exists("ArchivarBDAnterior/Danada.fdb"));
+
+    const Result anyway = RunCli(f, {"--convertir-danadas"});
+    EXPECT_EQ(anyway.exitCode, 0) << anyway.output;
+    EXPECT_TRUE(Contains(anyway.output, "\nDanada: convertida. Aviso: " + std::string("la validación de Firebird "
+                                                                                       "encontró daños en la base de "
+                                                                                       "datos original Danada (")))
+        << anyway.output;
+    ASSERT_EQ(ConversionFolder::odsOf(damaged), std::make_pair(13, 1));
+    EXPECT_EQ(ReadConverted(f, damaged, count), "6000");
+    EXPECT_TRUE(FileContains(f.path("ArchivarBDAnterior/Danada.fdb"), page));
+}
