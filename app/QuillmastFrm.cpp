@@ -93,6 +93,11 @@ void TQuillmastFrm::CrearControles()
     lblInfo->setWordWrap(true);
     lblInfo->setGeometry(8, 8, 454, 26);
 
+    chkbxDanadas = new QCheckBox(TextoOpcionConvertirDanadas(), this);
+    chkbxDanadas->setObjectName(QStringLiteral("chkbxDanadas"));
+    chkbxDanadas->move(8, 39);
+    chkbxDanadas->adjustSize(); // as wide as its text: a click beside the text does not toggle it
+
     btnMigrarBD = new TvnxButton(QStringLiteral("&Convertir"), this);
     btnMigrarBD->setObjectName(QStringLiteral("btnMigrarBD"));
     btnMigrarBD->setGeometry(670, 8, 75, 22);
@@ -527,6 +532,7 @@ TvnxDatosConversion TQuillmastFrm::DatosConversion() const
     datos.ConvertirBdSeguridad = chkbxUsuarios->isChecked();
     datos.RutaBdSeguridad = edtBdUsuarios->text();
     datos.Paralelo = EmpresasALaVezVentana();
+    datos.ConvertirDanadas = chkbxDanadas->isChecked();
     return datos;
 }
 
@@ -536,6 +542,7 @@ void TQuillmastFrm::IniciarProceso()
     FCancelar = false;
     grdBasesDatos->setEnabled(false);
     grpbxUsuarios->setEnabled(false);
+    chkbxDanadas->setEnabled(false);
     mmLog->clear();
 }
 
@@ -545,6 +552,7 @@ void TQuillmastFrm::TerminarProceso()
     btnCancelar->setEnabled(true);
     grdBasesDatos->setEnabled(true);
     grpbxUsuarios->setEnabled(true);
+    chkbxDanadas->setEnabled(true);
     OcultarAnimacionAvance();
 }
 

@@ -89,6 +89,9 @@ public:
     TvnxButton* btnMigrarBD;
     TvnxButton* btnCancelar;
     QCheckBox* chkbxUsuarios;
+    // Databases Firebird's validation finds damaged are converted all the
+    // same (the command line's --convertir-danadas); unticked, they are refused.
+    QCheckBox* chkbxDanadas;
     QGroupBox* grpbxUsuarios;
     QLabel* lblRutaSecurity;
     QLineEdit* edtBdUsuarios;

@@ -131,7 +131,7 @@ QString TvnxDAService::ValidarSoloLectura(const QString& ADatabase)
     appendNumber(request, static_cast<char>(isc_spb_options),
                  isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_check_db);
     try {
-        RunAction(request);
+        RunAction(request, true);
     } catch (const TvnxDAFirebirdError& error) {
         if (!error.HasErrorCode(kResumenValidacion))
             throw;
@@ -148,15 +148,20 @@ QString TvnxDAService::ValidarSoloLectura(const QString& ADatabase)
     return {};
 }
 
-void TvnxDAService::RunAction(const QByteArray& request)
+void TvnxDAService::RunAction(const QByteArray& request, bool AErrorCompleto)
 {
     if (!Attached())
         throw TvnxDAError(QStringLiteral("El servicio de Firebird no está conectado."));
     ISC_STATUS status[20] = {};
+    ISC_STATUS alIniciar[20] = {};
     isc_svc_handle handle = FHandle;
-    if (FApi->service_start(status, &handle, nullptr, static_cast<unsigned short>(request.size()),
-                            request.constData()))
-        FApi->check(status);
+    // A validation that found damage may fail its start with the summary
+    // alone, before the server has added what it counted; the next query
+    // answers with the whole error. Otherwise a failed start is the answer.
+    const bool inicioFallido = FApi->service_start(alIniciar, &handle, nullptr,
+                                                   static_cast<unsigned short>(request.size()), request.constData());
+    if (inicioFallido && !AErrorCompleto)
+        FApi->check(alIniciar);
     // The service reports its end (and its error) to the next queries: read
     // its output until it has none left.
     const char items[] = {static_cast<char>(isc_info_svc_line)};
@@ -164,10 +169,9 @@ void TvnxDAService::RunAction(const QByteArray& request)
     for (;;) {
         if (FApi->service_query(status, &handle, nullptr, 0, nullptr, sizeof items, items, sizeof buffer, buffer))
             FApi->check(status);
-        if (buffer[0] != static_cast<char>(isc_info_svc_line))
-            return;
-        const int length = static_cast<int>(qm::da::readPortable(buffer + 1, 2));
-        if (length == 0)
-            return;
+        if (buffer[0] != static_cast<char>(isc_info_svc_line) || qm::da::readPortable(buffer + 1, 2) == 0)
+            break;
     }
+    if (inicioFallido)
+        FApi->check(alIniciar);
 }

@@ -51,7 +51,8 @@ public:
 private:
     void RunProperties(const QString& ADatabase, const QByteArray& AOptions);
     // Starts one service request and reads its output until the service ends.
-    void RunAction(const QByteArray& ARequest);
+    // AErrorCompleto: a failed start is not the end (see RunAction).
+    void RunAction(const QByteArray& ARequest, bool AErrorCompleto = false);
 
     QString FLibraryName = QStringLiteral("fbclient.dll");
     std::shared_ptr<const qm::da::FbApi> FApi;

@@ -258,6 +258,7 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
 
 TvnxResultadoConversion TvnxConversionRun::EjecutarConversion()
 {
+    FProc.SetConvertirDanadas(FDatos.ConvertirDanadas);
     return Ejecutar([this] {
         ValidarSesiones();
         ConvertirConfig();

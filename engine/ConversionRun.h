@@ -44,6 +44,10 @@ struct TvnxDatosConversion {
     // Processor cores the restores share (see TrabajadoresRestauracion.h);
     // 0: this machine's.
     int Nucleos = 0;
+    // Whether a database that Firebird's validation finds damaged is
+    // converted all the same (its report line then says what was found); by
+    // default it is refused and its original stays as it was.
+    bool ConvertirDanadas = false;
 };
 
 // The note of a check that finds ACantidad conversions an earlier run left in

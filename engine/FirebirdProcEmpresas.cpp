@@ -6,6 +6,7 @@
 #include "ConexionBD.h"
 #include "DAErrors.h"
 #include "EnOrdenALaVez.h"
+#include "FormatoArchivoBD.h"
 #include "MemTable.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -23,6 +25,25 @@ bool EsArchivoInexistente(const QString& AMensaje)
 {
     return AMensaje.contains(QStringLiteral("I/O error during \"CreateFile (open)\" operation for file")) ||
            AMensaje.contains(QStringLiteral("I/O error during \"open\" operation for file"));
+}
+
+// Whether the server's refusal to open a database is about what the file
+// holds: not a valid database, damaged or cut short, a page of the wrong
+// kind. Such a file costs its database only; any other refusal (the server
+// gone, the login refused, a shutdown) is raised as it came.
+bool EsArchivoDanado(const TvnxDAFirebirdError& AError)
+{
+    constexpr qint64 kDelArchivo[] = {
+        335544323, // isc_bad_db_format
+        335544333, // isc_bug_check
+        335544335, // isc_db_corrupt
+        335544344, // isc_io_error (a read past the end of a file cut short)
+        335544379, // isc_wrong_ods
+        335544403, // isc_badpagtyp
+        335544649, // isc_bad_checksum
+    };
+    return std::any_of(std::begin(kDelArchivo), std::end(kDelArchivo),
+                       [&AError](qint64 ACodigo) { return AError.HasErrorCode(ACodigo); });
 }
 
 std::filesystem::path RutaSistema(const QString& ARuta)
@@ -45,7 +66,12 @@ void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD,
     } catch (const TvnxDAFirebirdError& error) {
         if (EsArchivoInexistente(error.Message()) || EsArchivoInexistente(QString::fromUtf8(error.what())))
             throw TvnxExceptionBDNoExiste(MensajeBDNoExiste());
-        throw;
+        if (!EsArchivoDanado(error))
+            throw;
+        // A header that looks like Firebird 3.0's in front of a file the
+        // server cannot open: refused in words, this database alone.
+        throw TvnxExceptionBDNoConvertida(MensajeArchivoNoConvertible(
+            QFileInfo(ARutaBD).completeBaseName(), ARutaBD, MotivoArchivoNoAbre(error.Message())));
     }
     c.transaction.StartTransaction();
     c.query.SQL() << QStringLiteral("SELECT MON$USER, MON$REMOTE_PROCESS ")

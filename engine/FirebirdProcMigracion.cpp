@@ -34,8 +34,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 using qm::engine::UnirRuta;
 
@@ -230,6 +233,12 @@ void CambiarEstadoBD(const TvnxAccesoServidor& AAcceso, const QString& ARutaBD, 
     servicio.Detach();
 }
 
+QString MensajeNoEnLinea(const QString& ARutaBD, const std::exception& AError)
+{
+    return QStringLiteral("No se pudo volver a poner en línea la base de datos '%1': %2")
+        .arg(ARutaBD, QString::fromUtf8(AError.what()));
+}
+
 // Brings a database back online; a failure is logged, never raised, because
 // it happens while something else is being undone or finished.
 bool PonerEnLinea(IvnxFirebirdProcCaller& ACaller, const TvnxAccesoServidor& AAcceso, const QString& ARutaBD)
@@ -238,9 +247,50 @@ bool PonerEnLinea(IvnxFirebirdProcCaller& ACaller, const TvnxAccesoServidor& AAc
         CambiarEstadoBD(AAcceso, ARutaBD, false);
         return true;
     } catch (const std::exception& error) {
-        ACaller.Log(QStringLiteral("No se pudo volver a poner en línea la base de datos '%1': %2")
-                        .arg(ARutaBD, QString::fromUtf8(error.what())));
+        ACaller.Log(MensajeNoEnLinea(ARutaBD, error));
         return false;
+    }
+}
+
+// Brings back online a database that an interrupted run left in its
+// single-user shutdown. The server may still be working in it for that run:
+// a validation or a read it asked for goes on inside the server after the
+// program that asked is gone, holding the one attachment the shutdown allows,
+// and nothing outside the server can end it. So while the server answers
+// that the database is shut down, this waits for that work to end, bounded
+// by the time a slow disk takes to read the whole file twice (every page for
+// the validation, every row for the counts), letting the front end's events
+// through; past it, or when the operator cancels, the failure is logged like
+// any other and the journal stays for the next run.
+bool PonerEnLineaAlLiberarse(IvnxFirebirdProcCaller& ACaller, const TvnxAccesoServidor& AAcceso,
+                             const QString& ANombreBD, const QString& ARutaBD)
+{
+    constexpr qint64 kBaseDatosApagada = 335544528; // isc_shutdown: another attachment holds it
+    constexpr std::int64_t kBytesPorSegundoLento = 10 * 1024 * 1024;
+    const std::int64_t tamano = std::max<std::int64_t>(QFileInfo(ARutaBD).size(), 0);
+    const auto limite = std::chrono::seconds(60 + 2 * tamano / kBytesPorSegundoLento);
+    const auto hasta = std::chrono::steady_clock::now() + limite;
+    bool esperando = false;
+    for (;;) {
+        try {
+            CambiarEstadoBD(AAcceso, ARutaBD, false);
+            return true;
+        } catch (const std::exception& error) {
+            const auto* firebird = dynamic_cast<const TvnxDAFirebirdError*>(&error);
+            if (!firebird || !firebird->HasErrorCode(kBaseDatosApagada) ||
+                std::chrono::steady_clock::now() >= hasta || ACaller.GetCancelar()) {
+                ACaller.Log(MensajeNoEnLinea(ARutaBD, error));
+                return false;
+            }
+        }
+        if (!esperando) {
+            esperando = true;
+            ACaller.Log(MensajeEsperaServidor(ANombreBD, ARutaBD, static_cast<int>(limite.count())));
+        }
+        for (int i = 0; i < 10 && !ACaller.GetCancelar(); ++i) {
+            ACaller.ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
 }
 
@@ -288,12 +338,23 @@ QString TextoExiste(const QString& ARuta)
 
 } // namespace
 
+QString MensajeEsperaServidor(const QString& ANombreBD, const QString& ARutaBD, int ASegundos)
+{
+    return QStringLiteral("La base de datos %1 ('%2') sigue ocupada dentro del servidor de Firebird por la ejecución "
+                          "interrumpida (una validación o una lectura que el servidor termina por su cuenta); se espera "
+                          "a que termine, hasta %3 segundos, para volver a ponerla en línea.")
+        .arg(ANombreBD, ARutaBD)
+        .arg(ASegundos);
+}
+
+QString TextoOpcionConvertirDanadas() { return QStringLiteral("Convertir también las bases de datos dañadas"); }
+
 QString MensajeBDDanada(const QString& ANombreBD, const QString& ADanos)
 {
     return QStringLiteral("La validación de Firebird encontró daños en la base de datos %1 (%2), por lo que no se "
                           "convirtió; la base de datos original no se modificó. Repárela antes de convertirla, o "
-                          "conviértala de todos modos con la opción --convertir-danadas.")
-        .arg(ANombreBD, ADanos);
+                          "conviértala de todos modos con la opción --convertir-danadas (en la ventana, \"%3\").")
+        .arg(ANombreBD, ADanos, TextoOpcionConvertirDanadas());
 }
 
 QString MensajeBDDanadaConvertida(const QString& ANombreBD, const QString& ADanos)
@@ -766,7 +827,7 @@ void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, con
     if (d.Fase == TvnxDiarioMigracion::TFase::Preparacion || (enSuLugar && !archivada)) {
         // Nothing was moved: undone. The new file, if any, is this
         // conversion's own unproven restore.
-        if (enSuLugar && PonerEnLinea(ACaller, AAcceso, d.Original)) {
+        if (enSuLugar && PonerEnLineaAlLiberarse(ACaller, AAcceso, d.Nombre, d.Original)) {
             if (nueva)
                 QFile::remove(d.Nueva);
             deshecha();
@@ -778,12 +839,12 @@ void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, con
         if (EsNuevaBDValida(ACaller, d.Nueva, d.Nombre) && Renombrar(d.Nueva, d.Original, &error)) {
             qm::engine::PuntoDeFalla("recovery-after-rename");
             DarDuenoDeOriginal(ACaller, d.Nombre, d.Archivada, d.Original);
-            PonerEnLinea(ACaller, AAcceso, d.Archivada);
+            PonerEnLineaAlLiberarse(ACaller, AAcceso, d.Nombre, d.Archivada);
             terminada();
             listo = true;
         } else if (Renombrar(d.Archivada, d.Original, &error)) {
             QFile::remove(d.Nueva);
-            PonerEnLinea(ACaller, AAcceso, d.Original);
+            PonerEnLineaAlLiberarse(ACaller, AAcceso, d.Nombre, d.Original);
             deshecha();
             listo = true;
         }
@@ -792,7 +853,7 @@ void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, con
         // a converted database is given one: a journal names the files.
         if (EsNuevaBDValida(ACaller, d.Original, d.Nombre))
             DarDuenoDeOriginal(ACaller, d.Nombre, d.Archivada, d.Original);
-        PonerEnLinea(ACaller, AAcceso, d.Archivada);
+        PonerEnLineaAlLiberarse(ACaller, AAcceso, d.Nombre, d.Archivada);
         terminada();
         listo = true;
     }

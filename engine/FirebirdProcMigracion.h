@@ -29,6 +29,12 @@ struct TvnxAccesoServidor {
 // Firebird's read-only full validation of ARutaBD through the server's
 // services: empty when it found nothing, else its summary.
 QString ValidarOriginal(const TvnxAccesoServidor& AAcceso, const QString& ARutaBD);
+// Said once when the recovery of ANombreBD waits, up to ASegundos, for the
+// server to end what an interrupted run left running in it.
+QString MensajeEsperaServidor(const QString& ANombreBD, const QString& ARutaBD, int ASegundos);
+// The window's choice that converts damaged databases all the same, as the
+// command line's --convertir-danadas does; the refusal names both.
+QString TextoOpcionConvertirDanadas();
 // The refusal of a database the validation found damaged (ADanos: its summary).
 QString MensajeBDDanada(const QString& ANombreBD, const QString& ADanos);
 // The line of one converted all the same, as asked.
@@ -37,8 +43,10 @@ QString MensajeBDDanadaConvertida(const QString& ANombreBD, const QString& ADano
 class TvnxFirebirdProcMigracion : public TvnxFirebirdProc {
 public:
     // Raises TvnxExceptionBDUsuariosConectados (with the attachment lines) when
-    // another attachment than this check's own is on the database, and
-    // TvnxExceptionBDNoExiste when the file is missing. ARutaBD is the path as
+    // another attachment than this check's own is on the database,
+    // TvnxExceptionBDNoExiste when the file is missing, and
+    // TvnxExceptionBDNoConvertida (MotivoArchivoNoAbre) when the server finds
+    // the file damaged or cut short. ARutaBD is the path as
     // the server sees it; AServer, when not empty, is put in front as "AServer:".
     void ChecarUsuariosConectados(const QString& ARutaBD, const QString& AServer, const QString& ADBUser,
                                   const QString& ADBPass);

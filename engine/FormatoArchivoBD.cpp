@@ -65,6 +65,13 @@ QString MotivoArchivoNoConvertible(const QString& ARuta)
         .arg(version, ods);
 }
 
+QString MotivoArchivoNoAbre(const QString& AErrorServidor)
+{
+    return QStringLiteral("parece de Firebird 3.0, pero el servidor de Firebird no puede abrirlo: puede estar dañado o "
+                          "incompleto (el servidor respondió: %1)")
+        .arg(AErrorServidor.simplified());
+}
+
 QString MensajeArchivoNoConvertible(const QString& ANombre, const QString& ARuta, const QString& AMotivo)
 {
     return QStringLiteral("La base de datos %1 no se puede convertir: el archivo '%2' %3. No se modificó.")

@@ -13,5 +13,10 @@
 // de datos de Firebird 3.0", "tiene el formato de Firebird 2.5 (ODS 11.2) ...".
 QString MotivoArchivoNoConvertible(const QString& ARuta);
 
+// The reason for a file whose header passed MotivoArchivoNoConvertible but
+// that the Firebird 3.0 server cannot open (damaged, cut short), with the
+// server's own answer AErrorServidor.
+QString MotivoArchivoNoAbre(const QString& AErrorServidor);
+
 // The line of a database (ANombre: Config or the company) whose file is refused for AMotivo.
 QString MensajeArchivoNoConvertible(const QString& ANombre, const QString& ARuta, const QString& AMotivo);

@@ -9,6 +9,7 @@
 
 #include "BloqueoConversion.h"
 #include "CarpetaTrabajo.h"
+#include "ConexionBD.h"
 
 #include "EspacioConversion.h"
 #include "FormatoArchivoBD.h"
@@ -118,17 +119,54 @@ TvnxRevision RevisionEscrituraServidor(const QString& ARutaDirDatos)
     return revision;
 }
 
-// The smallest existing file of ARutas, the quickest for the server to back up; empty when none exists.
-QString MasPequena(const QStringList& ARutas)
+QString MotivoSinBaseParaRespaldar()
 {
-    // A file that is no Firebird 3.0 database is refused alone later; the
-    // server could not back it up, and the check would stop the whole run.
-    QString menor;
+    return QStringLiteral("no hay una base de datos que el servidor pueda respaldar para comprobarlo.");
+}
+
+// The existing files of ARutas, smallest first (the quickest for the server
+// to back up). A file that is no Firebird 3.0 database by its header is left
+// out: it is refused alone later, and the server could not back it up.
+QStringList CandidatasEnOrden(const QStringList& ARutas)
+{
+    QStringList candidatas;
     for (const QString& ruta : ARutas)
-        if (QFileInfo(ruta).isFile() && MotivoArchivoNoConvertible(ruta).isEmpty() &&
-            (menor.isEmpty() || QFileInfo(ruta).size() < QFileInfo(menor).size()))
-            menor = ruta;
-    return menor;
+        if (QFileInfo(ruta).isFile() && MotivoArchivoNoConvertible(ruta).isEmpty())
+            candidatas << ruta;
+    std::stable_sort(candidatas.begin(), candidatas.end(), [](const QString& A, const QString& B) {
+        return QFileInfo(A).size() < QFileInfo(B).size();
+    });
+    return candidatas;
+}
+
+// Whether the server opens ARuta at all: a file with a Firebird 3.0 header
+// may still be damaged or cut short, and then a failed backup of it says
+// nothing about the folder.
+bool ElServidorLaAbre(const QString& ARuta, const TvnxAccesoServidor& AAcceso)
+{
+    try {
+        TvnxConexionBD conexion(NombreConexion(AAcceso.Server, ARuta), AAcceso.User, AAcceso.Password);
+        conexion.database.Open();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The server, asked through its services, backs up the definitions of ARuta into AArchivo.
+bool RespaldoDePrueba(const QString& ARuta, const QString& AArchivo, const TvnxAccesoServidor& AAcceso)
+{
+    try {
+        TvnxDAService servicio;
+        servicio.Attach(qm::engine::AdministradorServicios(AAcceso.Server), AAcceso.User, AAcceso.Password);
+        servicio.BackupMetadata(ARuta, AArchivo);
+        servicio.Detach();
+    } catch (const std::exception&) {
+        // The server could not write there (or not be asked): the caller says why.
+    }
+    const bool escrito = QFileInfo(AArchivo).isFile();
+    QFile::remove(AArchivo);
+    return escrito;
 }
 
 } // namespace
@@ -139,9 +177,9 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEscrituraServidor(const QString& ARu
     const TvnxRutasDatos rutas(ARutaDirDatos);
     const QString carpeta = CarpetaRespaldos(ARutaDirDatos);
     TvnxRevision revision = RevisionEscrituraServidor(ARutaDirDatos);
-    const QString origen = MasPequena(ARutasBD);
-    if (origen.isEmpty()) {
-        revision.Motivo = QStringLiteral("no hay una base de datos que el servidor pueda respaldar para comprobarlo.");
+    const QStringList candidatas = CandidatasEnOrden(ARutasBD);
+    if (candidatas.isEmpty()) {
+        revision.Motivo = MotivoSinBaseParaRespaldar();
         return revision;
     }
     const QFileInfo antes(carpeta);
@@ -154,20 +192,21 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEscrituraServidor(const QString& ARu
     }
     const QString prueba = UnirRuta(carpeta, QStringLiteral("prueba-servidor-%1.fbk")
                                                  .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    // The first file the server opens decides; one it cannot open is refused
+    // alone later, with its reason, and the next one is tried.
     bool escrito = false;
-    try {
-        TvnxDAService servicio;
-        servicio.Attach(qm::engine::AdministradorServicios(AAcceso.Server), AAcceso.User, AAcceso.Password);
-        servicio.BackupMetadata(origen, prueba);
-        servicio.Detach();
-        escrito = QFileInfo(prueba).isFile();
-    } catch (const std::exception&) {
-        // The server could not write there (or not be asked): the reason below.
+    bool abierta = false;
+    for (const QString& origen : candidatas) {
+        escrito = RespaldoDePrueba(origen, prueba, AAcceso);
+        abierta = escrito || ElServidorLaAbre(origen, AAcceso);
+        if (abierta)
+            break;
     }
-    QFile::remove(prueba);
     if (!existia)
         QDir().rmdir(carpeta);
-    if (!escrito)
+    if (!abierta)
+        revision.Motivo = MotivoSinBaseParaRespaldar();
+    else if (!escrito)
         revision.Motivo = QStringLiteral("el servidor de Firebird no pudo escribir un respaldo en %1. El servidor escribe "
                                          "los respaldos con su propia cuenta, que debe ser la dueña de %2.")
                               .arg(Nativa(carpeta), Nativa(rutas.Config()));

@@ -5,6 +5,7 @@
 
 #include "Excepciones.h"
 #include "FirebirdProc.h"
+#include "FormatoArchivoBD.h"
 #include "Platform.h"
 #include "RutasDatos.h"
 #include "SesionBDFirebird.h"
@@ -98,6 +99,12 @@ QString TvnxValidacionLogin::CarpetaValidacion(TvnxFirebirdProc& AProc, IvnxFire
                                                const QString& ARutaDirDatos)
 {
     const TvnxRutasDatos rutas(ARutaDirDatos);
+    // A Config that is no Firebird 3.0 database (empty, something else, an
+    // older structure) is refused by what its first bytes say, before any
+    // tool or the server opens it and answers in English.
+    if (const QString motivo = MotivoArchivoNoConvertible(rutas.Config()); !motivo.isEmpty())
+        throw ErrorLogin(MensajeArchivoNoConvertible(QStringLiteral("Config"), rutas.Config(), motivo),
+                         CodigoErrorBD::SinAccesoBaseDatos);
     const QString config = AProc.EsODSObjetivo(ACaller, rutas.Config(), QStringLiteral("Config"), true)
                                ? rutas.ConfigArchivada()
                                : rutas.Config();

@@ -63,7 +63,9 @@ public:
     // The folder whose Config.fdb proves the password: the data folder's
     // System folder, or, when the engine reports that System's Config.fdb
     // already has the Firebird 5.0 structure (which this server cannot open),
-    // the archived previous file under ArchivarBDAnterior/System.
+    // the archived previous file under ArchivarBDAnterior/System. Raises
+    // TvnxExceptionBaseDatos with code 2 and MensajeArchivoNoConvertible's
+    // line when System's Config.fdb is no Firebird 3.0 database by its header.
     static QString CarpetaValidacion(TvnxFirebirdProc& AProc, IvnxFirebirdProcCaller& ACaller,
                                      const QString& ARutaDirDatos);
     // User and password to prove; DatabasePath is the folder through the

@@ -9,6 +9,7 @@
 #include "TrabajadoresRestauracion.h"
 #include "ClosedPort.h"
 #include "ConversionTestSupport.h"
+#include "FirebirdProcMigracion.h"
 #include "vnxButton.h"
 #include "vnxDBGrid.h"
 #include "vnxTestApp.h"
@@ -252,6 +253,45 @@ TEST(TQuillmastFrm, ANearlyFullFileSystemStopsTheRunWithTheSpaceItLacks)
     EXPECT_EQ(ConversionFolder::odsOf(data + "/Grande.fdb"), std::make_pair(12, 0));
     EXPECT_TRUE(c.frm->btnMigrarBD->isEnabled());
     Captura(*c.frm, QStringLiteral("conversion-sin-espacio"));
+}
+
+TEST(TQuillmastFrm, ADamagedCompanyIsRefusedUnlessTheOperatorTicksConvertingDamagedOnes)
+{
+    Conversion c;
+    c.f.createConfig({"Norte", "Danada"});
+    c.f.createCompany("Norte");
+    const std::string page = c.f.createDamagedCompany("Danada");
+    c.Abrir();
+    EXPECT_EQ(c.frm->chkbxDanadas->text(), TextoOpcionConvertirDanadas());
+    EXPECT_FALSE(c.frm->chkbxDanadas->isChecked());
+
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    QStringList log = LineasLog(*c.frm);
+    const QStringList refusal = log.filter(QRegularExpression(
+        QStringLiteral("^Danada: no se pudo convertir: La validación de Firebird encontró daños en la base de datos "
+                       "Danada \\(.*data page errors.*\\), por lo que no se convirtió")));
+    ASSERT_EQ(refusal.size(), 1) << log.join('\n').toStdString();
+    // The refusal names the choice of the window the operator is in.
+    EXPECT_TRUE(refusal.first().endsWith("(en la ventana, \"" + TextoOpcionConvertirDanadas() + "\")."))
+        << refusal.first().toStdString();
+    EXPECT_TRUE(log.contains("Norte: convertida"));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Danada.fdb")), std::make_pair(12, 0));
+    EXPECT_TRUE(ConversionFolder::fileContains(c.f.path("Danada.fdb"), page));
+    EXPECT_TRUE(c.frm->chkbxDanadas->isEnabled());
+
+    QTest::mouseClick(c.frm->chkbxDanadas, Qt::LeftButton);
+    ASSERT_TRUE(c.frm->chkbxDanadas->isChecked());
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+    log = LineasLog(*c.frm);
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral(
+                             "^Danada: convertida\\. Aviso: la validación de Firebird encontró daños en la base de "
+                             "datos original Danada \\(.*data page errors.*\\); se convirtió de todos modos")))
+                  .size(),
+              1)
+        << log.join('\n').toStdString();
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Danada.fdb")), std::make_pair(13, 1));
+    EXPECT_TRUE(ConversionFolder::fileContains(c.f.path("ArchivarBDAnterior/Danada.fdb"), page));
+    Captura(*c.frm, QStringLiteral("conversion-danada"));
 }
 
 TEST(TQuillmastFrm, CountersAndTitleImageFollowTheSelection)

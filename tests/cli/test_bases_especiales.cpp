@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 using namespace testsupport;
@@ -272,6 +273,93 @@ TEST(QuillmastCli, AFileThatIsNoFirebird3DatabaseCostsOnlyItsCompany)
     EXPECT_EQ(f.readConvertedClients(f.path("Buena.fdb")), ConversionFolder::kDefaultClients);
 }
 
+// Config itself no Firebird 3.0 database: the login refuses it by its header,
+// with the line that names the file and why, for a check and a run alike,
+// and nothing in the data folder changes.
+TEST(QuillmastCli, AConfigThatIsNoFirebird3DatabaseIsRefusedAtTheLoginNamingTheFile)
+{
+    const struct {
+        const char* name;
+        std::function<void(const ConversionFolder&, const std::string&)> write;
+        std::string reason;
+    } cases[] = {
+        {"empty", [](const ConversionFolder&, const std::string& file) { std::ofstream{file}; },
+         "está vacío (0 bytes), no es una base de datos de Firebird 3.0"},
+        {"text",
+         [](const ConversionFolder&, const std::string& file) {
+             std::ofstream(file) << "Esto es una carta, no una base de datos.\n";
+         },
+         "no es una base de datos de Firebird 3.0"},
+        {"Firebird 2.5",
+         [](const ConversionFolder& f, const std::string& file) {
+             const std::string model = f.createDatabase("Modelo.fdb");
+             CopyAsOds(model, file, 11, 2);
+             std::filesystem::remove(model);
+         },
+         "tiene el formato de Firebird 2.5 (ODS 11.2); solo se convierten bases de datos de Firebird 3.0 (ODS 12): "
+         "conviértala antes a Firebird 3.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConversionFolder f;
+        const std::string config = f.path("System/Config.fdb");
+        c.write(f, config);
+        const std::string bytes = ConversionFolder::readFile(config);
+        const QStringList tree = treeOf(f.dataFolder());
+        const std::string line = MensajeArchivoNoConvertible(QStringLiteral("Config"), q(config), q(c.reason)).toStdString();
+        for (const std::vector<std::string>& extra : {std::vector<std::string>{"--verificar"}, std::vector<std::string>{}}) {
+            const Result r = RunCli(f, extra);
+            EXPECT_EQ(r.exitCode, 66) << r.output;
+            EXPECT_TRUE(Contains(r.output, line)) << r.output;
+            EXPECT_EQ(ConversionFolder::readFile(config), bytes);
+            EXPECT_EQ(treeOf(f.dataFolder()), tree);
+        }
+    }
+}
+
+// Files whose first page is a Firebird 3.0 header, but which the server
+// cannot open: one cut short after that page, and one whose header was
+// copied onto something else. Each costs its company only.
+TEST(QuillmastCli, AFileWithAFirebird3HeaderThatTheServerCannotOpenCostsOnlyItsCompany)
+{
+    ConversionFolder f;
+    f.createConfig({"Cortada", "Buena", "Injertada"});
+    const std::string good = f.createCompany("Buena");
+    const std::string model = f.createDatabase("Modelo.fdb");
+    const std::string header = ConversionFolder::readFile(model).substr(0, 8192);
+    std::filesystem::remove(model);
+    std::ofstream(f.path("Cortada.fdb"), std::ios::binary) << header;
+    std::ofstream(f.path("Injertada.fdb"), std::ios::binary) << header << std::string(8 * 8192, 'x');
+    const char* names[] = {"Cortada", "Injertada"};
+    std::map<std::string, std::string> contents;
+    for (const char* name : names) {
+        const std::string file = f.path(std::string(name) + ".fdb");
+        ASSERT_EQ(MotivoArchivoNoConvertible(q(file)), QString()) << name; // the header alone passes
+        contents[name] = ConversionFolder::readFile(file);
+    }
+
+    const Result checked = RunCli(f, {"--verificar"});
+    EXPECT_EQ(checked.exitCode, 1) << checked.output;
+    const Result r = RunCli(f);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string file = f.path(std::string(name) + ".fdb");
+        // The line up to the server's own answer, which follows it.
+        const std::string whole = MensajeArchivoNoConvertible(q(name), q(file), MotivoArchivoNoAbre(QStringLiteral("@")))
+                                      .toStdString();
+        const std::string line = whole.substr(0, whole.find('@'));
+        EXPECT_TRUE(Contains(checked.output, "\n  " + line)) << checked.output;
+        EXPECT_TRUE(Contains(r.output, "\n  " + line)) << r.output; // in the check before the run
+        EXPECT_TRUE(Contains(r.output, std::string("\n") + name + ": no se pudo convertir: " + line)) << r.output;
+        EXPECT_EQ(ConversionFolder::readFile(file), contents[name]);
+        EXPECT_FALSE(f.exists("ArchivarBDAnterior/" + std::string(name) + ".fdb"));
+    }
+    EXPECT_TRUE(Contains(r.output, "\nConfig: convertida\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "\nBuena: convertida\n")) << r.output;
+    EXPECT_EQ(f.readConvertedClients(good), ConversionFolder::kDefaultClients);
+}
+
 TEST(QuillmastCli, RowsOfEmpresasNamingOneFileAreConvertedOnceAndListedOnce)
 {
     ConversionFolder f;
@@ -360,56 +448,13 @@ TEST(QuillmastCli, ACompanyNamedConfigAndTheSystemsConfigAreTwoDatabases)
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(13, 1));
 }
 
-namespace {
-
-// Damages one data page of a copy of a database the server never opened: the
-// page claims a place in its table's list that is not its own, as a write
-// that went astray would leave it. Firebird 3.0 still reads every row of it,
-// so the counts agree; only its validation finds the damage. Returns the
-// page's bytes as damaged.
-std::string DamageOneDataPage(const std::string& file)
-{
-    std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
-    unsigned char header[18] = {};
-    io.read(reinterpret_cast<char*>(header), sizeof header);
-    const std::size_t pageSize = header[16] | (header[17] << 8);
-    std::string page(pageSize, '\0');
-    for (std::size_t number = 1;; ++number) {
-        io.seekg(static_cast<std::streamoff>(number * pageSize));
-        if (!io.read(page.data(), static_cast<std::streamsize>(pageSize)))
-            throw std::runtime_error("no data page of a user table in " + file);
-        const unsigned relation = static_cast<unsigned char>(page[20]) | (static_cast<unsigned char>(page[21]) << 8);
-        if (page[0] != 5 || relation < 128)
-            continue;
-        page[18] = static_cast<char>(page[18] + 100); // dpg_sequence, third byte
-        io.seekp(static_cast<std::streamoff>(number * pageSize));
-        io.write(page.data(), static_cast<std::streamsize>(pageSize));
-        if (!io)
-            throw std::runtime_error("cannot damage " + file);
-        return page;
-    }
-}
-
-bool FileContains(const std::string& file, const std::string& bytes)
-{
-    return ConversionFolder::readFile(file).find(bytes) != std::string::npos;
-}
-
-} // namespace
-
 TEST(QuillmastCli, ADatabaseFirebirdsValidationFindsDamagedIsRefusedUnlessAskedToConvertItAnyway)
 {
     ConversionFolder f;
     f.createConfig({"Buena", "Danada"});
     f.createCompany("Buena");
-    f.createDatabase("Origen.fdb", "CREATE TABLE MOVIMIENTOS (ID INTEGER NOT NULL, TEXTO VARCHAR(40));\n"
-                                   "SET TERM ^ ;\n"
-                                   "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 6000) DO BEGIN "
-                                   "INSERT INTO MOVIMIENTOS VALUES (:I, 'movimiento ' || :I); I = I + 1; END END^\n"
-                                   "SET TERM ; ^\n");
     const std::string damaged = f.path("Danada.fdb");
-    std::filesystem::copy_file(f.path("Origen.fdb"), damaged);
-    const std::string page = DamageOneDataPage(damaged);
+    const std::string page = f.createDamagedCompany("Danada");
     const std::string count = "SELECT COUNT(*) FROM MOVIMIENTOS;";
     ASSERT_EQ(ReadOriginal(f, damaged, count), "6000"); // nothing to see in the counts
 
@@ -420,7 +465,7 @@ TEST(QuillmastCli, ADatabaseFirebirdsValidationFindsDamagedIsRefusedUnlessAskedT
     EXPECT_TRUE(Contains(refused.output, "data page errors")) << refused.output;
     EXPECT_TRUE(Contains(refused.output, "\nBuena: convertida\n")) << refused.output;
     EXPECT_EQ(ConversionFolder::odsOf(damaged), std::make_pair(12, 0));
-    EXPECT_TRUE(FileContains(damaged, page)); // the damaged page as it was: nothing repaired, nothing written
+    EXPECT_TRUE(ConversionFolder::fileContains(damaged, page)); // the damaged page as it was: nothing repaired, nothing written
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/Danada.fdb"));
 
     const Result anyway = RunCli(f, {"--convertir-danadas"});
@@ -431,5 +476,5 @@ TEST(QuillmastCli, ADatabaseFirebirdsValidationFindsDamagedIsRefusedUnlessAskedT
         << anyway.output;
     ASSERT_EQ(ConversionFolder::odsOf(damaged), std::make_pair(13, 1));
     EXPECT_EQ(ReadConverted(f, damaged, count), "6000");
-    EXPECT_TRUE(FileContains(f.path("ArchivarBDAnterior/Danada.fdb"), page));
+    EXPECT_TRUE(ConversionFolder::fileContains(f.path("ArchivarBDAnterior/Danada.fdb"), page));
 }

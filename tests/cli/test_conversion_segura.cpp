@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -113,6 +114,35 @@ struct OneDatabase {
 const std::string kUndone = "Se encontró una conversión interrumpida de la base de datos Config y se deshizo";
 const std::string kFinished = "Se encontró una conversión interrumpida de la base de datos Config y se terminó";
 
+// How the line starts that a recovery says when it waits for the server to
+// end what the killed run left running in Config.
+std::string WaitingStart(const ConversionFolder& f)
+{
+    const QString line = MensajeEsperaServidor(QStringLiteral("Config"), q(f.path("System/Config.fdb")), 0);
+    return line.left(line.indexOf(QStringLiteral("hasta"))).toStdString();
+}
+
+// A run's output without the first line when that line is the wait for the server.
+std::string AfterWaiting(const ConversionFolder& f, const std::string& output)
+{
+    if (output.rfind(WaitingStart(f), 0) != 0)
+        return output;
+    const auto end = output.find('\n');
+    return end == std::string::npos ? std::string() : output.substr(end + 1);
+}
+
+// Waits for `text` in what a running program has written to `file`, with a deadline.
+bool AwaitText(const std::string& file, const std::string& text)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (ConversionFolder::readFile(file).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 } // namespace
 
 struct FaultCase {
@@ -215,7 +245,10 @@ TEST_P(FaultAtEachStep, TheNextRunFinishesOrUndoesItAndNothingIsLost)
         const Result second = cli.run();
         EXPECT_EQ(second.exitCode, 0) << second.output;
         if (!c.recovery.empty()) {
-            EXPECT_EQ(second.output.rfind(c.recovery, 0), 0u) << second.output;
+            // The server may still be reading the original for the killed run
+            // (its validation and counts do not end with the program): then
+            // the recovery says first that it waits for it.
+            EXPECT_EQ(AfterWaiting(d.f, second.output).rfind(c.recovery, 0), 0u) << second.output;
         } else {
             EXPECT_FALSE(Contains(second.output, "Se encontró una conversión interrumpida")) << second.output;
         }
@@ -249,6 +282,30 @@ TEST(ConversionSegura, ARecoveryKilledAfterItsRenameIsFinishedByTheNextRun)
     EXPECT_EQ(third.exitCode, 0) << third.output;
     EXPECT_EQ(third.output.rfind(kFinished, 0), 0u) << third.output;
     d.ExpectIntact(true, "after the third run");
+}
+
+// What a killed run asked of the server goes on inside it, holding the one
+// attachment the original's single-user shutdown allows; an attachment held
+// by the test stands for it. The next run waits until it is gone, then
+// undoes the conversion and converts.
+TEST(ConversionSegura, TheNextRunWaitsForTheServerToLetGoOfTheOriginalBeforeUndoingTheKilledRun)
+{
+    OneDatabase d;
+    Cli cli(d.f);
+    const Result first = cli.run({}, "after-backup");
+    ASSERT_EQ(first.exitCode, 137) << first.output;
+    auto held = std::make_unique<ForeignAttachment>(d.f.path("System/Config.fdb"));
+    auto second = std::async(std::launch::async, [&cli] { return cli.run(); });
+    const std::string outputFile = d.f.root() + "/cli-output.txt";
+    EXPECT_TRUE(AwaitText(outputFile, WaitingStart(d.f))) << cli.output();
+    EXPECT_FALSE(Contains(cli.output(), kUndone)) << cli.output();
+    held.reset();
+    const Result r = second.get();
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.rfind(WaitingStart(d.f), 0), 0u) << r.output;
+    EXPECT_EQ(AfterWaiting(d.f, r.output).rfind(kUndone, 0), 0u) << r.output;
+    EXPECT_TRUE(Contains(r.output, "Se convirtió correctamente 1 base de datos.")) << r.output;
+    d.ExpectIntact(true, "after the wait");
 }
 
 INSTANTIATE_TEST_SUITE_P(ConversionSegura, FaultAtEachStep, testing::Range<std::size_t>(0, FaultCases().size()),

@@ -9,9 +9,12 @@
 
 #include "Excepciones.h"
 #include "FirebirdProc.h"
+#include "FormatoArchivoBD.h"
 #include "TvnxConexiones.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace testsupport;
 
@@ -188,6 +191,27 @@ TEST(ValidacionLogin, ConvertedConfigIsProvenAgainstItsArchivedFile)
         TvnxValidacionLogin::Validar(proc, caller, destino, q(testenv::fbUser()), QStringLiteral("otra"));
     });
     EXPECT_EQ(clave.codigo, 3);
+}
+
+// Both front ends prove the password through CarpetaValidacion: a Config
+// that is no Firebird 3.0 database is refused there by its header, with the
+// line naming the file, as Config not accessible (code 2).
+TEST(ValidacionLogin, AConfigThatIsNoDatabaseIsRefusedNamingTheFileBeforeAnythingOpensIt)
+{
+    ConversionFolder f;
+    const std::string config = f.path("System/Config.fdb");
+    std::ofstream(config) << "Esto es una carta, no una base de datos.\n";
+    TvnxFirebirdProc proc;
+    CallerMudo caller;
+    const TvnxDestinoLogin destino{QStringLiteral("Planta"), f.datos(), ConversionFolder::servidor()};
+    const Fallo fallo = FalloDe([&] {
+        TvnxValidacionLogin::Validar(proc, caller, destino, q(testenv::fbUser()), q(testenv::fbPassword()));
+    });
+    EXPECT_EQ(fallo.tipo, QStringLiteral("BaseDatos"));
+    EXPECT_EQ(fallo.codigo, 2);
+    EXPECT_EQ(fallo.mensaje, MensajeArchivoNoConvertible(QStringLiteral("Config"), q(config),
+                                                         QStringLiteral("no es una base de datos de Firebird 3.0")));
+    EXPECT_EQ(ConversionFolder::readFile(config), "Esto es una carta, no una base de datos.\n");
 }
 
 // A data folder named in Spanish and given without a server: the password is

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,55 @@ public:
 
     static constexpr const char* kDefaultClients = "1 Ana 10.50 2 Bruno 20.25";
     bool exists(const std::string& relative) const { return std::filesystem::exists(path(relative)); }
+
+    // A company whose MOVIMIENTOS table holds 6,000 rows, one of its data
+    // pages damaged in a copy the server never opened: the page claims a
+    // place in its table's list that is not its own, as a write that went
+    // astray would leave it. Firebird 3.0 still reads every row, so the
+    // counts agree; only its validation finds the damage. Returns the
+    // damaged page's bytes.
+    std::string createDamagedCompany(const std::string& name) const
+    {
+        const std::string origen = name + "-origen.fdb";
+        createDatabase(origen, "CREATE TABLE MOVIMIENTOS (ID INTEGER NOT NULL, TEXTO VARCHAR(40));\n"
+                               "SET TERM ^ ;\n"
+                               "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 6000) DO BEGIN "
+                               "INSERT INTO MOVIMIENTOS VALUES (:I, 'movimiento ' || :I); I = I + 1; END END^\n"
+                               "SET TERM ; ^\n");
+        const std::string file = path(name + ".fdb");
+        std::filesystem::copy_file(path(origen), file);
+        std::filesystem::remove(path(origen));
+        return damageOneDataPage(file);
+    }
+
+    static std::string damageOneDataPage(const std::string& file)
+    {
+        std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+        unsigned char header[18] = {};
+        io.read(reinterpret_cast<char*>(header), sizeof header);
+        const std::size_t pageSize = header[16] | (header[17] << 8);
+        std::string page(pageSize, '\0');
+        for (std::size_t number = 1;; ++number) {
+            io.seekg(static_cast<std::streamoff>(number * pageSize));
+            if (!io.read(page.data(), static_cast<std::streamsize>(pageSize)))
+                throw std::runtime_error("no data page of a user table in " + file);
+            const unsigned relation =
+                static_cast<unsigned char>(page[20]) | (static_cast<unsigned char>(page[21]) << 8);
+            if (page[0] != 5 || relation < 128)
+                continue;
+            page[18] = static_cast<char>(page[18] + 100); // dpg_sequence, third byte
+            io.seekp(static_cast<std::streamoff>(number * pageSize));
+            io.write(page.data(), static_cast<std::streamsize>(pageSize));
+            if (!io)
+                throw std::runtime_error("cannot damage " + file);
+            return page;
+        }
+    }
+
+    static bool fileContains(const std::string& file, const std::string& bytes)
+    {
+        return readFile(file).find(bytes) != std::string::npos;
+    }
 };
 
 // Someone else working in a database: an attachment through the server, held
