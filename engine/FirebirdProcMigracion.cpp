@@ -705,6 +705,7 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
                     .arg(parte, e.Nombre));
 
     e.EscribirDiario(TvnxDiarioMigracion::TFase::Intercambio);
+    qm::engine::PuntoDeFalla("after-swap-journal");
 
     // 14-15.
     if (qm::engine::FallaEnPunto("archive-rename") || !Renombrar(r.RutaBD, r.RutaArchivada))

@@ -191,6 +191,11 @@ std::optional<std::uint64_t> freeSpace(const std::string& path);
 // NTFS journals its folder entries itself). False when it fails.
 bool flushToDisk(const std::string& path);
 
+// For tests, which must be able to see that a step was made durable: while
+// set, `observer` is told the path of every flushToDisk that succeeded, right
+// after it, one call at a time whatever the thread. An empty function ends it.
+void setFlushObserver(std::function<void(const std::string& path)> observer);
+
 // Renames `from` to `to` inside one file system, never replacing an existing
 // `to` and never copying. POSIX: renameat2 with RENAME_NOREPLACE on Linux
 // (link and unlink where that is not supported), link and unlink elsewhere.

@@ -2,6 +2,7 @@
 #include "Platform.h"
 
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace qm::platform {
@@ -12,6 +13,41 @@ int runHidden(const ProcessSpec& spec, const std::function<void()>& tick, std::c
     if (!p.start(spec))
         return p.exitCode();
     return p.wait(tick, interval);
+}
+
+// The system's own flush, in PlatformPosix.cpp or PlatformWindows.cpp.
+bool flushToDiskOnThisSystem(const std::string& path);
+
+namespace {
+
+std::mutex& flushObserverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const std::string&)>& flushObserver()
+{
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
+} // namespace
+
+bool flushToDisk(const std::string& path)
+{
+    if (!flushToDiskOnThisSystem(path))
+        return false;
+    const std::lock_guard<std::mutex> lock(flushObserverMutex());
+    if (flushObserver())
+        flushObserver()(path);
+    return true;
+}
+
+void setFlushObserver(std::function<void(const std::string& path)> observer)
+{
+    const std::lock_guard<std::mutex> lock(flushObserverMutex());
+    flushObserver() = std::move(observer);
 }
 
 bool removeTree(const std::string& path)

@@ -607,7 +607,7 @@ std::optional<std::uint64_t> freeSpace(const std::string& path)
     return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 
-bool flushToDisk(const std::string& path)
+bool flushToDiskOnThisSystem(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)

@@ -576,7 +576,7 @@ bool canCreateFilesIn(const std::string& path)
     return true;
 }
 
-bool flushToDisk(const std::string& path)
+bool flushToDiskOnThisSystem(const std::string& path)
 {
     const DWORD attributes = ::GetFileAttributesW(toWide(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)

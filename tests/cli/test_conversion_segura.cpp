@@ -111,6 +111,40 @@ struct OneDatabase {
     std::string outside;
 };
 
+// The data folder on a small file system of its own, for the tests of the
+// space rule; unmounted when the test ends.
+class SmallDataFolder {
+public:
+    explicit SmallDataFolder(const ConversionFolder& f) : data_(f.dataFolder())
+    {
+        mounted_ = std::system(("mount -t tmpfs -o size=64m tmpfs '" + data_ + "'").c_str()) == 0;
+        if (mounted_)
+            std::filesystem::create_directories(data_ + "/System");
+    }
+    ~SmallDataFolder()
+    {
+        if (mounted_)
+            std::system(("umount '" + data_ + "'").c_str());
+    }
+    bool mounted() const { return mounted_; }
+    // Fills the file system until about AFree bytes are left.
+    bool leaveFree(std::uint64_t AFree) const
+    {
+        const auto free = qm::platform::freeSpace(data_);
+        if (!free || *free <= AFree)
+            return false;
+        std::ofstream filler(data_ + "/relleno.bin", std::ios::binary);
+        const std::string block(4096, 'x');
+        for (std::uint64_t written = 0; *free - written > AFree; written += block.size())
+            filler.write(block.data(), static_cast<std::streamsize>(block.size()));
+        return static_cast<bool>(filler);
+    }
+
+private:
+    std::string data_;
+    bool mounted_ = false;
+};
+
 const std::string kUndone = "Se encontró una conversión interrumpida de la base de datos Config y se deshizo";
 const std::string kFinished = "Se encontró una conversión interrumpida de la base de datos Config y se terminó";
 
@@ -154,6 +188,7 @@ struct FaultCase {
         bool convertedAfterFirst;
         std::string recovery;                                    // what the second run says first
         std::string inSecondOutput = {};                         // what else the second run says
+        std::function<void(const OneDatabase&)> betweenRuns = {}; // what happens to the files before the second run
 };
 
 const std::string kTmpRemoved =
@@ -191,6 +226,13 @@ const std::vector<FaultCase>& FaultCases()
          137, "Restaurando respaldo de base de datos Config", false, kUndone},
         {"killed between the two renames", "between-renames", {}, 137, "Conversión de base de datos Config exitosa.",
          false, kFinished},
+        {"killed after the swap journal, before the first rename", "after-swap-journal", {}, 137,
+         "Conversión de base de datos Config exitosa.", false, kUndone},
+        // The staging file is checked again before it replaces the original:
+        // one that is no longer a Firebird 5.0 file is dropped and the original put back.
+        {"killed between the two renames, the staging file no longer ODS 13.1", "between-renames", {}, 137,
+         "Conversión de base de datos Config exitosa.", false, kUndone, {},
+         [](const OneDatabase& d) { ConversionFolder::stampOds(d.f.path("TrabajoConversion/System/Config.fdb"), 12, 0); }},
         {"killed before the journal is removed", "before-journal-removed", {}, 137,
          "Conversión de base de datos Config exitosa.", true, kFinished},
         {"the archiving rename fails", "fail:archive-rename", {}, 2,
@@ -242,6 +284,8 @@ TEST_P(FaultAtEachStep, TheNextRunFinishesOrUndoesItAndNothingIsLost)
 
         d.f.restoreTool("Firebird5", "gbak");
         d.f.restoreTool("Firebird5", "gstat");
+        if (c.betweenRuns)
+            c.betweenRuns(d);
         const Result second = cli.run();
         EXPECT_EQ(second.exitCode, 0) << second.output;
         if (!c.recovery.empty()) {
@@ -407,14 +451,9 @@ TEST(ConversionSegura, AUserWhoTriesToWriteDuringTheBackupIsRefusedAndNothingIsL
 TEST(ConversionSegura, SpaceTheRunUsedUpRefusesTheNextDatabaseBeforeAnythingIsWritten)
 {
     ConversionFolder f;
-    // The data folder on a small file system of its own.
     const std::string data = f.dataFolder();
-    ASSERT_EQ(std::system(("mount -t tmpfs -o size=64m tmpfs '" + data + "'").c_str()), 0) << "mounting needs root";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { std::system(("umount '" + path + "'").c_str()); }
-    } unmount{data};
-    std::filesystem::create_directories(f.path("System"));
+    const SmallDataFolder small(f);
+    ASSERT_TRUE(small.mounted()) << "mounting needs root";
     f.createConfig({"Grande"});
     const std::string grande =
         f.createDatabase("Grande.fdb", FirebirdWorkingFolder::defaultSchema() +
@@ -428,13 +467,7 @@ TEST(ConversionSegura, SpaceTheRunUsedUpRefusesTheNextDatabaseBeforeAnythingIsWr
     // Room for Grande, the largest, when the run starts (so the checks before
     // it pass) but not once Config's backup and new file take their part.
     const std::uint64_t needed = TvnxFirebirdProcMigracion::EspacioNecesarioConversion(static_cast<std::int64_t>(size));
-    const auto free = qm::platform::freeSpace(data);
-    ASSERT_TRUE(free && *free > needed + 64 * 1024);
-    std::ofstream filler(data + "/relleno.bin", std::ios::binary);
-    const std::string block(4096, 'x');
-    for (std::uint64_t written = 0; *free - written > needed + 64 * 1024; written += block.size())
-        filler.write(block.data(), static_cast<std::streamsize>(block.size()));
-    filler.close();
+    ASSERT_TRUE(small.leaveFree(needed + 64 * 1024));
 
     Cli cli(f);
     const Result r = cli.run();
@@ -824,4 +857,84 @@ TEST(ConversionSegura, AKillAfterAJournalIsSetAsideLeavesItSetAside)
     ASSERT_EQ(setAside.size(), 1);
     EXPECT_EQ(ConversionFolder::readFile(d.f.path("TrabajoConversion/System/" + setAside.first().toStdString())),
               outside.journal());
+}
+
+// Two companies converted side by side on a file system with room for one
+// conversion but not for two: what the first reserved is not free for the
+// second, which is refused before anything of it is written.
+TEST(ConversionSegura, SideBySideOnRoomForOneConvertsOneCompanyAndRefusesTheOther)
+{
+    ConversionFolder f;
+    const SmallDataFolder small(f);
+    ASSERT_TRUE(small.mounted()) << "mounting needs root";
+    f.createConfig({"Alfa", "Beta"});
+    const std::string alfa = f.createCompany("Alfa"), beta = f.createCompany("Beta");
+    const auto size = std::max(std::filesystem::file_size(alfa), std::filesystem::file_size(beta));
+    // Half as much again as one company needs: what Config's conversion uses
+    // first is far less than the rest, so either company fits, both never.
+    const std::uint64_t one = TvnxFirebirdProcMigracion::EspacioNecesarioConversion(static_cast<std::int64_t>(size));
+    ASSERT_TRUE(small.leaveFree(one + one / 2));
+    // Each company's backup waits (at most 15 seconds) for the other's, so
+    // the second one's check runs while the first one still holds its share.
+    f.replaceTool("Firebird3", "gbak",
+                  "for a in \"$@\"; do case \"$a\" in *Alfa.fdb) yo=Alfa; otra=Beta;; *Beta.fdb) yo=Beta; otra=Alfa;; "
+                  "esac; done\nif [[ -n ${yo:-} ]]; then touch '" + f.root() + "/gbak-'$yo\n"
+                  "  for i in $(seq 300); do [[ -e '" + f.root() + "/gbak-'$otra ]] && break; sleep 0.05; done\nfi\n"
+                  "exec '" + qm::platform::findInPath("gbak") + "' \"$@\"");
+
+    Cli cli(f);
+    const Result r = cli.run({"--paralelo", "2"});
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(Contains(r.output, "Conversión de base de datos Config exitosa.")) << r.output;
+    int convertidas = 0, rechazadas = 0;
+    for (const auto& [empresa, archivo] : {std::pair{"Alfa", alfa}, std::pair{"Beta", beta}}) {
+        const bool convertida = Contains(r.output, std::string("Conversión de base de datos ") + empresa + " exitosa.");
+        const bool rechazada =
+            Contains(r.output, std::string("No hay espacio libre suficiente para convertir la base de datos ") + empresa);
+        EXPECT_NE(convertida, rechazada) << empresa << "\n" << r.output;
+        convertidas += convertida;
+        rechazadas += rechazada;
+        if (rechazada) {
+            EXPECT_EQ(ConversionFolder::odsOf(archivo), std::make_pair(12, 0)) << empresa;
+            EXPECT_EQ(filesIn(f.path("Respaldos"), q(std::string(empresa) + "*")).size(), 0) << empresa;
+        }
+    }
+    EXPECT_EQ(convertidas, 1) << r.output;
+    EXPECT_EQ(rechazadas, 1) << r.output;
+}
+
+// Two runs on different data folders that share one working folder (its log
+// and temporary folders, tempVer.txt): the second is refused at once, naming
+// the working folder and the first run.
+TEST(ConversionSegura, ARunOnAnotherDataFolderSharingTheWorkingFolderIsRefused)
+{
+    OneDatabase d, other;
+    // The first run's backup waits for the test's signal; a later backup does not wait.
+    const std::string go = d.f.root() + "/go", started = d.f.root() + "/backup-started";
+    d.f.replaceTool("Firebird3", "gbak",
+                    "if [[ ! -e " + started + " ]]; then touch " + started + "\n  while [[ ! -e " + go +
+                        " ]]; do sleep 0.05; done\nfi\nexec " + qm::platform::findInPath("gbak") + " \"$@\"");
+    Cli firstCli(d.f, "first.txt");
+    qm::platform::Process first;
+    ASSERT_TRUE(first.start(firstCli.spec({})));
+    ASSERT_TRUE(AwaitFile(started)) << firstCli.output();
+
+    Cli secondCli(other.f, "second.txt");
+    qm::platform::ProcessSpec spec = secondCli.spec({});
+    spec.workingDirectory = d.f.working();
+    const int secondExit = qm::platform::runHidden(spec);
+    const std::string second = secondCli.output();
+    std::ofstream(go) << "";
+    EXPECT_EQ(secondExit, 3) << second; // refused by the checks before the run
+    EXPECT_TRUE(Contains(second, "Ya hay una conversión en curso que usa la carpeta '" + d.f.working())) << second;
+    EXPECT_TRUE(Contains(second, "(proceso " + std::to_string(first.id()) + " en el equipo ")) << second;
+    EXPECT_FALSE(Contains(second, "Respaldando")) << second;
+    EXPECT_EQ(first.wait(), 0) << firstCli.output();
+    // (Both folders' temporary files share the second one's TMPDIR, so
+    // ExpectIntact's check of an empty temporary folder does not apply.)
+    EXPECT_EQ(ConversionFolder::odsOf(d.f.path("System/Config.fdb")), std::make_pair(13, 1));
+    EXPECT_EQ(d.f.readConvertedClients(d.f.path("System/Config.fdb")), ConversionFolder::kDefaultClients);
+    EXPECT_EQ(ConversionFolder::odsOf(other.f.path("System/Config.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(other.f.readClients(other.f.path("System/Config.fdb")), ConversionFolder::kDefaultClients);
+    EXPECT_FALSE(other.f.exists("Respaldos")) << "the refused run wrote nothing";
 }

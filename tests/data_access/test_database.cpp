@@ -244,6 +244,29 @@ TEST(DATransaction, SavepointRollbackUndoesOnlyTheLaterWork)
     EXPECT_THROW(s.Tr.RollBackToSavePoint(QStringLiteral("NO_EXISTE")), TvnxDAFirebirdError);
 }
 
+// A commit the database refuses (an ON TRANSACTION COMMIT trigger raising an
+// exception) is an error, and the transaction stays active: its work is not
+// kept and can still be rolled back, never left dangling on the server.
+TEST(DATransaction, RefusedCommitRaisesAndLeavesTheTransactionActiveToRollBack)
+{
+    TestDb testDb;
+    testDb.Exec({QStringLiteral("CREATE TABLE T (N INTEGER)"),
+                 QStringLiteral("CREATE EXCEPTION SIN_CONFIRMAR 'no se confirma'"),
+                 QStringLiteral("CREATE TRIGGER NO_CONFIRMAR ON TRANSACTION COMMIT AS BEGIN "
+                                "IF (EXISTS(SELECT 1 FROM T WHERE N = 13)) THEN EXCEPTION SIN_CONFIRMAR; END")});
+    Session s(testDb);
+    s.Tr.StartTransaction();
+    s.Db->ExecSQL(QStringLiteral("INSERT INTO T VALUES (13)"));
+    EXPECT_THROW(s.Tr.Commit(), TvnxDAFirebirdError);
+    ASSERT_TRUE(s.Tr.InTransaction()) << "the refused transaction is still the caller's to end";
+    EXPECT_EQ(queryValue(*s.Db, s.Tr, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("1"));
+    EXPECT_NO_THROW(s.Tr.Rollback());
+    EXPECT_FALSE(s.Tr.InTransaction());
+    s.Tr.StartTransaction();
+    EXPECT_EQ(queryValue(*s.Db, s.Tr, QStringLiteral("SELECT COUNT(*) FROM T")), QStringLiteral("0"));
+    s.Tr.Commit();
+}
+
 // Each line set gives the isolation it names: shown by a second attachment
 // working against a row the first one changed and has not committed.
 TEST(DATransaction, ParameterLinesGiveTheIsolationTheyName)

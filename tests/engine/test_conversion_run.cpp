@@ -7,8 +7,10 @@
 #include "DATransaction.h"
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
+#include "Platform.h"
 #include "RecordingCaller.h"
 #include "RunHarness.h"
+#include "RutasDatos.h"
 #include "TextosCorrida.h"
 
 #include <QFile>
@@ -170,6 +172,61 @@ TEST(ConversionRun, ConvertsConfigSecurityAndCompaniesAndKeepsTheOriginals)
     EXPECT_EQ(again.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
     EXPECT_EQ(again.lines(), QStringList({kDelim, "Verificando que no haya usuarios conectados", kDelim, " "}) +
                                  Summary({"El proceso de conversión terminó correctamente."}));
+}
+
+// What a crash must not undo is on the disk before the next step: each write
+// of the journal (its file and its folder) before anything moves, and each
+// rename in both folders it changed before the next rename or the journal's
+// removal. Every flush is recorded with the state of the files at that moment.
+TEST(ConversionRun, EachJournalWriteAndRenameIsFlushedBeforeTheNextStep)
+{
+    ConversionFolder f;
+    f.createConfig({});
+    const TvnxRutasDatos::Migracion m = TvnxRutasDatos(f.datos()).RutasMigracion(QStringLiteral("Config"), true);
+    const auto ruta = [](const QString& AQ) { return std::filesystem::weakly_canonical(AQ.toStdString()).string(); };
+    const auto carpeta = [&](const QString& AQ) { return ruta(QFileInfo(AQ).absolutePath()); };
+    const std::string original = ruta(m.RutaBD), archivada = ruta(m.RutaArchivada), nueva = ruta(m.RutaNueva),
+                      diario = ruta(m.RutaDiario);
+    // "<flushed path> <state>": the state is which of the original, archived
+    // and new files exist (O, A, N) and the journal's phase (-, p or i).
+    QStringList flushes;
+    qm::platform::setFlushObserver([&](const std::string& APath) {
+        const std::string fase = ConversionFolder::readFile(diario);
+        const std::string estado = std::string(std::filesystem::exists(original) ? "O" : "") +
+                                   (std::filesystem::exists(archivada) ? "A" : "") +
+                                   (std::filesystem::exists(nueva) ? "N" : "") +
+                                   (fase.empty()                                      ? " -"
+                                    : fase.find("fase=intercambio") != std::string::npos ? " i"
+                                                                                          : " p");
+        flushes << QString::fromStdString(ruta(QString::fromStdString(APath)) + " " + estado);
+    });
+    struct Fin {
+        ~Fin() { qm::platform::setFlushObserver({}); }
+    } fin;
+    Harness r(f);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    EXPECT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    qm::platform::setFlushObserver({});
+    ASSERT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(13, 1));
+
+    const auto q = [](const std::string& AS) { return QString::fromStdString(AS); };
+    const struct {
+        const char* what;
+        QString flush;
+    } cases[] = {
+        {"the preparation journal's file", q(diario + ".tmp O -")},
+        {"the preparation journal's folder", q(carpeta(m.RutaDiario) + " O p")},
+        {"the swap journal's file", q(diario + ".tmp ON p")},
+        {"the swap journal's folder", q(carpeta(m.RutaDiario) + " ON i")},
+        {"the archiving rename's target folder", q(carpeta(m.RutaArchivada) + " AN i")},
+        {"the archiving rename's source folder", q(carpeta(m.RutaBD) + " AN i")},
+        {"the final rename's target folder", q(carpeta(m.RutaBD) + " OA i")},
+        {"the final rename's source folder", q(carpeta(m.RutaNueva) + " OA i")},
+        {"the journal's removal", q(carpeta(m.RutaDiario) + " OA -")},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(flushes.contains(c.flush)) << c.what << ": " << c.flush.toStdString() << " not among\n"
+                                               << flushes.join('\n').toStdString();
 }
 
 TEST(ConversionRun, ForeignAttachmentStopsThePreCheckAndTouchesNothing)

@@ -178,6 +178,8 @@ TEST(ComparacionDatos, FirstDifferingTableOrGeneratorIsNamed)
         {"\nQMT 0 2   \n\nQMT 1 0\nQMG 0 -7\n", std::nullopt},
         {"QMT 0 1\nQMT 1 0\nQMG 0 -7\n",
          QStringLiteral("la tabla CLIENTES tiene 2 registros en la base de datos original y 1 en la nueva")},
+        {"QMT 0 3\nQMT 1 0\nQMG 0 -7\n",
+         QStringLiteral("la tabla CLIENTES tiene 2 registros en la base de datos original y 3 en la nueva")},
         {"QMT 0 2\nStatement failed, SQLSTATE = 42S02\nQMG 0 -7\n",
          QStringLiteral("la tabla Facturas \"2024\" tiene 0 registros en la base de datos original y no se pudo leer "
                         "en la nueva")},

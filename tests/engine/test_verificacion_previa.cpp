@@ -67,6 +67,12 @@ TEST(VerificacionPrevia, SecurityDatabaseWritableFoldersAndFreeSpace)
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarEscritura(QStringLiteral("x"), q(alfa) + QStringLiteral("/log"))),
               q(alfa) + QStringLiteral(" no es una carpeta."));
 
+    // The rule, worked out by hand: the backup and the new file each as large
+    // as the database, a tenth more and 16 MB; 100 MB need 226 MB.
+    constexpr std::int64_t kMB = 1024 * 1024;
+    EXPECT_EQ(EspacioNecesarioConversion(100 * kMB), 226 * kMB);
+    EXPECT_EQ(EspacioNecesarioConversion(0), 16 * kMB);
+    EXPECT_EQ(EspacioNecesarioConversion(std::int64_t(1) << 43), 18'471'812'123'852); // 8 TB: 16 + 0.8 TB + 16 MB
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarEspacio(f.datos(), {q(alfa), q(f.path("NoExiste.fdb"))})), QString());
     // A sparse file far larger than the disk: its size, not its blocks, counts.
     const std::string enorme = f.path("Enorme.fdb");
