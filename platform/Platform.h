@@ -194,6 +194,7 @@ bool flushToDisk(const std::string& path);
 // For tests, which must be able to see that a step was made durable: while
 // set, `observer` is told the path of every flushToDisk that succeeded, right
 // after it, one call at a time whatever the thread. An empty function ends it.
+// writeNewFile and replaceFile flush through flushToDisk too.
 void setFlushObserver(std::function<void(const std::string& path)> observer);
 
 // Renames `from` to `to` inside one file system, never replacing an existing
@@ -307,7 +308,7 @@ bool copyOwnerAndMode(const std::string& reference, const std::string& target);
 bool makeFilePrivate(const std::string& path);
 
 // Writes `bytes` into a new file that must not exist yet (a planted link or
-// file makes it fail) and flushes it to disk before returning. POSIX: mode
+// file makes it fail) and flushes it to disk (flushToDisk) before returning. POSIX: mode
 // 0600 when ownerOnly, else 0644 (less the umask). Windows: the folder's
 // inherited rights either way. A file that could not be written completely
 // is removed.
@@ -315,9 +316,9 @@ bool writeNewFile(const std::string& path, const std::string& bytes, bool ownerO
 
 // Puts `source` in the place of `target` in one step, so that `target`
 // names either the old or the new file at every moment, and makes that
-// durable. POSIX: rename(), then the folder is flushed. Windows: ReplaceFileW
-// when target exists (it keeps target's rights), MoveFileExW with write-
-// through otherwise.
+// durable. POSIX: rename(). Windows: ReplaceFileW when target exists (it
+// keeps target's rights), MoveFileExW with write-through otherwise. Then the
+// folder is flushed (flushToDisk) on both.
 bool replaceFile(const std::string& source, const std::string& target);
 
 // ---- Folders and files only this program's account may change ---------------

@@ -827,12 +827,12 @@ bool writeNewFile(const std::string& path, const std::string& bytes, bool ownerO
             break;
         done += static_cast<std::size_t>(n);
     }
-    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok) {
+    // Flushed through flushToDisk like every other step that must survive a
+    // crash, so that one function says what was made durable.
+    const bool ok = ::close(fd) == 0 && done == bytes.size() && flushToDisk(path);
+    if (!ok)
         ::unlink(path.c_str());
-        return false;
-    }
-    return true;
+    return ok;
 }
 
 bool replaceFile(const std::string& source, const std::string& target)
@@ -841,12 +841,7 @@ bool replaceFile(const std::string& source, const std::string& target)
         return false;
     // The rename itself is durable only once the folder is.
     const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    flushToDisk(slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash)));
     return true;
 }
 

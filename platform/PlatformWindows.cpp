@@ -795,8 +795,11 @@ bool writeNewFile(const std::string& path, const std::string& bytes, bool)
             return false;
         DWORD written = 0;
         ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-             written == bytes.size() && ::FlushFileBuffers(file.get());
+             written == bytes.size();
     }
+    // Flushed through flushToDisk like every other step that must survive a
+    // crash, so that one function says what was made durable.
+    ok = ok && flushToDisk(path);
     if (!ok)
         ::DeleteFileW(name.c_str());
     return ok;
@@ -806,9 +809,17 @@ bool replaceFile(const std::string& source, const std::string& target)
 {
     const std::wstring from = toWide(source);
     const std::wstring to = toWide(target);
-    if (isFile(to))
-        return ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
-    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+    const bool replaced =
+        isFile(to) ? ::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                   : ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+    if (!replaced)
+        return false;
+    // ReplaceFileW does not write through: the folder's entry is flushed as
+    // after every other rename.
+    const auto slash = target.find_last_of("/\\");
+    if (slash != std::string::npos)
+        flushToDisk(target.substr(0, slash == 0 || (slash == 2 && target[1] == ':') ? slash + 1 : slash));
+    return true;
 }
 
 // ---- Folders and files only this program's account may change ---------------

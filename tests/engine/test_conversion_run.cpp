@@ -186,7 +186,7 @@ TEST(ConversionRun, EachJournalWriteAndRenameIsFlushedBeforeTheNextStep)
     const auto ruta = [](const QString& AQ) { return std::filesystem::weakly_canonical(AQ.toStdString()).string(); };
     const auto carpeta = [&](const QString& AQ) { return ruta(QFileInfo(AQ).absolutePath()); };
     const std::string original = ruta(m.RutaBD), archivada = ruta(m.RutaArchivada), nueva = ruta(m.RutaNueva),
-                      diario = ruta(m.RutaDiario);
+                      diario = ruta(m.RutaDiario), respaldo = ruta(m.RutaRespaldo);
     // "<flushed path> <state>": the state is which of the original, archived
     // and new files exist (O, A, N) and the journal's phase (-, p or i).
     QStringList flushes;
@@ -216,6 +216,8 @@ TEST(ConversionRun, EachJournalWriteAndRenameIsFlushedBeforeTheNextStep)
     } cases[] = {
         {"the preparation journal's file", q(diario + ".tmp O -")},
         {"the preparation journal's folder", q(carpeta(m.RutaDiario) + " O p")},
+        {"the new file, before the swap journal", q(nueva + " ON p")},
+        {"the backup, before the swap journal", q(respaldo + " ON p")},
         {"the swap journal's file", q(diario + ".tmp ON p")},
         {"the swap journal's folder", q(carpeta(m.RutaDiario) + " ON i")},
         {"the archiving rename's target folder", q(carpeta(m.RutaArchivada) + " AN i")},
