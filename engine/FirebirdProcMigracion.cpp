@@ -216,8 +216,8 @@ void ConservarAnterior(IvnxFirebirdProcCaller& ACaller, const QString& ARuta)
         throw TvnxExceptionBDNoConvertida(
             QStringLiteral("No se pudo conservar el archivo anterior '%1' (%2); no se modificó nada.").arg(ARuta, error));
     qm::engine::PuntoDeFalla(("kept-earlier:" + QFileInfo(ARuta).fileName()).toUtf8().constData());
-    ACaller.Log(QStringLiteral("El archivo anterior '%1' se conservó como '%2'.")
-                    .arg(QFileInfo(ARuta).fileName(), QFileInfo(destino).fileName()));
+    ACaller.Log(
+        TvnxTextosCorrida::ArchivoAnteriorConservado(QFileInfo(ARuta).fileName(), QFileInfo(destino).fileName()));
 }
 
 QString Megas(std::uint64_t ABytes) { return QString::number((ABytes + 1048575) / 1048576); }
@@ -814,14 +814,10 @@ void TvnxFirebirdProcMigracion::RecuperarBD(IvnxFirebirdProcCaller& ACaller, con
     const bool archivada = Existe(d.Archivada);
     const bool nueva = Existe(d.Nueva);
     const auto deshecha = [&] {
-        ACaller.Log(QStringLiteral("Se encontró una conversión interrumpida de la base de datos %1 y se deshizo: la "
-                                   "base de datos original sigue en '%2'; su respaldo está en '%3'.")
-                        .arg(d.Nombre, d.Original, d.Respaldo));
+        ACaller.Log(TvnxTextosCorrida::ConversionInterrumpidaDeshecha(d.Nombre, d.Original, d.Respaldo));
     };
     const auto terminada = [&] {
-        ACaller.Log(QStringLiteral("Se encontró una conversión interrumpida de la base de datos %1 y se terminó: la "
-                                   "base de datos convertida está en '%2' y la original quedó archivada en '%3'.")
-                        .arg(d.Nombre, d.Original, d.Archivada));
+        ACaller.Log(TvnxTextosCorrida::ConversionInterrumpidaTerminada(d.Nombre, d.Original, d.Archivada));
     };
     bool listo = false;
     QString error;

@@ -46,6 +46,27 @@ QString TvnxTextosCorrida::ArchivoAnteriorExiste(const QString& ARuta, const QSt
         .arg(ARuta, ANombre);
 }
 
+QString TvnxTextosCorrida::ArchivoAnteriorConservado(const QString& ANombre, const QString& ANombreCopia)
+{
+    return QStringLiteral("El archivo anterior '%1' se conservó como '%2'.").arg(ANombre, ANombreCopia);
+}
+
+QString TvnxTextosCorrida::ConversionInterrumpidaDeshecha(const QString& ANombreBD, const QString& AOriginal,
+                                                          const QString& ARespaldo)
+{
+    return QStringLiteral("Se encontró una conversión interrumpida de la base de datos %1 y se deshizo: la base de "
+                          "datos original sigue en '%2'; su respaldo está en '%3'.")
+        .arg(ANombreBD, AOriginal, ARespaldo);
+}
+
+QString TvnxTextosCorrida::ConversionInterrumpidaTerminada(const QString& ANombreBD, const QString& AConvertida,
+                                                           const QString& AArchivada)
+{
+    return QStringLiteral("Se encontró una conversión interrumpida de la base de datos %1 y se terminó: la base de "
+                          "datos convertida está en '%2' y la original quedó archivada en '%3'.")
+        .arg(ANombreBD, AConvertida, AArchivada);
+}
+
 QString TvnxTextosCorrida::Respaldando(const QString& ANombreBD)
 {
     return QStringLiteral("Respaldando la base de datos %1 con la versión actual de Firebird...").arg(ANombreBD);

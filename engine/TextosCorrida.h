@@ -48,6 +48,14 @@ public:
     // Something not left by this program lies where a conversion of ANombre writes ARuta.
     static QString ArchivoAnteriorExiste(const QString& ARuta, const QString& ANombre);
 
+    // An earlier file kept beside the new one instead of being replaced.
+    static QString ArchivoAnteriorConservado(const QString& ANombre, const QString& ANombreCopia);
+    // A conversion an earlier run left in the middle, taken up before this run.
+    static QString ConversionInterrumpidaDeshecha(const QString& ANombreBD, const QString& AOriginal,
+                                                  const QString& ARespaldo);
+    static QString ConversionInterrumpidaTerminada(const QString& ANombreBD, const QString& AConvertida,
+                                                   const QString& AArchivada);
+
     // One database's backup and restore.
     static QString Respaldando(const QString& ANombreBD);
     static QString Respaldada(const QString& ANombreBD);

@@ -290,7 +290,7 @@ TEST(ConversionRun, MissingCompanyFilePassesThePreCheckAndFailsInTheRun)
     const QStringList aside = filesIn(f.path("ArchivarBDAnterior"), "Hay_anterior_*.fdb");
     ASSERT_EQ(aside.size(), 1);
     EXPECT_TRUE(QRegularExpression("^Hay_anterior_\\d{4}(-\\d\\d){5}\\.fdb$").match(aside[0]).hasMatch()) << aside[0].toStdString();
-    expected.replace(expected.indexOf("KEPT"), "El archivo anterior 'Hay.fdb' se conservó como '" + aside[0] + "'.");
+    expected.replace(expected.indexOf("KEPT"), TvnxTextosCorrida::ArchivoAnteriorConservado("Hay.fdb", aside[0]));
     EXPECT_EQ(r.lines(), expected);
     EXPECT_EQ(ConversionFolder::readFile(f.path("ArchivarBDAnterior/" + aside[0].toStdString())), "copia anterior");
     EXPECT_FALSE(f.exists("Respaldos/Falta_MIGRACION.fbk"));

@@ -41,6 +41,15 @@ TEST(TextosCorrida, EachTextAsTheLogShowsIt)
         {"a file in the way", TvnxTextosCorrida::ArchivoAnteriorExiste("/t/Sur.fdb", "Sur"),
          "Ya existe el archivo '/t/Sur.fdb' de una conversión anterior de Sur; revíselo y retírelo antes de "
          "convertir esta base de datos."},
+        {"an earlier file kept", TvnxTextosCorrida::ArchivoAnteriorConservado("Sur.fbk", "Sur_anterior_1.fbk"),
+         "El archivo anterior 'Sur.fbk' se conservó como 'Sur_anterior_1.fbk'."},
+        {"an interrupted conversion undone", TvnxTextosCorrida::ConversionInterrumpidaDeshecha("Sur", "/d/Sur.fdb", "/d/R/Sur.fbk"),
+         "Se encontró una conversión interrumpida de la base de datos Sur y se deshizo: la base de datos original sigue "
+         "en '/d/Sur.fdb'; su respaldo está en '/d/R/Sur.fbk'."},
+        {"an interrupted conversion finished",
+         TvnxTextosCorrida::ConversionInterrumpidaTerminada("Sur", "/d/Sur.fdb", "/d/A/Sur.fdb"),
+         "Se encontró una conversión interrumpida de la base de datos Sur y se terminó: la base de datos convertida "
+         "está en '/d/Sur.fdb' y la original quedó archivada en '/d/A/Sur.fdb'."},
         {"no errors", TvnxTextosCorrida::FinConversion(false), "El proceso de conversión terminó correctamente."},
         {"with errors", TvnxTextosCorrida::FinConversion(true), "El proceso de conversión terminó con algunos errores."},
         {"none converted", TvnxTextosCorrida::Convertidas(0), ""},
