@@ -399,13 +399,13 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
     }
 }
 
-// Each restore gets the workers the Firebird 5.0 tools allow, as long as
-// the databases restored at once times their workers fit the cores.
 int TvnxConversionRun::Nucleos() const
 {
     return FDatos.Nucleos > 0 ? FDatos.Nucleos : TvnxTrabajadoresRestauracion::NucleosDelEquipo();
 }
 
+// Each restore gets the workers the Firebird 5.0 tools allow, as long as
+// the databases restored at once times their workers fit the cores.
 void TvnxConversionRun::AjustarTrabajadores(int ABDsALaVez)
 {
     const int nucleos = Nucleos();
