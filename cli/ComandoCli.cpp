@@ -4,6 +4,7 @@
 #include "ComandoListar.h"
 #include "ComandoVerificar.h"
 #include "ComandoVersion.h"
+#include "Platform.h"
 
 #include <cstdio>
 
@@ -11,7 +12,9 @@ namespace qm::cli {
 
 int ComandoCli::ErrorDeUso(const QString& AMensaje)
 {
-    std::fprintf(stderr, "quillmast-cli: %s\nUse --ayuda para ver las opciones.\n", AMensaje.toUtf8().constData());
+    std::fputs(qm::platform::utf8ToConsole("quillmast-cli: " + AMensaje.toStdString() +
+                                           "\nUse --ayuda para ver las opciones.\n").c_str(),
+               stderr);
     return CodigoSalida::ErrorUso;
 }
 

@@ -1,6 +1,7 @@
 #include "ComandoVersion.h"
 
 #include "FirebirdProc.h"
+#include "Platform.h"
 #include "ToolCommand.h"
 #include "VerificacionPrevia.h"
 
@@ -17,8 +18,9 @@ int ComandoVersion::Ejecutar()
                                           std::pair{TvnxFirebirdProc::CarpetaFirebird5(), "Firebird5"}}) {
         const QString gbak = qm::engine::RutaHerramienta(carpeta, QStringLiteral("gbak"));
         const QString version = QFileInfo(gbak).isFile() ? TvnxVerificacionPrevia::VersionHerramienta(gbak) : QString();
-        std::printf("%s: %s\n", nombre,
-                    version.isEmpty() ? "no se encontraron las herramientas" : ("Firebird " + version).toUtf8().constData());
+        const std::string linea = std::string(nombre) + ": " +
+                                  (version.isEmpty() ? "no se encontraron las herramientas" : "Firebird " + version.toStdString());
+        std::puts(qm::platform::utf8ToConsole(linea).c_str());
     }
     return CodigoSalida::Correcta;
 }

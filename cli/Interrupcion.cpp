@@ -23,7 +23,7 @@ void Terminar(const char* AMotivo)
     constexpr int interrumpida = 2;
     if (const Interrupcion::FinPorSenal fin = gAlTerminar.load(); fin && !fin(interrumpida, AMotivo))
         return;
-    std::fprintf(stderr, "\n%s\n", AMotivo);
+    std::fputs(qm::platform::utf8ToConsole("\n" + std::string(AMotivo) + "\n").c_str(), stderr);
     std::fflush(nullptr);
     std::_Exit(interrumpida);
 }

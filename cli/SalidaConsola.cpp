@@ -2,6 +2,7 @@
 
 #include "Interrupcion.h"
 #include "LineasLog.h"
+#include "Platform.h"
 
 namespace qm::cli {
 
@@ -32,7 +33,8 @@ void SalidaConsola::Escribir(std::FILE* ADestino, const QString& ATexto)
 {
     BorrarAvance();
     const QByteArray bytes = ATexto.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), ADestino);
+    const std::string texto = qm::platform::utf8ToConsole(bytes.toStdString());
+    std::fwrite(texto.data(), 1, texto.size(), ADestino);
     std::fflush(ADestino);
     if (FTranscripcion.isOpen()) {
         FTranscripcion.write(bytes);
@@ -110,7 +112,8 @@ void SalidaConsola::DibujarAvance()
                                   .arg(segundos % 60, 2, 10, QChar('0')) +
                               (detalle.isEmpty() ? QString() : QStringLiteral(" · ") + detalle))
                                  .toUtf8();
-    std::fwrite(texto.constData(), 1, static_cast<std::size_t>(texto.size()), FErrores);
+    const std::string linea = qm::platform::utf8ToConsole(texto.toStdString());
+    std::fwrite(linea.data(), 1, linea.size(), FErrores);
     std::fflush(FErrores);
     FAvanceVisible = true;
 }

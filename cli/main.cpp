@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         return ComandoCli::ErrorDeUso(QString::fromUtf8(error.what()));
     }
     if (opciones.modo == qm::cli::Modo::Ayuda) {
-        std::fputs(TextoUso().c_str(), stdout);
+        std::fputs(qm::platform::utf8ToConsole(TextoUso()).c_str(), stdout);
         return CodigoSalida::Correcta;
     }
     // The working folder before any engine exists: each takes the current folder as its own.

@@ -7,11 +7,25 @@ else()
 endif()
 include(GoogleTest)
 
-# quillmast_add_test(NAME SOURCES src... LIBS lib...)
-# One small GoogleTest executable per unit, each test case registered in ctest.
+# quillmast_add_test(NAME [NEEDS_DATABASE] SOURCES src... LIBS lib...)
+# One small GoogleTest executable per unit. NEEDS_DATABASE: some of its tests
+# use the Firebird server or tools; they carry the ctest label "database".
+# Natively each test case is registered in ctest. In a cross build the
+# executable is one ctest test, run whole under the emulator: starting Wine
+# once per test case would cost more than the tests, and discovering them
+# would start each executable at build time.
 function(quillmast_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_DATABASE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quillmast_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+  set(labels "")
+  if(ARG_NEEDS_DATABASE)
+    set(labels database)
+  endif()
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "${labels}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS "${labels}")
+  endif()
 endfunction()

@@ -183,13 +183,13 @@ TMessageForm* CrearDialogoMensaje(QObject* aOwner, const QString& aMsg, TMsgDlgT
         const QString letras = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
         const int cx = fm.horizontalAdvance(letras) / 52;
         const int cy = fm.height();
-        const int margenH = MulDiv(8, cx, 4);
-        const int margenV = MulDiv(8, cy, (8 * ppi) / 96);
-        const int espacioH = MulDiv(10, cx, 4);
-        const int espacioV = MulDiv(10, cy, 8);
-        const int anchoBoton0 = MulDiv(50, cx, (4 * ppi) / 96);
-        const int altoBoton = MulDiv(14, cy, Redondear(8 * ppi / 96.0));
-        const int espacioBotones = MulDiv(4, cx, 4);
+        const int margenH = vnx::MulDiv(8, cx, 4);
+        const int margenV = vnx::MulDiv(8, cy, (8 * ppi) / 96);
+        const int espacioH = vnx::MulDiv(10, cx, 4);
+        const int espacioV = vnx::MulDiv(10, cy, 8);
+        const int anchoBoton0 = vnx::MulDiv(50, cx, (4 * ppi) / 96);
+        const int altoBoton = vnx::MulDiv(14, cy, Redondear(8 * ppi / 96.0));
+        const int espacioBotones = vnx::MulDiv(4, cx, 4);
         const int tamanoIcono = ScaleValue(dialogo, 32);
         const bool derechaAIzquierda = dialogo->layoutDirection() == Qt::RightToLeft;
 

@@ -58,7 +58,7 @@ int Redondear(double aValor)
     return static_cast<int>(std::nearbyint(aValor));
 }
 
-int MulDiv(int a, int b, int c)
+int vnx::MulDiv(int a, int b, int c)
 {
     if (c == 0)
         return -1;
@@ -97,7 +97,7 @@ double FactorEscala(const QWidget* aForma)
 
 int ScaleValue(const QWidget* aForma, int n)
 {
-    return MulDiv(n, PPIForma(aForma), 96);
+    return vnx::MulDiv(n, PPIForma(aForma), 96);
 }
 
 void ReescalarPPI(QWidget* aForma, int aPPI)
@@ -105,7 +105,7 @@ void ReescalarPPI(QWidget* aForma, int aPPI)
     const int actual = PPIForma(aForma);
     if (aPPI <= 0 || aPPI == actual)
         return;
-    const auto escalar = [&](int valor) { return MulDiv(valor, aPPI, actual); };
+    const auto escalar = [&](int valor) { return vnx::MulDiv(valor, aPPI, actual); };
 
     FijarAltura(aForma, escalar(AlturaPixeles(aForma->font(), actual)));
     ParaCadaControl(aForma, [&](QWidget* control) {

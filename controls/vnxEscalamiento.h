@@ -17,8 +17,11 @@ using TNotifyEvent = std::function<void(QObject* Sender)>;
 
 // Round to nearest, ties to even.
 int Redondear(double aValor);
-// a × b ÷ c rounded half away from zero; -1 when c is 0.
+// a × b ÷ c rounded half away from zero; -1 when c is 0. In a namespace of
+// its own: the Windows headers declare a global MulDiv of their own.
+namespace vnx {
 int MulDiv(int a, int b, int c);
+}
 // Scale factors and escalas compare equal within 0.01 (half a step, less a hair).
 bool MismaEscala(double a, double b);
 

@@ -376,6 +376,14 @@ std::optional<std::string> readOwnFile(const std::string& path, std::size_t maxB
 std::string utf8ToAnsi(const std::string& utf8);
 std::string ansiToUtf8(const std::string& ansi);
 
+// Text a console program writes for a person, from UTF-8. POSIX: unchanged
+// (terminals take UTF-8). Windows: in the console's output code page
+// (GetConsoleOutputCP; without a console, the OEM code page, which cmd.exe
+// and a console started later use), whether the stream is the console, a
+// file or a pipe, as cmd.exe's own programs write; a character the code page
+// lacks becomes '?'.
+std::string utf8ToConsole(const std::string& utf8);
+
 // ---- Console -------------------------------------------------------------------
 
 // The program's command-line arguments after its name, in UTF-8 (what every

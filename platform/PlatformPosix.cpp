@@ -914,6 +914,8 @@ std::optional<std::string> readOwnFile(const std::string& path, std::size_t maxB
 std::string utf8ToAnsi(const std::string& utf8) { return utf8; }
 std::string ansiToUtf8(const std::string& ansi) { return ansi; }
 
+std::string utf8ToConsole(const std::string& utf8) { return utf8; }
+
 // ---- Network -----------------------------------------------------------------
 
 std::vector<NetResource> enumerateNetwork(const std::optional<NetResource>&) { return {}; }

@@ -1013,6 +1013,14 @@ std::optional<std::string> readOwnFile(const std::string& path, std::size_t maxB
 std::string utf8ToAnsi(const std::string& utf8) { return fromWide(toWide(utf8), CP_ACP); }
 std::string ansiToUtf8(const std::string& ansi) { return fromWide(toWide(ansi, CP_ACP)); }
 
+std::string utf8ToConsole(const std::string& utf8)
+{
+    UINT codePage = ::GetConsoleOutputCP();
+    if (codePage == 0)
+        codePage = ::GetOEMCP();
+    return fromWide(toWide(utf8), codePage);
+}
+
 // ---- Network -----------------------------------------------------------------
 
 namespace {

@@ -621,7 +621,9 @@ TEST(TQuillmastFrm, ClosingTwiceDuringAToolRunEndsTheToolAndKeepsTheOriginal)
     EXPECT_LT(reloj.elapsed(), 30000) << "the tool was ended, not waited for";
     EXPECT_FALSE(c.frm->isVisible());
     ASSERT_GT(gbak, 0);
+#ifndef _WIN32 // the slow gbak is a shell script: this test runs on Linux
     EXPECT_EQ(::kill(gbak, 0), -1) << "no tool left running";
+#endif
     EXPECT_EQ(ConversionFolder::odsOf(c.f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_FALSE(c.f.exists("System/Config_ODSNuevo.fdb"));
     EXPECT_FALSE(c.f.exists("ArchivarBDAnterior/System/Config.fdb"));

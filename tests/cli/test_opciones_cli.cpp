@@ -41,6 +41,16 @@ TEST(OpcionesCli, ReadsEveryOptionInBothForms)
     EXPECT_EQ(conexion.modo, Modo::Listar);
 }
 
+#ifdef _WIN32
+// Windows names a local folder with its drive letter; Firebird reads a
+// one-letter prefix there as the drive, never as a server.
+TEST(OpcionesCli, ADriveLetterIsPartOfALocalDataFolderOnWindows)
+{
+    EXPECT_EQ(Analizar({"--datos", "C:\\datos"}).carpetaDatos, "C:\\datos");
+    EXPECT_EQ(Analizar({"--datos=D:\\Velantix datos"}).carpetaDatos, "D:\\Velantix datos");
+}
+#endif
+
 TEST(OpcionesCli, HelpWinsOverEverythingElse)
 {
     EXPECT_EQ(Analizar({"--ayuda"}).modo, Modo::Ayuda);
@@ -81,9 +91,12 @@ TEST(OpcionesCli, UsageErrorsNameTheProblem)
         {{"--datos", "/d", "--paralelo", "2x"}, "de 1 a 64"},
         {{"--datos", "/d", "--paralelo", "99999999999999999999"}, "de 1 a 64"},
         {{"--datos", "/d", "--paralelo"}, "Falta el valor de la opción --paralelo"},
+#ifndef _WIN32
         // Firebird would read these as a server or a drive, not as this folder.
+        // On Windows a drive letter's ':' is part of every local path (below).
         {{"--datos", "C:\\datos"}, "contiene ':'"},
         {{"--datos=servidor:/datos"}, "contiene ':'"},
+#endif
         {{"--datos", "/d", "--conexion", "Planta"}, "--conexion no admite --datos"},
         {{"--conexion", "Planta", "--servidor", "localhost"}, "--conexion no admite"},
         {{"--datos", "/d", "--formato", "xml"}, "El formato 'xml' no existe"},

@@ -130,6 +130,7 @@ bool waitUntil(const std::function<bool()>& condition)
     return true;
 }
 
+#ifndef _WIN32 // POSIX signals: Windows' console events are the platform layer's tests
 // Signals the program while it runs; a program that already ended fails the
 // test. (Its id is then 0, and kill() with 0 would signal this test's whole
 // process group, ctest included.)
@@ -139,6 +140,7 @@ void signalWhileRunning(const qm::platform::Process& p, int signal)
     ASSERT_GT(pid, 0) << "the program ended before signal " << signal;
     ::kill(pid, signal);
 }
+#endif
 
 // The program's exit code; a program still running after a minute is ended
 // and the test fails.
@@ -426,6 +428,7 @@ TEST(QuillmastCli, LiveSecurityDatabaseStopsThePreCheckAndASecurityOnlyRunNeedsN
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Norte.fdb")), std::make_pair(12, 0));
 }
 
+#ifndef _WIN32 // POSIX signals: Windows' console events are the platform layer's tests
 TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
 {
     ConversionFolder f;
@@ -484,6 +487,7 @@ TEST(QuillmastCli, SignalsCancelAtTheNextCheckAndASecondCtrlCEndsGbak)
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/System"));
 }
+#endif
 
 TEST(QuillmastCli, ShowsTheProgressOfEachBackupAndRestoreOnATerminal)
 {
@@ -574,6 +578,7 @@ private:
 
 } // namespace
 
+#ifndef _WIN32 // POSIX signals: Windows' console events are the platform layer's tests
 TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
 {
     ConversionFolder f;
@@ -594,6 +599,7 @@ TEST(QuillmastCli, TermEndsAnIdleProgramAtOnce)
     EXPECT_NE(ConversionFolder::readFile(cli.outputFile()).find("Se terminó el programa."), std::string::npos);
     EXPECT_FALSE(f.exists("Respaldos"));
 }
+#endif
 
 // A script reading --formato json gets its document even when a stop or a
 // hang-up ends the program while it waits: the mode, exit code 2 and why.

@@ -16,10 +16,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
+#include <thread>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 using namespace qm;
 using testsupport::readAll;
@@ -51,12 +55,14 @@ QStringList storedValues()
     return names;
 }
 
+#ifndef _WIN32
 unsigned modeOf(const QString& path)
 {
     struct stat st {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << qPrintable(path);
     return st.st_mode & 07777;
 }
+#endif
 
 // Removes the flush hook whatever the test's outcome.
 struct HookGuard {
@@ -142,9 +148,11 @@ TEST(SettingsFlushFailure, RefusedStepLeavesThePreviousFileAndTheChangeForLater)
 
 struct UnreadableFileCase {
     const char* name;
-    std::function<void(const QString&)> make; // puts it under the file's name
-    mode_t type;                              // what must still be there after the flush
+    std::function<void(const QString&)> make;  // puts it under the file's name
+    std::function<bool(const QString&)> stays; // what must still be there after the flush
 };
+
+bool isFolder(const QString& path) { return QFileInfo(path).isDir(); }
 
 void PrintTo(const UnreadableFileCase& c, std::ostream* os) { *os << c.name; }
 
@@ -160,9 +168,7 @@ TEST_P(SettingsUnreadableFile, IsNotReplaced)
     ASSERT_TRUE(store.OpenKey(kKey, true));
     store.WriteInteger(QStringLiteral("A"), 1);
     EXPECT_NO_THROW(store.CloseKey());
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(folders.machineFile()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & S_IFMT, GetParam().type);
+    EXPECT_TRUE(GetParam().stays(folders.machineFile()));
     EXPECT_FALSE(QFileInfo::exists(folders.machineFile() + QStringLiteral(".tmp")));
 }
 
@@ -175,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                                ASSERT_TRUE(QDir().mkpath(path));
                                writeAll(path + QStringLiteral("/dentro.txt"), "ajeno");
                            },
-                           S_IFDIR},
+                           isFolder}
+#ifndef _WIN32
         // A local socket: it exists, no one (root included) can open it, and
         // a rename would replace it: only the flush's own check keeps it.
         UnreadableFileCase{"Socket",
@@ -192,7 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
                                ::close(fd);
                                ASSERT_EQ(bound, 0) << std::strerror(errno);
                            },
-                           S_IFSOCK}),
+                           [](const QString& path) {
+                               struct stat st {};
+                               return ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+                                      (st.st_mode & S_IFMT) == S_IFSOCK;
+                           }}
+#endif
+        ),
     [](const ::testing::TestParamInfo<UnreadableFileCase>& info) { return std::string(info.param.name); });
 
 struct LostFileCase {
@@ -353,6 +366,9 @@ TEST(SettingsLimits, DeepestAcceptedNestingStillLoads)
     EXPECT_EQ(store.XmlStorage().readValue(path), QStringLiteral("x"));
 }
 
+#ifndef _WIN32
+// POSIX modes and symbolic links; on Windows the files' rights come from
+// their folders, and QFile::link makes a shortcut, which no one follows.
 TEST(SettingsFileModes, UserFileIsPrivateAndTheMachineWideFileStaysReadable)
 {
     SettingsFolders folders;
@@ -394,6 +410,7 @@ TEST(SettingsPlantedLinks, FlushNeverWritesThroughALink)
         EXPECT_EQ(storedValues(), (QStringList{"A", "B", "C"}));
     }
 }
+#endif
 
 TEST(SettingsLock, WaitGivesUpWithAnErrorThatNamesTheFile)
 {
@@ -402,7 +419,27 @@ TEST(SettingsLock, WaitGivesUpWithAnErrorThatNamesTheFile)
     const QString file = folders.machineFile();
     platform::NamedLock held(TvnxAppXMLFileStorage::lockName(file),
                              TvnxAppXMLFileStorage::sharedLockFile(file).toStdString());
-    ASSERT_TRUE(held.lock());
+    // Held by another thread: a Windows mutex lets the thread that owns it
+    // take it again, so a lock held by this thread would not make it wait.
+    std::promise<void> taken, release;
+    std::thread holder([&] {
+        if (held.lock())
+            taken.set_value();
+        else
+            taken.set_exception(std::make_exception_ptr(std::runtime_error("the lock was not taken")));
+        release.get_future().wait();
+        held.unlock();
+    });
+    struct Join {
+        std::promise<void>& release;
+        std::thread& holder;
+        ~Join()
+        {
+            release.set_value();
+            holder.join();
+        }
+    } join{release, holder};
+    ASSERT_NO_THROW(taken.get_future().get());
     TvnxAppXMLFileStorage storage(QStringLiteral("ProgramData"));
     storage.setLockWait(std::chrono::milliseconds(300));
     QElapsedTimer timer;

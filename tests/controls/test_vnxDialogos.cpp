@@ -174,11 +174,11 @@ TEST_F(Dialogos, AOneWordMessageIsAsWideAsTheButtonsPlusSixteen)
         ReescalarPPI(&owner, ppi);
         const Mostrado m = Mostrar([&] { return PreguntarSiNo(&owner, "¿Sí?", false); }, Qt::Key_Return);
         ASSERT_EQ(m.Botones.size(), 2);
-        const int ocho = MulDiv(8, ppi, 96);
+        const int ocho = vnx::MulDiv(8, ppi, 96);
         const int fila = m.Botones[0].width() + ocho + m.Botones[1].width();
         EXPECT_EQ(m.Botones[0].left(), 8) << ppi; // 8 pixels, not scaled
         EXPECT_EQ(m.Botones[1].left(), 8 + m.Botones[0].width() + ocho);
-        EXPECT_EQ(m.Cliente.width(), fila + MulDiv(16, ppi, 96));
+        EXPECT_EQ(m.Cliente.width(), fila + vnx::MulDiv(16, ppi, 96));
         EXPECT_EQ(m.PPI, ppi);
     }
 }

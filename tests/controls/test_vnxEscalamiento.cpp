@@ -39,10 +39,10 @@ TEST_F(Escalamiento, RoundingRulesAndTolerance)
     EXPECT_EQ(Redondear(-2.5), -2);
     EXPECT_EQ(Redondear(2.51), 3);
     // MulDiv rounds halves away from zero.
-    EXPECT_EQ(MulDiv(5, 1, 2), 3);
-    EXPECT_EQ(MulDiv(-5, 1, 2), -3);
-    EXPECT_EQ(MulDiv(100, 120, 96), 125);
-    EXPECT_EQ(MulDiv(1, 2, 0), -1);
+    EXPECT_EQ(vnx::MulDiv(5, 1, 2), 3);
+    EXPECT_EQ(vnx::MulDiv(-5, 1, 2), -3);
+    EXPECT_EQ(vnx::MulDiv(100, 120, 96), 125);
+    EXPECT_EQ(vnx::MulDiv(1, 2, 0), -1);
     // Scales are equal within half of 0.01.
     EXPECT_TRUE(MismaEscala(1.0, 1.0));
     EXPECT_TRUE(MismaEscala(125.0, 125.004));

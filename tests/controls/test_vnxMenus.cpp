@@ -327,11 +327,17 @@ TEST(AbrirCalculadoraEstandar, TheInstalledCalculatorIsStartedInItsOwnFolder)
 {
     QTemporaryDir carpeta;
     const QString marca = carpeta.filePath("iniciada");
+#ifdef _WIN32
+    // Windows looks for Calc.exe: a small program that writes its folder to
+    // "iniciada" beside itself.
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(QUILLMAST_CALC_STANDIN), carpeta.filePath("Calc.exe")));
+#else
     QFile programa(carpeta.filePath("xcalc"));
     ASSERT_TRUE(programa.open(QIODevice::WriteOnly));
     programa.write(QStringLiteral("#!/bin/sh\npwd > '%1'\n").arg(marca).toUtf8());
     programa.close();
     programa.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
 
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", carpeta.path().toLocal8Bit());

@@ -52,6 +52,18 @@ TEST(CrearLeame, WritesTheSixLinesWithCrLfOnceAndNeverOverwrites)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     f.close();
+    // Written in the ANSI code page, as Notepad of the suite's Windows
+    // versions reads a file without a byte order mark: code page 1252 on the
+    // test machine's Windows (í, ó, á are one byte each), UTF-8 on POSIX.
+#ifdef _WIN32
+    const QByteArray esperado =
+        "Las bases de datos contenidas en esta carpeta son una copia de las bases de datos\r\n"
+        "que se ten\xED" "an originalmente en su directorio de datos antes de ejecutar el proceso\r\n"
+        "de migraci\xF3n a Firebird 5.0.\r\n"
+        "En caso de que se desee revertir el proceso de conversi\xF3n se pueden tomar estas bases\r\n"
+        "de datos y copiarlas al directorio de datos (Ejemplo: c:\\Velantix datos). Al hacer esto se\r\n"
+        "podr\xE1 volver a usar su versi\xF3n previa de Velantix.\r\n";
+#else
     const QByteArray esperado =
         "Las bases de datos contenidas en esta carpeta son una copia de las bases de datos\r\n"
         "que se ten\xC3\xAD" "an originalmente en su directorio de datos antes de ejecutar el proceso\r\n"
@@ -59,7 +71,8 @@ TEST(CrearLeame, WritesTheSixLinesWithCrLfOnceAndNeverOverwrites)
         "En caso de que se desee revertir el proceso de conversi\xC3\xB3n se pueden tomar estas bases\r\n"
         "de datos y copiarlas al directorio de datos (Ejemplo: c:\\Velantix datos). Al hacer esto se\r\n"
         "podr\xC3\xA1 volver a usar su versi\xC3\xB3n previa de Velantix.\r\n";
-    EXPECT_EQ(bytes, esperado); // the ANSI code page is UTF-8 on POSIX
+#endif
+    EXPECT_EQ(bytes, esperado);
 
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("mi propio texto");

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
 #include <cerrno>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#endif
 
 using namespace testsupport;
 
@@ -170,6 +172,7 @@ TEST(RespaldarBD, TheServiceManagerIsTheGivenServers)
     EXPECT_FALSE(QFileInfo::exists(q(backup)));
 }
 
+#ifndef _WIN32 // a Linux pipe (FIFO) holds the server's gbak mid-backup
 namespace {
 
 // The reading end of a pipe the server writes a backup into. Held open from
@@ -271,6 +274,7 @@ TEST(RespaldarBD, TerminarEjecucionGbakEndsTheRunningGbak)
                                        password(), servidor()));
     EXPECT_GT(QFileInfo(q(folder.dataPath("Larga2.fbk"))).size(), 4096);
 }
+#endif
 
 // ---- Restore -----------------------------------------------------------------
 

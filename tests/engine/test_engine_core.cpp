@@ -1,5 +1,6 @@
 // The engine object itself: folders, delimiter, timestamp, settings, error
 // classes and how tool runs are put together.
+#include "ProcessEnvironment.h"
 #include "EngineTestSupport.h"
 #include "ToolCommand.h"
 
@@ -42,15 +43,15 @@ TEST(EngineCore, InstallationFolderEndsWithSeparator)
 {
     const char* old = std::getenv("FIREBIRD");
     const std::string saved = old ? old : "";
-    ::setenv("FIREBIRD", "/opt/firebird-prueba", 1);
+    testenv::setVariable("FIREBIRD", "/opt/firebird-prueba");
     EXPECT_EQ(TvnxFirebirdProc::GetRutaInstalacionActualFirebird(), QStringLiteral("/opt/firebird-prueba/"));
-    ::unsetenv("FIREBIRD");
+    testenv::unsetVariable("FIREBIRD");
     // The test machine has Debian's Firebird 3.0 installed.
     const QString debian = TvnxFirebirdProc::GetRutaInstalacionActualFirebird();
     EXPECT_FALSE(debian.isEmpty());
     EXPECT_TRUE(debian.endsWith(QLatin1Char('/'))) << debian.toStdString();
     if (old)
-        ::setenv("FIREBIRD", saved.c_str(), 1);
+        testenv::setVariable("FIREBIRD", saved.c_str());
 }
 
 TEST(EngineCore, SecurityDatabasePasswordDefault)

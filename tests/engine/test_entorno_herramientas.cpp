@@ -2,6 +2,7 @@
 // variables, no inherited credentials, and the step's credentials only for the
 // tools that attach to a database. Each command is run with env(1) in place
 // of the tool, which prints exactly what the tool would have received.
+#include "ProcessEnvironment.h"
 #include "ToolCommand.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +33,12 @@ std::string environmentSeenBy(platform::ProcessSpec spec, const QString& outputF
 TEST(EntornoHerramientas, OnlyTheToolsThatAttachGetCredentials)
 {
     // What an administrator's shell may hold when the program starts.
-    ::setenv("QUILLMAST_PASSWORD", "clave-del-sysdba", 1);
-    ::setenv("QUILLMAST_PASSWORD_SEGURIDAD", "clave-de-seguridad", 1);
-    ::setenv("QUILLMAST_COMMON_APPDATA", "/algun/lugar", 1);
-    ::setenv("ISC_USER", "heredado", 1);
-    ::setenv("ISC_PASSWORD", "clave-heredada", 1);
-    ::setenv("FIREBIRD_LOCK", "/tmp/bloqueos-fb5", 1); // the tools' own settings pass
+    testenv::setVariable("QUILLMAST_PASSWORD", "clave-del-sysdba");
+    testenv::setVariable("QUILLMAST_PASSWORD_SEGURIDAD", "clave-de-seguridad");
+    testenv::setVariable("QUILLMAST_COMMON_APPDATA", "/algun/lugar");
+    testenv::setVariable("ISC_USER", "heredado");
+    testenv::setVariable("ISC_PASSWORD", "clave-heredada");
+    testenv::setVariable("FIREBIRD_LOCK", "/tmp/bloqueos-fb5"); // the tools' own settings pass
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -77,5 +78,5 @@ TEST(EntornoHerramientas, OnlyTheToolsThatAttachGetCredentials)
     }
     for (const char* name : {"QUILLMAST_PASSWORD", "QUILLMAST_PASSWORD_SEGURIDAD", "QUILLMAST_COMMON_APPDATA",
                              "ISC_USER", "ISC_PASSWORD", "FIREBIRD_LOCK"})
-        ::unsetenv(name);
+        testenv::unsetVariable(name);
 }

@@ -1,3 +1,4 @@
+#include "ProcessEnvironment.h"
 #include "EmpresasALaVez.h"
 #include "PasswordSeguridad.h"
 #include "TrabajadoresRestauracion.h"
@@ -10,9 +11,9 @@
 TEST(PasswordSeguridad, EnvironmentThenMachineWideSettingThenDefault)
 {
     QTemporaryDir common, local;
-    ::setenv("QUILLMAST_COMMON_APPDATA", common.path().toUtf8().constData(), 1);
-    ::setenv("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData(), 1);
-    ::unsetenv("QUILLMAST_PASSWORD_SEGURIDAD");
+    testenv::setVariable("QUILLMAST_COMMON_APPDATA", common.path().toUtf8().constData());
+    testenv::setVariable("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData());
+    testenv::unsetVariable("QUILLMAST_PASSWORD_SEGURIDAD");
 
     EXPECT_EQ(PasswordBDSeguridadConfigurado("predeterminada"), "predeterminada");
     {
@@ -23,16 +24,16 @@ TEST(PasswordSeguridad, EnvironmentThenMachineWideSettingThenDefault)
         registro.CloseKey();
     }
     EXPECT_EQ(PasswordBDSeguridadConfigurado("predeterminada"), "del equipo");
-    ::setenv("QUILLMAST_PASSWORD_SEGURIDAD", "del entorno", 1);
+    testenv::setVariable("QUILLMAST_PASSWORD_SEGURIDAD", "del entorno");
     EXPECT_EQ(PasswordBDSeguridadConfigurado("predeterminada"), "del entorno");
-    ::unsetenv("QUILLMAST_PASSWORD_SEGURIDAD");
+    testenv::unsetVariable("QUILLMAST_PASSWORD_SEGURIDAD");
 }
 
 TEST(EmpresasALaVez, WindowTakesItsOwnMachineWideSettingDefaultAsTheCommandLine)
 {
     QTemporaryDir common, local;
-    ::setenv("QUILLMAST_COMMON_APPDATA", common.path().toUtf8().constData(), 1);
-    ::setenv("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData(), 1);
+    testenv::setVariable("QUILLMAST_COMMON_APPDATA", common.path().toUtf8().constData());
+    testenv::setVariable("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData());
     const int predeterminado = EmpresasALaVezPredeterminado(TvnxTrabajadoresRestauracion::NucleosDelEquipo());
     EXPECT_EQ(EmpresasALaVezVentana(), predeterminado);
     // Invalid values fall back to the default; 1 stays one after the other.

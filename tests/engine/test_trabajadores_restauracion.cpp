@@ -13,7 +13,13 @@
 #include <memory>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <bit>
+#else
 #include <sched.h>
+#endif
 
 using namespace testsupport;
 
@@ -77,6 +83,21 @@ TEST(TrabajadoresRestauracion, PreCheckWarnsOnlyWhenTheFolderAllowsOneWorker)
     EXPECT_EQ(TvnxTrabajadoresRestauracion::AvisoUnSoloTrabajador(carpeta), QString());
 }
 
+#ifdef _WIN32
+TEST(TrabajadoresRestauracion, CoresAreThoseThisProcessMayRunOn)
+{
+    // Started narrowed to one processor (start /affinity 1) on a machine of
+    // many, the run shares out that one. Windows keeps the mask per process.
+    DWORD_PTR proceso = 0, sistema = 0;
+    ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &proceso, &sistema));
+    EXPECT_EQ(TvnxTrabajadoresRestauracion::NucleosDelEquipo(), std::popcount(static_cast<std::uint64_t>(proceso)));
+    const DWORD_PTR primero = proceso & (~proceso + 1);
+    ASSERT_TRUE(::SetProcessAffinityMask(::GetCurrentProcess(), primero));
+    const int nucleos = TvnxTrabajadoresRestauracion::NucleosDelEquipo();
+    ::SetProcessAffinityMask(::GetCurrentProcess(), proceso);
+    EXPECT_EQ(nucleos, 1);
+}
+#else
 TEST(TrabajadoresRestauracion, CoresAreThoseThisProcessMayRunOn)
 {
     // Started narrowed to one processor (taskset -c N) on a machine of many,
@@ -99,6 +120,7 @@ TEST(TrabajadoresRestauracion, CoresAreThoseThisProcessMayRunOn)
     }).join();
     EXPECT_EQ(nucleos, 1);
 }
+#endif
 
 namespace {
 

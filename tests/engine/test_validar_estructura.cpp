@@ -1,5 +1,6 @@
 // Structure validation: metadata extracted with the Firebird 3.0 isql and
 // replayed with the Firebird 5.0 isql (test double) in a throw-away database.
+#include "ProcessEnvironment.h"
 #include "EngineTestSupport.h"
 #include "TextosCorrida.h"
 
@@ -166,7 +167,7 @@ TEST(ValidarEstructura, TemporaryFolderThatCannotBeCreatedFailsBeforeAnyTool)
     // The system's temporary folder is a file.
     const std::string notAFolder = folder.root() + "/temporal es un archivo";
     std::ofstream(notAFolder) << "x";
-    ::setenv("TMPDIR", notAFolder.c_str(), 1);
+    testenv::setVariable("TMPDIR", notAFolder.c_str());
     TvnxFirebirdProc engine;
     RecordingCaller caller;
     try {

@@ -59,6 +59,7 @@ TEST(PosixPlatform, AnsiTextIsUtf8)
     const std::string text = "\xC3\xA1 \xC3\xB1 \xC2\xBF";
     EXPECT_EQ(utf8ToAnsi(text), text);
     EXPECT_EQ(ansiToUtf8(text), text);
+    EXPECT_EQ(utf8ToConsole(text), text);
 }
 
 TEST(PosixPlatform, NamedLockIsAFileLockOtherToolsSee)

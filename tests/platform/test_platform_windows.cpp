@@ -143,6 +143,16 @@ TEST(WindowsPlatform, AnsiCodePageConversion)
     EXPECT_EQ(ansiToUtf8("\x80"), "\xE2\x82\xAC") << "the euro sign of code page 1252";
 }
 
+TEST(WindowsPlatform, ConsoleTextIsInTheConsolesCodePage)
+{
+    // The console code pages of Western European Windows (850; 437 in Wine's
+    // English), which hold the Spanish letters in the same places.
+    ASSERT_TRUE(::GetOEMCP() == 437u || ::GetOEMCP() == 850u) << ::GetOEMCP();
+    EXPECT_EQ(utf8ToConsole("C\xC3\xB3" "digos de salida"), "C\xA2" "digos de salida");
+    EXPECT_EQ(utf8ToConsole("\xC3\xA1\xC3\xA9\xC3\xAD\xC3\xB3\xC3\xBA\xC3\xB1\xC2\xBF"), "\xA0\x82\xA1\xA2\xA3\xA4\xA8");
+    EXPECT_EQ(utf8ToConsole(""), "");
+}
+
 TEST(WindowsPlatform, Conventions)
 {
     EXPECT_EQ(executableSuffix(), ".exe");

@@ -3,15 +3,22 @@
 // server that is down: the port of a socket bound to an ephemeral port on the
 // loopback and closed again. A fixed "unused" number may be taken by anything
 // on the machine; a port the system just handed out and took back is not.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <stdexcept>
 #include <string>
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace testenv {
 
+#ifdef _WIN32
+// In ClosedPort.cpp: the Windows socket headers bring windows.h along, whose
+// macros (IDI_HAND and the like) would rename the suite's own constants.
+std::string closedPort();
+#else
 inline std::string closedPort()
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -29,5 +36,6 @@ inline std::string closedPort()
         throw std::runtime_error("cannot bind an ephemeral port to find a closed one");
     return std::to_string(ntohs(address.sin_port));
 }
+#endif
 
 } // namespace testenv

@@ -15,6 +15,7 @@
 // object lives). It makes the working folder the current directory and
 // restores the previous one, TMPDIR and removes the root when it goes.
 // Databases are created through the local test server (tests/support/TestEnv.h).
+#include "ProcessEnvironment.h"
 #include "Platform.h"
 #include "TestEnv.h"
 
@@ -73,10 +74,9 @@ public:
     explicit FirebirdWorkingFolder(const FolderNames& names)
     {
         namespace fs = std::filesystem;
-        std::string pattern = (fs::temp_directory_path() / "qm-engine-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        root_ = qm::platform::createPrivateTempFolder("qm-engine-");
+        if (root_.empty())
             throw std::runtime_error("cannot create a temporary folder");
-        root_ = pattern;
         working_ = root_ / names.working;
         data_ = root_ / names.data;
         temp_ = root_ / names.temp;
@@ -94,7 +94,7 @@ public:
 
         if (const char* t = std::getenv("TMPDIR"))
             oldTmpdir_ = t;
-        ::setenv("TMPDIR", temp_.c_str(), 1);
+        testenv::setVariable("TMPDIR", temp_.string());
         oldCwd_ = fs::current_path();
         fs::current_path(working_);
     }
@@ -106,9 +106,9 @@ public:
         std::error_code ec;
         std::filesystem::current_path(oldCwd_, ec);
         if (oldTmpdir_)
-            ::setenv("TMPDIR", oldTmpdir_->c_str(), 1);
+            testenv::setVariable("TMPDIR", oldTmpdir_->c_str());
         else
-            ::unsetenv("TMPDIR");
+            testenv::unsetVariable("TMPDIR");
         std::filesystem::remove_all(root_, ec);
     }
 
