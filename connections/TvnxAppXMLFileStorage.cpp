@@ -127,7 +127,9 @@ QString TvnxAppXMLFileStorage::elementName(const QString& segment)
 
 std::string TvnxAppXMLFileStorage::lockName(const QString& fullPath)
 {
-    const std::string ansi = platform::utf8ToAnsi((kLockPrefix + fullPath).toStdString());
+    // The suite's programs spell the path the system's way ("C:\...");
+    // "C:/..." names the same file and must name the same lock.
+    const std::string ansi = platform::utf8ToAnsi((kLockPrefix + QDir::toNativeSeparators(fullPath)).toStdString());
     return QByteArray::fromStdString(ansi).toBase64().toStdString();
 }
 

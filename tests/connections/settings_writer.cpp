@@ -34,8 +34,12 @@ int main(int argc, char** argv)
             if (static_cast<int>(step) == killBefore) {
 #ifdef SIGKILL
                 std::raise(SIGKILL);
-#endif
                 std::_Exit(137);
+#else
+                // Windows: ends with a crash's status (STATUS_STACK_BUFFER_OVERRUN,
+                // as a failed fast does), which QProcess reports as a crash.
+                std::_Exit(static_cast<int>(0xC0000409u));
+#endif
             }
             return true;
         });

@@ -417,6 +417,7 @@ TEST(SettingsLock, WaitGivesUpWithAnErrorThatNamesTheFile)
     SettingsFolders folders;
     writeValue(QStringLiteral("A"), 1);
     const QString file = folders.machineFile();
+    const QString native = QDir::toNativeSeparators(file); // as the store names it
     platform::NamedLock held(TvnxAppXMLFileStorage::lockName(file),
                              TvnxAppXMLFileStorage::sharedLockFile(file).toStdString());
     // Held by another thread: a Windows mutex lets the thread that owns it
@@ -449,11 +450,11 @@ TEST(SettingsLock, WaitGivesUpWithAnErrorThatNamesTheFile)
         ADD_FAILURE() << "the load did not give up";
     } catch (const Exception& e) {
         const QString message = QString::fromStdString(e.message());
-        EXPECT_TRUE(message.startsWith(QStringLiteral("TJvCustomAppStorage.Synchronize:") + file +
+        EXPECT_TRUE(message.startsWith(QStringLiteral("TJvCustomAppStorage.Synchronize:") + native +
                                        QStringLiteral(": Mutex Timeout")))
             << e.what();
         EXPECT_TRUE(message.contains(QStringLiteral("Otro programa tiene ocupado el archivo de configuración '") +
-                                     file + QLatin1Char('\'')))
+                                     native + QLatin1Char('\'')))
             << e.what();
     }
     EXPECT_GE(timer.elapsed(), 300);

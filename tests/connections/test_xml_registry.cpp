@@ -49,18 +49,31 @@ void writeOne(const QString& key, const QString& name, const QString& value, HKE
     store.CloseKey();
 }
 
+// What the machine-wide folder holds after flushes: the file, its two
+// history copies and, on POSIX, the lock file every user's programs share
+// (Windows locks with a named mutex, no file).
+QStringList machineFolderFiles()
+{
+#ifdef _WIN32
+    return {"ProgramData.xml", "ProgramData.~001~", "ProgramData.~002~"};
+#else
+    return {"ProgramData.xml", "ProgramData.xml.lock", "ProgramData.~001~", "ProgramData.~002~"};
+#endif
+}
+
 } // namespace
 
 TEST(XmlRegistryFiles, BothFilesFollowTheEnvironmentOverride)
 {
     SettingsFolders folders;
     TxmlRegistry store;
-    EXPECT_EQ(store.CommonAppData(), folders.machineFile());
-    EXPECT_EQ(store.LocalAppData(), folders.userFile());
-    EXPECT_TRUE(store.CommonAppData().endsWith(QStringLiteral("/common/Velantix/ProgramData.xml")));
+    // The store names its files the system's way ('\\' on Windows).
+    EXPECT_EQ(store.CommonAppData(), QDir::toNativeSeparators(folders.machineFile()));
+    EXPECT_EQ(store.LocalAppData(), QDir::toNativeSeparators(folders.userFile()));
+    EXPECT_TRUE(QDir::fromNativeSeparators(store.CommonAppData()).endsWith(QStringLiteral("/common/Velantix/ProgramData.xml")));
     EXPECT_FALSE(store.Exists());
     EXPECT_EQ(TxmlRegistry(QStringLiteral("Ventanas.xml")).LocalAppData(),
-              qm::settingsFilePath(folders.local(), QStringLiteral("Ventanas.xml")));
+              QDir::toNativeSeparators(qm::settingsFilePath(folders.local(), QStringLiteral("Ventanas.xml"))));
 
     // Missing folders are created on the first write.
     writeOne(kSoftware, QStringLiteral("A"), QStringLiteral("1"));
@@ -342,7 +355,7 @@ TEST(XmlRegistryFlush, TwoFlushesLeaveBothHistoryCopiesAndNoTemporaryFiles)
     EXPECT_EQ(readAll(base + QStringLiteral(".~002~")), first);
     QDir dir(QFileInfo(folders.machineFile()).absolutePath());
     EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name),
-              (QStringList{"ProgramData.xml", "ProgramData.xml.lock", "ProgramData.~001~", "ProgramData.~002~"}));
+              machineFolderFiles());
 }
 
 TEST(XmlRegistryFlush, FolderThatCannotBeCreatedIsNotReported)
@@ -511,6 +524,7 @@ TEST(XmlRegistrySharedFile, InstancesThatOverlapKeepEachOthersWrites)
     EXPECT_EQ(reader.ReadString(QStringLiteral("DeSegundo")), QStringLiteral("2"));
 }
 
+#ifndef _WIN32
 // Whether Linux lists the process among those blocked on a file lock: a line
 // "N: -> FLOCK  ADVISORY  WRITE <pid> ..." in /proc/locks.
 bool waitsForAFileLock(qint64 pid)
@@ -525,6 +539,7 @@ bool waitsForAFileLock(qint64 pid)
     }
     return false;
 }
+#endif
 
 class XmlRegistryTwoProcesses : public ::testing::TestWithParam<const char*> {};
 
@@ -554,7 +569,7 @@ TEST_P(XmlRegistryTwoProcesses, WritingTheSameFileUnderTheLockLoseNoWrite)
     EXPECT_TRUE(lost.isEmpty()) << lost.size() << " lost, first " << qPrintable(lost.mid(0, 5).join(' '));
     QDir dir(QFileInfo(file).absolutePath());
     EXPECT_EQ(dir.entryList(QDir::Files, QDir::Name),
-              (QStringList{"ProgramData.xml", "ProgramData.xml.lock", "ProgramData.~001~", "ProgramData.~002~"}));
+              machineFolderFiles());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, XmlRegistryTwoProcesses, ::testing::Values("fresh", "shared"),
@@ -565,8 +580,10 @@ TEST(XmlRegistrySharedFile, FlushWaitsForTheLockNamedAsTheOtherProgramsNameIt)
     SettingsFolders folders;
     const QString file = folders.machineFile();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
-    // The name every program sharing the file computes: Base64 of the prefix and the full path.
-    const QByteArray name = QByteArray("TJvCustomAppStorage.Synchronize:").append(file.toUtf8()).toBase64();
+    // The name every program sharing the file computes: Base64 of the prefix
+    // and the full path as the system spells it ("C:\\..." on Windows).
+    const QByteArray name =
+        QByteArray("TJvCustomAppStorage.Synchronize:").append(QDir::toNativeSeparators(file).toUtf8()).toBase64();
     EXPECT_EQ(TvnxAppXMLFileStorage::lockName(file), name.toStdString());
     // On POSIX the machine-wide file's lock is a file beside it, so that every user's programs meet there.
     EXPECT_EQ(TvnxAppXMLFileStorage::sharedLockFile(file), file + QStringLiteral(".lock"));
@@ -576,12 +593,21 @@ TEST(XmlRegistrySharedFile, FlushWaitsForTheLockNamedAsTheOtherProgramsNameIt)
     QProcess writer;
     writer.start(QStringLiteral(QUILLMAST_SETTINGS_WRITER), {file, QStringLiteral("W"), QStringLiteral("1")});
     ASSERT_TRUE(writer.waitForStarted());
+#ifdef _WIN32
+    // Windows lists no waiters of a mutex: the writer has said it begins and
+    // is still running two seconds later; the file written below shows
+    // whether it waited.
+    ASSERT_TRUE(writer.waitForReadyRead(30000)) << "the writer did not begin";
+    writer.waitForFinished(2000);
+    ASSERT_EQ(writer.state(), QProcess::Running) << "the writer does not wait for the lock";
+#else
     // The system lists the writer among the processes waiting for a file lock.
     QElapsedTimer clock;
     clock.start();
     while (!waitsForAFileLock(writer.processId()) && writer.state() == QProcess::Running && clock.elapsed() < 30000)
         writer.waitForFinished(10); // also notices a writer that ended without waiting
     ASSERT_TRUE(waitsForAFileLock(writer.processId())) << "the writer does not wait for the lock";
+#endif
     // Written while the lock is held here: a flush that did not wait for the
     // lock would be overwritten by it, one that waited keeps it.
     EXPECT_FALSE(QFileInfo::exists(file));
