@@ -172,16 +172,14 @@ TEST_P(SettingsUnreadableFile, IsNotReplaced)
     EXPECT_FALSE(QFileInfo::exists(folders.machineFile() + QStringLiteral(".tmp")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SettingsFlushFailure, SettingsUnreadableFile,
-    ::testing::Values(
+const UnreadableFileCase kUnreadableFiles[] = {
         // A folder: no rename could put a file in its place anyway.
         UnreadableFileCase{"Folder",
                            [](const QString& path) {
                                ASSERT_TRUE(QDir().mkpath(path));
                                writeAll(path + QStringLiteral("/dentro.txt"), "ajeno");
                            },
-                           isFolder}
+                           isFolder},
 #ifndef _WIN32
         // A local socket: it exists, no one (root included) can open it, and
         // a rename would replace it: only the flush's own check keeps it.
@@ -203,9 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                                struct stat st {};
                                return ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
                                       (st.st_mode & S_IFMT) == S_IFSOCK;
-                           }}
+                           }},
 #endif
-        ),
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    SettingsFlushFailure, SettingsUnreadableFile, ::testing::ValuesIn(kUnreadableFiles),
     [](const ::testing::TestParamInfo<UnreadableFileCase>& info) { return std::string(info.param.name); });
 
 struct LostFileCase {
