@@ -1025,6 +1025,7 @@ std::vector<std::string> LineasInforme(const std::string& AErrores)
 
 } // namespace
 
+#ifndef _WIN32 // POSIX signals: Windows' console events are the platform layer's tests
 // A cancel at each step of Config and of a company, through the real program:
 // the report says of each database what its file shows, in text and in JSON.
 TEST(QuillmastCli, ACancelAtEachStepIsReportedAsWhatEachFileIs)
@@ -1092,6 +1093,7 @@ TEST(QuillmastCli, ACancelAtEachStepIsReportedAsWhatEachFileIs)
         }
     }
 }
+#endif
 
 // The ends that are not a cancel: a Config that fails its data check, a
 // company the run's own pre-check finds converted, a run refused by other
