@@ -100,11 +100,8 @@ if [[ -n ${qt:-} ]]; then
   export QUILLMAST_COMMON_APPDATA="Z:${build//\//\\}\\test-appdata\\common"
   export QUILLMAST_LOCAL_APPDATA="Z:${build//\//\\}\\test-appdata\\local"
   echo "windows stage: tests labelled 'database' are left out: there is no Firebird client for Windows here"
-  # Not passing under Wine yet; each is being ported.
-  pending='^(connections_test_xml_registry|connections_test_settings_safety|connections_ui_test_mtto_conexiones|controls_test_vnxImageManager|controls_test_vnxDetalles)$'
-  echo "windows stage: not run yet (being ported to Windows): $pending"
   # One executable at a time: they share the display and the Wine server.
-  QT_QPA_PLATFORM=windows timeout 2400 ctest --output-on-failure --timeout 600 -j 1 -LE database -E "$pending" "$@"
+  QT_QPA_PLATFORM=windows timeout 2400 ctest --output-on-failure --timeout 600 -j 1 -LE database "$@"
 
   # The program folder, and the programs tried from it.
   bash "$here/windows-folder.sh" "$build" "$qt" "$build"

@@ -312,7 +312,8 @@ TEST_P(SettingsUnusableFile, IsReadWhereItAllowsAndNeverRewritten)
         ADD_FAILURE() << "the write was not refused";
     } catch (const Exception& e) {
         EXPECT_EQ(QString::fromStdString(e.message()),
-                  TvnxAppXMLFileStorage::refusedWriteMessage(file, GetParam().reason));
+                  // The store names its file the system's way ('\\' on Windows).
+                  TvnxAppXMLFileStorage::refusedWriteMessage(QDir::toNativeSeparators(file), GetParam().reason));
     }
     EXPECT_EQ(readAll(file), content);
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".tmp")));

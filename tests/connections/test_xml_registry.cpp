@@ -402,7 +402,8 @@ TEST_P(XmlRegistryDamagedProlog, IsReadFromTheHistoryCopyAndNeverRewritten)
             ADD_FAILURE() << "the write was not refused";
         } catch (const Exception& e) {
             EXPECT_EQ(QString::fromStdString(e.message()),
-                      TvnxAppXMLFileStorage::refusedWriteMessage(file, QStringLiteral("no es un documento XML")));
+                      TvnxAppXMLFileStorage::refusedWriteMessage(QDir::toNativeSeparators(file),
+                                                                 QStringLiteral("no es un documento XML")));
         }
     }
     EXPECT_EQ(readAll(file), GetParam().content);

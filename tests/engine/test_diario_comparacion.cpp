@@ -145,10 +145,15 @@ TEST(DiarioMigracion, AJournalThatCouldReachOutsideItsDataFolderIsRefusedWithThe
 
     // A link in the journal's place is not this program's file.
     Escribir(m.RutaDiario, v2("id-1", "Config", "System/Config.fdb"));
+#ifndef _WIN32
+    // POSIX only: on Windows QFile::link makes a shortcut, an ordinary file
+    // no reader follows, and the emulator the Windows tests run under makes
+    // no symbolic links.
     const QString enlace = m.CarpetaTrabajo + QStringLiteral("/Otra.diario");
     ASSERT_TRUE(QFile::link(m.RutaDiario, enlace));
     EXPECT_EQ(TvnxDiarioMigracion::Leer(enlace, rutas, QStringLiteral("id-1")).Problema,
               QStringLiteral("no es un archivo propio de la conversión"));
+#endif
 
     // Set aside: kept under a name no journal has, never read again as one.
     const QString apartado = TvnxDiarioMigracion::Apartar(m.RutaDiario);

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 
@@ -39,7 +40,9 @@ class MttoConexiones : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QFile::remove(TxmlRegistry().CommonAppData());
+        // The whole folder: with the file alone gone, the store would lend the
+        // previous test's connections from the history copies beside it.
+        ASSERT_TRUE(QDir(QFileInfo(TxmlRegistry().CommonAppData()).absolutePath()).removeRecursively());
         const std::string propio = platform::computerName();
         FEnumeradorAnterior = SetEnumeradorRed([propio](const std::optional<platform::NetResource>& c) {
             std::vector<platform::NetResource> nivel;

@@ -93,6 +93,10 @@ public:
         ASSERT_TRUE(FAjustes.isValid());
         qputenv("QUILLMAST_COMMON_APPDATA", FAjustes.filePath("common").toLocal8Bit());
         qputenv("QUILLMAST_LOCAL_APPDATA", FAjustes.filePath("local").toLocal8Bit());
+        // Qt's own file dialogs, whose fields a test can fill: a system's
+        // native dialog (Windows') runs outside Qt's widgets, where no test
+        // can answer it and closing it from under its own loop crashes.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         static int argc = 1;
         static char nombre[] = "quillmast-controls-test";
         static char* argv[] = {nombre, nullptr};
