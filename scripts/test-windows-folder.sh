@@ -5,7 +5,7 @@
 # with nothing of the build on Wine's search path.
 #   test-windows-folder.sh FOLDER XVFB_SCREEN SCREENSHOT_PNG
 # quillmast-cli.exe --help, --version (no Firebird tools beside it) and a
-# --verificar that fails for want of the Firebird client: exit codes and
+# --verificar that fails for want of the Firebird tools: exit codes and
 # Spanish texts in the console's code page;
 # then quillmast.exe shows its login, of which a picture is kept.
 set -euo pipefail
@@ -51,11 +51,14 @@ expect --version "$work/version.txt" "quillmast-cli "
 expect --version "$work/version.txt" "Firebird3: no se encontraron las herramientas"
 expect --version "$work/version.txt" "Firebird5: no se encontraron las herramientas"
 
-# A data folder that exists: the login's check comes first and needs the
-# Firebird client, which is not here (an installed Firebird brings it).
+# A data folder that exists, and no Firebird3\ beside the working folder: the
+# check of the tools comes first and stops there, naming the folder it looked
+# for (a check before the run that failed: exit code 3).
 mkdir -p "$work/datos"
-QUILLMAST_PASSWORD=masterkey run verificar 65 --verificar --datos "Z:${work//\//\\}\\datos"
-expect --verificar "$work/verificar.txt" "No se pudo cargar la biblioteca cliente de Firebird 'fbclient.dll'"
+QUILLMAST_PASSWORD=masterkey run verificar 3 --verificar --datos "Z:${work//\//\\}\\datos"
+expect --verificar "$work/verificar.txt" "Herramientas de Firebird 3.0 (gbak, gstat, isql) en Z:${work//\//\\}\\Firebird3"
+expect --verificar "$work/verificar.txt" "no existe la carpeta Z:${work//\//\\}\\Firebird3."
+expect --verificar "$work/verificar.txt" "Indique la carpeta que contiene Firebird3 y Firebird5 con --trabajo."
 
 # The desktop program from the folder: its login on the private display.
 rm -f "$screenshot"
