@@ -13,7 +13,9 @@ include(GoogleTest)
 # Natively each test case is registered in ctest. In a cross build the
 # executable is one ctest test, run whole under the emulator: starting Wine
 # once per test case would cost more than the tests, and discovering them
-# would start each executable at build time.
+# would start each executable at build time. A cross build has no database
+# client to run the NEEDS_DATABASE ones with: they are left out of its default
+# build and of ctest (each can still be built by its name).
 function(quillmast_add_test name)
   cmake_parse_arguments(ARG "NEEDS_DATABASE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -23,6 +25,10 @@ function(quillmast_add_test name)
     set(labels database)
   endif()
   if(CMAKE_CROSSCOMPILING)
+    if(ARG_NEEDS_DATABASE)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+      return()
+    endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "${labels}")
   else()

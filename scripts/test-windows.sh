@@ -41,7 +41,10 @@ stop_all() {
 }
 trap stop_all EXIT
 
-configure=(-DCMAKE_BUILD_TYPE=Debug)
+# Without debug information: with it, linking each test executable with the
+# MinGW linker takes longer than compiling it, and no one steps through the
+# Windows build in a debugger here.
+configure=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0)
 if [[ -f $qt_tarball ]]; then
   # Extracted again only when the tarball changes: the headers keep their
   # dates, so an unchanged Qt never rebuilds the project.
@@ -99,7 +102,7 @@ if [[ -n ${qt:-} ]]; then
   mkdir -p "$build/test-appdata/common" "$build/test-appdata/local"
   export QUILLMAST_COMMON_APPDATA="Z:${build//\//\\}\\test-appdata\\common"
   export QUILLMAST_LOCAL_APPDATA="Z:${build//\//\\}\\test-appdata\\local"
-  echo "windows stage: tests labelled 'database' are left out: there is no Firebird client for Windows here"
+  echo "windows stage: tests labelled 'database' are neither built nor run: there is no Firebird client for Windows here"
   # One executable at a time: they share the display and the Wine server.
   QT_QPA_PLATFORM=windows timeout 2400 ctest --output-on-failure --timeout 600 -j 1 -LE database "$@"
 
