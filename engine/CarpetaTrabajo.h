@@ -25,8 +25,9 @@ public:
     static QString Firebird5(const QString& ACarpeta);
     static QString Log(const QString& ACarpeta);
     // The names of the gstat header reports in the working folder, each
-    // removed once read: the run's own, that of the company converted Nth side
-    // by side (1, 2, ...), and that of slot N of a listing read side by side.
+    // overwritten by the next check that uses it: the run's own, that of the
+    // company converted Nth side by side (1, 2, ...), and that of slot N of a
+    // listing read side by side (those removed once the listing is read).
     static QString ReporteGstat() { return QStringLiteral("tempVer.txt"); }
     static QString ReporteGstatEmpresa(qsizetype ANumero);
     static QString ReporteGstatRanura(qsizetype ANumero);

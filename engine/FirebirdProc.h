@@ -145,8 +145,8 @@ private:
                         const QString& AArchivoGstat);
     // Whether the gstat report AArchivoGstat holds the ODS 13.1 marker.
     static TLecturaODS LeerReporteODS(const QString& AArchivoGstat);
-    // The report read when gstat ended with 0, then removed whatever gstat did.
-    static TLecturaODS LeerYBorrarReporteODS(std::uint32_t ACodigoGstat, const QString& AArchivoGstat);
+    // The report read when gstat ended with 0; left in place either way.
+    static TLecturaODS LeerReporteTrasGstat(std::uint32_t ACodigoGstat, const QString& AArchivoGstat);
 
     struct TRegistroGbak;
 

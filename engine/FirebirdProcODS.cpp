@@ -26,16 +26,15 @@ TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerODS(IvnxFirebirdProcCaller& 
     // Firebird 5.0 one): then the Firebird 5.0 gstat gets one try.
     if (codigo == 1 && aIntentarNuevoGstat)
         codigo = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD, AArchivoGstat);
-    return LeerYBorrarReporteODS(codigo, AArchivoGstat);
+    return LeerReporteTrasGstat(codigo, AArchivoGstat);
 }
 
-// A report is read once: the working folder keeps no temporary file of a run.
-TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerYBorrarReporteODS(std::uint32_t ACodigoGstat,
-                                                                      const QString& AArchivoGstat)
+// The report stays in the working folder until the next check overwrites
+// it: the last header read is there for whoever looks into a refusal.
+TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerReporteTrasGstat(std::uint32_t ACodigoGstat,
+                                                                     const QString& AArchivoGstat)
 {
-    const TLecturaODS lectura = ACodigoGstat == 0 ? LeerReporteODS(AArchivoGstat) : TLecturaODS::OtroFormato;
-    QFile::remove(UnirRuta(CarpetaTrabajo(), AArchivoGstat));
-    return lectura;
+    return ACodigoGstat == 0 ? LeerReporteODS(AArchivoGstat) : TLecturaODS::OtroFormato;
 }
 
 namespace {
@@ -66,7 +65,7 @@ bool TvnxFirebirdProc::EsODSObjetivoFirebird5(IvnxFirebirdProcCaller& ACaller, c
                                               const QString& ANombreBD)
 {
     const std::uint32_t codigo = EjecutarGstat(ACaller, RutaGstatFb5, ARutaBD, FArchivoGstat);
-    return ReportarODS(ACaller, LeerYBorrarReporteODS(codigo, FArchivoGstat), ANombreBD);
+    return ReportarODS(ACaller, LeerReporteTrasGstat(codigo, FArchivoGstat), ANombreBD);
 }
 
 TvnxFirebirdProc::TLecturaODS TvnxFirebirdProc::LeerReporteODS(const QString& AArchivoGstat)

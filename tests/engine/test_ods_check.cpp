@@ -53,8 +53,8 @@ TEST_P(EsODSObjetivoTest, ReadsTheHeader)
     if (c.gstatRuns == 2) {
         EXPECT_EQ(calls[1].tool, folder.toolPath("Firebird5", "gstat"));
     }
-    // The report in tempVer.txt of the working folder is gone once read.
-    EXPECT_FALSE(QFile::exists(q(folder.working() + "/tempVer.txt")));
+    // The last report stays in tempVer.txt of the working folder.
+    EXPECT_TRUE(QFile::exists(q(folder.working() + "/tempVer.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EsODSObjetivoTest, ::testing::ValuesIn(kCases),
