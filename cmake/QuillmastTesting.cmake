@@ -8,7 +8,8 @@ endif()
 include(GoogleTest)
 
 # quillmast_add_test(NAME [NEEDS_DATABASE] SOURCES src... LIBS lib...)
-# One small GoogleTest executable per unit. NEEDS_DATABASE: some of its tests
+# One small GoogleTest executable per unit, labelled with its test folder
+# (engine, app, ...: ctest -L engine). NEEDS_DATABASE: some of its tests
 # use the Firebird server or tools; they carry the ctest label "database".
 # Natively each test case is registered in ctest. In a cross build the
 # executable is one ctest test, run whole under the emulator: starting Wine
@@ -20,9 +21,10 @@ function(quillmast_add_test name)
   cmake_parse_arguments(ARG "NEEDS_DATABASE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quillmast_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  set(labels "")
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" labels "${folder}")
   if(ARG_NEEDS_DATABASE)
-    set(labels database)
+    list(APPEND labels database)
   endif()
   if(CMAKE_CROSSCOMPILING)
     if(ARG_NEEDS_DATABASE)

@@ -13,10 +13,22 @@ source "$here/test-server.sh"
 use_test_server
 trap release_test_server EXIT
 
-build="${QUILLMAST_BUILD_DIR:-$root/build}"
+# QUILLMAST_SANITIZE=1: the suite built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build folder of its own (build-sanitize),
+# Linux tests only. Leaks the Firebird client library and Qt keep until the
+# process ends are suppressed by name in scripts/sanitizers/; nothing else is.
+sanitize="${QUILLMAST_SANITIZE:-0}"
+if [[ $sanitize == 1 ]]; then
+  build="${QUILLMAST_BUILD_DIR:-$root/build-sanitize}"
+  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:print_suppressions=0"
+  export LSAN_OPTIONS="suppressions=$here/sanitizers/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/sanitizers/ubsan.supp"
+else
+  build="${QUILLMAST_BUILD_DIR:-$root/build}"
+fi
 jobs="$(nproc)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" \
-  ${QUILLMAST_CMAKE_ARGS:-}
+  -DQUILLMAST_SANITIZE="$([[ $sanitize == 1 ]] && echo ON || echo OFF)" ${QUILLMAST_CMAKE_ARGS:-}
 cmake --build "$build" -j "$jobs"
 # Settings files written by tests go under the build folder, never into the
 # machine's or the user's real settings.
@@ -26,6 +38,10 @@ rm -rf "$build/test-appdata"
 mkdir -p "$QUILLMAST_COMMON_APPDATA" "$QUILLMAST_LOCAL_APPDATA"
 (cd "$build" && QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
   ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
+
+if [[ $sanitize == 1 ]]; then
+  exit 0 # the Firebird 5.0 and Windows stages add nothing the sanitizers see
+fi
 
 # The engine's and the command line's conversion tests once more against the
 # real Firebird 5.0 tools, when QUILLMAST_FB5_DIR names the bin folder of a
