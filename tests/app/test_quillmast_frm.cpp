@@ -93,6 +93,68 @@ private:
     bool FHecho = false;
 };
 
+// A bash loop that waits up to 60 s for AArchivo.
+std::string Esperar(const std::string& AArchivo)
+{
+    return "for i in $(seq 3000); do [ -e '" + AArchivo + "' ] && break; sleep 0.02; done";
+}
+
+// The tool's side of PruebaDeVida: a bash script that says it runs (creates
+// ACorre), then waits up to 60 s for ASiga and fails the tool without it.
+std::string EsperarRespuesta(const std::string& ACorre, const std::string& ASiga)
+{
+    return "touch '" + ACorre + "'; " + Esperar(ASiga) + "; [ -e '" + ASiga +
+           "' ] || { echo 'la ventana no respondió' >&2; exit 1; }";
+}
+
+// Shows without a clock that the window's event loop turns while a tool runs:
+// the tool waits (EsperarRespuesta) for the file this writes once, while
+// ACorre says the tool runs, ticks of a 20 ms timer have arrived, a queued
+// click on a button was handled and AListo holds. A loop that stood still
+// for the tool would leave it waiting until it gives up and fails the run,
+// however slow the machine, and a busy machine only makes the tool wait longer.
+class PruebaDeVida {
+public:
+    static constexpr int kTics = 10;
+
+    PruebaDeVida(std::string ASiga, std::function<bool()> ACorre, std::function<bool()> AListo)
+        : FSiga(std::move(ASiga)), FCorre(std::move(ACorre)), FListo(std::move(AListo))
+    {
+        QObject::connect(&FBoton, &QPushButton::clicked, [this] { FClicAtendido = true; });
+        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tic(); });
+        FTimer.start(20);
+    }
+    bool Respondio() const { return FRespondio; }
+    std::string Estado() const
+    {
+        return std::to_string(FTics) + " ticks while the tool ran, the click " +
+               (FClicAtendido ? "handled" : "not handled");
+    }
+
+private:
+    void Tic()
+    {
+        if (FRespondio || !FCorre())
+            return;
+        ++FTics;
+        if (!FClicPedido) {
+            FClicPedido = true;
+            QMetaObject::invokeMethod(&FBoton, &QAbstractButton::click, Qt::QueuedConnection);
+        }
+        if (FTics >= kTics && FClicAtendido && FListo()) {
+            std::ofstream(FSiga).put('\n');
+            FRespondio = true;
+        }
+    }
+
+    std::string FSiga;
+    std::function<bool()> FCorre, FListo;
+    QPushButton FBoton;
+    QTimer FTimer;
+    int FTics = 0;
+    bool FClicPedido = false, FClicAtendido = false, FRespondio = false;
+};
+
 // A data folder, a window over it and the test server's credentials.
 struct Conversion {
     ConversionFolder f;
@@ -637,32 +699,17 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingAndTheAnimationMovesWhileABackupRuns)
     c.f.createConfig({"Norte"});
     c.f.createCompany("Norte");
     c.Abrir();
-    c.GbakLento("sleep 1.5\nexec '" + Conversion::GbakReal() + "' \"$@\"");
-    QElapsedTimer reloj;
-    qint64 anterior = -1;
-    qint64 mayorHueco = 0;
-    int tics = 0;
-    int avanceMaximo = 0;
-    QTimer latido;
-    QObject::connect(&latido, &QTimer::timeout, [&] {
-        const bool respaldando = c.frm->pnlTextoAvance->text() == "Respaldando...";
-        if (respaldando && anterior >= 0) {
-            mayorHueco = std::max(mayorHueco, reloj.elapsed() - anterior);
-            ++tics;
-            avanceMaximo = std::max(avanceMaximo, c.frm->prgrsbrConvertir->value());
-        }
-        anterior = respaldando ? reloj.elapsed() : -1;
-    });
-    reloj.start();
-    latido.start(20);
+    // Config's backup waits for the window's answer; Norte's finds it given.
+    const std::string corre = c.f.root() + "/respaldo-corre", siga = c.f.root() + "/siga";
+    c.GbakLento(EsperarRespuesta(corre, siga) + "\nexec '" + Conversion::GbakReal() + "' \"$@\"");
+    const PruebaDeVida vida(
+        siga,
+        [&] { return std::filesystem::exists(corre) && c.frm->pnlTextoAvance->text() == "Respaldando..."; },
+        [&] { return c.frm->prgrsbrConvertir->value() >= 10; }); // the one-second animation stepped
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
-    latido.stop();
 
-    EXPECT_GT(tics, 20) << "two backups of 1.5 seconds each were watched";
-    // A loop that stood still for a backup would leave a gap of its 1.5 seconds;
-    // a loaded machine leaves gaps of a few hundred milliseconds.
-    EXPECT_LT(mayorHueco, 1000) << "the event loop stood still while a backup ran";
-    EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
+    EXPECT_TRUE(vida.Respondio()) << "the event loop stood still or the animation did not step while a backup ran: "
+                                  << vida.Estado();
     EXPECT_EQ(LineasCorrida(*c.frm).last(), "Se convirtieron correctamente 2 bases de datos.");
 }
 
@@ -763,12 +810,6 @@ void RestauracionPrimero(const FirebirdWorkingFolder& AF, const std::string& ABa
                    ABash + "exec '" + FirebirdWorkingFolder::originalTool("Firebird5", "gbak") + "' \"$@\"");
 }
 
-// A bash loop that waits up to 60 s for AArchivo.
-std::string Esperar(const std::string& AArchivo)
-{
-    return "for i in $(seq 3000); do [ -e '" + AArchivo + "' ] && break; sleep 0.02; done";
-}
-
 } // namespace
 
 // Alfa and Gamma convert, Beta's backup fails, Delta's file is missing. With
@@ -829,9 +870,9 @@ TEST(TQuillmastFrm, SideBySideRunShowsTheSameMemoAsOneAtATime)
     }
 }
 
-// Three backups of 1.5 seconds each run at the same time: the window keeps
-// processing its events and the progress animation steps meanwhile, and it
-// is stopped and empty once the run is over.
+// Three restores run at the same time: the window keeps processing its
+// events, the progress animation steps and the status bar names the three
+// meanwhile, and it is stopped and empty once the run is over.
 TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
 {
     const EmpresasALaVezDelEquipo ajuste(3);
@@ -839,56 +880,55 @@ TEST(TQuillmastFrm, EventLoopKeepsTickingWhileThreeCompaniesRunSideBySide)
     c.f.createConfig({"Alfa", "Beta", "Gamma"});
     for (const char* e : {"Alfa", "Beta", "Gamma"})
         c.f.createCompany(e);
-    // Alfa's backup is long enough to be watched; the restores run side by
-    // side, each held until Gamma's runs and then 1.5 s.
-    c.f.replaceTool("Firebird3", "gbak", SiEmpresa("Alfa") + "sleep 0.5;; esac\nexec '" + Conversion::GbakReal() + "' \"$@\"");
+    // Alfa's backup runs until the window was seen showing it; the restores
+    // run side by side, each held until the window answered while the three ran.
+    const std::string respaldaAlfa = c.f.root() + "/respalda-Alfa", vistoRespaldo = c.f.root() + "/visto-respaldo",
+                      siga = c.f.root() + "/siga";
+    c.f.replaceTool("Firebird3", "gbak",
+                    SiEmpresa("Alfa") + "touch '" + respaldaAlfa + "'; " + Esperar(vistoRespaldo) + ";; esac\nexec '" +
+                        Conversion::GbakReal() + "' \"$@\"");
+    const auto corre = [&](const char* AEmpresa) { return c.f.root() + "/corre-" + AEmpresa; };
     std::string espera;
     for (const char* e : {"Alfa", "Beta", "Gamma"})
-        espera += SiRestauracion(e) + "touch '" + c.f.root() + "/corre-" + e + "'; " + Esperar(c.f.root() + "/corre-Gamma") +
-                  "; sleep 1.5;; esac\n";
+        espera += SiRestauracion(e) + EsperarRespuesta(corre(e), siga) + ";; esac\n";
     RestauracionPrimero(c.f, espera);
     c.Abrir();
-    const auto corre = [&](const char* AEmpresa) { return std::filesystem::exists(c.f.root() + "/corre-" + AEmpresa); };
-    QElapsedTimer reloj;
-    qint64 anterior = -1;
-    qint64 mayorHueco = 0;
-    int tics = 0;
-    int avanceMaximo = 0;
+    const auto corren = [&] {
+        return std::filesystem::exists(corre("Alfa")) && std::filesystem::exists(corre("Beta")) &&
+               std::filesystem::exists(corre("Gamma"));
+    };
+    // Each company under way with its time, not only the last one started.
+    static const QRegularExpression tres(QStringLiteral("^Alfa \\d+:\\d\\d, Beta \\d+:\\d\\d, Gamma \\d+:\\d\\d · total "));
     bool juntas = false;
     bool tresEnLaBarra = false;
     QSet<QString> textos;
     QTimer latido;
     QObject::connect(&latido, &QTimer::timeout, [&] {
         // From the moment Config is archived, the companies' turn.
-        const bool empresas = c.frm->Procesando() && c.f.exists("ArchivarBDAnterior/System/Config.fdb");
-        if (empresas && anterior >= 0) {
-            mayorHueco = std::max(mayorHueco, reloj.elapsed() - anterior);
-            ++tics;
-            avanceMaximo = std::max(avanceMaximo, c.frm->prgrsbrConvertir->value());
-            textos << c.frm->pnlTextoAvance->text();
-            if (corre("Alfa") && corre("Beta") && corre("Gamma") && !c.f.exists("ArchivarBDAnterior/Alfa.fdb"))
-                juntas = true;
-            // Each company under way with its time, not only the last one started.
-            static const QRegularExpression tres(
-                QStringLiteral("^Alfa \\d+:\\d\\d, Beta \\d+:\\d\\d, Gamma \\d+:\\d\\d · total "));
-            if (tres.match(c.frm->lblAvanceBD->text()).hasMatch())
-                tresEnLaBarra = true;
-        }
-        anterior = empresas ? reloj.elapsed() : -1;
+        if (!c.frm->Procesando() || !c.f.exists("ArchivarBDAnterior/System/Config.fdb"))
+            return;
+        textos << c.frm->pnlTextoAvance->text();
+        if (c.frm->pnlTextoAvance->text() == "Respaldando..." && std::filesystem::exists(respaldaAlfa))
+            std::ofstream(vistoRespaldo).put('\n');
+        if (corren() && !c.f.exists("ArchivarBDAnterior/Alfa.fdb"))
+            juntas = true;
+        if (tres.match(c.frm->lblAvanceBD->text()).hasMatch())
+            tresEnLaBarra = true;
     });
-    reloj.start();
     latido.start(20);
+    const PruebaDeVida vida(siga, corren, [&] {
+        return c.frm->prgrsbrConvertir->value() >= 10 && tres.match(c.frm->lblAvanceBD->text()).hasMatch();
+    });
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
     latido.stop();
 
+    EXPECT_TRUE(vida.Respondio())
+        << "the event loop stood still, the animation did not step or the status bar did not name the three while "
+           "the restores ran: "
+        << vida.Estado();
     EXPECT_TRUE(juntas) << "the three restores ran at the same time";
     EXPECT_TRUE(tresEnLaBarra) << "the status bar named the three companies under way";
     EXPECT_TRUE(c.frm->lblAvanceBD->text().startsWith("total ")) << c.frm->lblAvanceBD->text().toStdString();
-    EXPECT_GT(tics, 20) << "restores of 1.5 seconds were watched";
-    // A loop that stood still for a restore would leave a gap of its 1.5 seconds;
-    // a loaded machine leaves gaps of a few hundred milliseconds.
-    EXPECT_LT(mayorHueco, 1000) << "the event loop stood still while a restore ran";
-    EXPECT_GE(avanceMaximo, 10) << "the one-second animation stepped";
     EXPECT_TRUE(textos.contains("Respaldando...")) << QStringList(textos.values()).join('|').toStdString();
     for (const QString& texto : textos)
         EXPECT_TRUE(texto.isEmpty() || texto == "Respaldando..." || texto == "Restaurando...") << texto.toStdString();

@@ -75,7 +75,7 @@ public:
 // Waits (with a deadline) until the condition holds.
 bool Esperar(const std::function<bool()>& aCondicion)
 {
-    return QTest::qWaitFor(aCondicion, 5000);
+    return QTest::qWaitFor(aCondicion, 30000);
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST(Capturas, MessageDialog)
             return Rojo(imagen.pixel(zona.x() + zona.width() * 3 / 16, zona.center().y())) &&
                    Blanco(imagen.pixel(zona.center()));
         },
-        5000);
+        30000);
     Guardar(imagen, QStringLiteral("dialogo_mensaje_error.png"));
     EXPECT_TRUE(dibujado) << "the picture does not show the error icon";
     EXPECT_TRUE(Blanco(imagen.pixel(zona.right() + 4, zona.center().y()))) << "the icon spills out of its place";
@@ -195,7 +195,7 @@ TEST(Capturas, CompanyGrid)
             imagen = grid->grab().toImage();
             return Iguales(imagen, celda(1), celda(3)) && !Iguales(imagen, celda(1), celda(2));
         },
-        5000);
+        30000);
     Guardar(imagen, QStringLiteral("grid_empresas.png"));
     EXPECT_TRUE(dibujado) << "the picture does not tell a ticked company from one that is not";
     // The name column shows text: not one flat colour.

@@ -344,7 +344,7 @@ TEST(TvnxCustomDBGrid, ScrollBackShowsTheFirstColumnAndKeepsTheActiveOne)
 
     grid->AjustarDesplazamientoColsVnx();
     // Done when the grid shows its first column and has its column-enter event back.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->columnAt(0) == 0 && grid->OnColEnter != nullptr; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->columnAt(0) == 0 && grid->OnColEnter != nullptr; }, 30000))
         << "the scroll-back did not finish";
     EXPECT_EQ(grid->columnAt(0), 0);
     EXPECT_EQ(grid->ActiveField(), "B");

@@ -346,7 +346,7 @@ TEST(AbrirCalculadoraEstandar, TheInstalledCalculatorIsStartedInItsOwnFolder)
     qputenv("PATH", path);
     EXPECT_TRUE(texto.isEmpty()) << texto.toStdString();
     // The calculator has written its folder: the file exists and is not empty.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marca).size() > 0; }, 10000)) << "the calculator did not run";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(marca).size() > 0; }, 60000)) << "the calculator did not run";
     QFile resultado(marca);
     ASSERT_TRUE(resultado.open(QIODevice::ReadOnly));
     EXPECT_EQ(QDir(QString::fromUtf8(resultado.readAll().trimmed())).canonicalPath(), QDir(carpeta.path()).canonicalPath());

@@ -49,7 +49,8 @@ start() {
     exec setpriv --reuid="$account" --regid="$account" --init-groups -- /usr/sbin/firebird) \
     >"$folder/server.log" 2>&1 </dev/null &
   echo $! >"$folder/server.pid"
-  for _ in $(seq 1 100); do
+  # Up to a minute or more: a loaded machine starts a server slowly.
+  for _ in $(seq 1 300); do
     if answers "$port"; then return 0; fi
     kill -0 "$(cat "$folder/server.pid")" 2>/dev/null || break
     sleep 0.2
