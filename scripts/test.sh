@@ -13,35 +13,43 @@ source "$here/test-server.sh"
 use_test_server
 trap release_test_server EXIT
 
-# QUILLMAST_SANITIZE=1: the suite built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build folder of its own (build-sanitize),
-# Linux tests only. Leaks the Firebird client library and Qt keep until the
-# process ends are suppressed by name in scripts/sanitizers/; nothing else is.
-sanitize="${QUILLMAST_SANITIZE:-0}"
-if [[ $sanitize == 1 ]]; then
-  build="${QUILLMAST_BUILD_DIR:-$root/build-sanitize}"
-  export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:print_suppressions=0"
-  export LSAN_OPTIONS="suppressions=$here/sanitizers/lsan.supp:print_suppressions=0"
-  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$here/sanitizers/ubsan.supp"
-else
-  build="${QUILLMAST_BUILD_DIR:-$root/build}"
-fi
 jobs="$(nproc)"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" \
-  -DQUILLMAST_SANITIZE="$([[ $sanitize == 1 ]] && echo ON || echo OFF)" ${QUILLMAST_CMAKE_ARGS:-}
-cmake --build "$build" -j "$jobs"
-# Settings files written by tests go under the build folder, never into the
-# machine's or the user's real settings.
-export QUILLMAST_COMMON_APPDATA="$build/test-appdata/common"
-export QUILLMAST_LOCAL_APPDATA="$build/test-appdata/local"
-rm -rf "$build/test-appdata"
-mkdir -p "$QUILLMAST_COMMON_APPDATA" "$QUILLMAST_LOCAL_APPDATA"
-(cd "$build" && QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
-  ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
+sanitizer_options=(
+  "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0:print_suppressions=0"
+  "LSAN_OPTIONS=suppressions=$here/sanitizers/lsan.supp:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$here/sanitizers/ubsan.supp"
+)
 
-if [[ $sanitize == 1 ]]; then
+# suite BUILD SANITIZE TEST_FOLDERS [ctest arguments...]: configures and builds
+# everything in BUILD (with AddressSanitizer and UndefinedBehaviorSanitizer
+# when SANITIZE is ON; only the tests of TEST_FOLDERS when that is not empty)
+# and runs ctest there. Settings files written by tests go under the build
+# folder, never into the machine's or the user's real settings.
+suite() {
+  local build="$1" sanitize="$2" folders="$3"
+  shift 3
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" \
+    -DQUILLMAST_SANITIZE="$sanitize" -DQUILLMAST_TEST_FOLDERS="$folders" ${QUILLMAST_CMAKE_ARGS:-}
+  cmake --build "$build" -j "$jobs"
+  rm -rf "$build/test-appdata"
+  mkdir -p "$build/test-appdata/common" "$build/test-appdata/local"
+  local options=()
+  [[ $sanitize == OFF ]] || options=("${sanitizer_options[@]}")
+  (cd "$build" && env "${options[@]}" QUILLMAST_COMMON_APPDATA="$build/test-appdata/common" \
+    QUILLMAST_LOCAL_APPDATA="$build/test-appdata/local" QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
+    ctest --output-on-failure --timeout 600 -j "$jobs" "$@")
+}
+
+# QUILLMAST_SANITIZE=1: the whole suite built with the sanitizers in a build
+# folder of its own (build-sanitize), Linux tests only. Leaks the Firebird
+# client library keeps until the process ends are suppressed by name in
+# scripts/sanitizers/; nothing else is.
+if [[ ${QUILLMAST_SANITIZE:-0} == 1 ]]; then
+  suite "${QUILLMAST_BUILD_DIR:-$root/build-sanitize}" ON "" "$@"
   exit 0 # the Firebird 5.0 and Windows stages add nothing the sanitizers see
 fi
+build="${QUILLMAST_BUILD_DIR:-$root/build}"
+suite "$build" OFF "" "$@"
 
 # The engine's and the command line's conversion tests once more against the
 # real Firebird 5.0 tools, when QUILLMAST_FB5_DIR names the bin folder of a
@@ -53,9 +61,17 @@ if [[ -n ${QUILLMAST_FB5_DIR:-} ]]; then
       { echo "test: $QUILLMAST_FB5_DIR/$tool is missing: QUILLMAST_FB5_DIR must name a Firebird 5.0 bin folder" >&2; exit 1; }
   done
   (cd "$build" && QUILLMAST_TEST_FB5_BIN="$(cd "$QUILLMAST_FB5_DIR" && pwd)" \
+    QUILLMAST_COMMON_APPDATA="$build/test-appdata/common" QUILLMAST_LOCAL_APPDATA="$build/test-appdata/local" \
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
     ctest --output-on-failure --timeout 600 -j "$jobs" -R '^(ConversionRun|MigrarBD|QuillmastCli|ConversionSegura|CuentaServidor)[./]')
 fi
 
 # The platform layer again, built for Windows and run under Wine.
 bash "$here/test-windows.sh" "$build-windows"
+
+# QUILLMAST_SANITIZE_TESTS="engine login ...": those test folders once more,
+# built with the sanitizers in the build folder + -sanitize (.ci/run asks for
+# the folders whose code runs the conversions and the windows).
+if [[ -n ${QUILLMAST_SANITIZE_TESTS:-} ]]; then
+  suite "$build-sanitize" ON "${QUILLMAST_SANITIZE_TESTS// /;}"
+fi
