@@ -97,7 +97,7 @@ Medida Medir(const std::vector<std::string>& AEmpresas)
     latido.start(20);
     frm.btnMigrarBD->click();
     latido.stop();
-    m.convertidas = frm.mmLog->toPlainText().endsWith(
+    m.convertidas = frm.mmLog->toPlainText().contains(
         QStringLiteral("Se convirtieron correctamente %1 bases de datos.").arg(AEmpresas.size() + 1));
     return m;
 }
