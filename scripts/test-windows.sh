@@ -89,10 +89,20 @@ fi
 timeout 300 "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 ||
   { echo "windows stage: Wine does not start" >&2; exit 1; }
 
+# CMake takes a toolchain file at a build folder's first configure only: a
+# folder configured with the other one (before the Qt tarball was there, or
+# by an older script) is configured again from scratch.
+toolchain="${qt:+$qt/lib/cmake/Qt6/qt.toolchain.cmake}"
+toolchain="${toolchain:-$root/cmake/mingw-w64.cmake}"
+if [[ "$(cat "$build/.toolchain" 2>/dev/null)" != "$toolchain" ]]; then
+  [[ -f $build/CMakeCache.txt ]] && echo "windows stage: $build was configured with another toolchain: configuring it again"
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 # The compiler launcher (ccache) comes from the environment, as natively.
 cmake -S "$root" -B "$build" -G Ninja "${configure[@]}" \
   ${CMAKE_CXX_COMPILER_LAUNCHER:+-DCMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER"} \
   ${CMAKE_C_COMPILER_LAUNCHER:+-DCMAKE_C_COMPILER_LAUNCHER="$CMAKE_C_COMPILER_LAUNCHER"}
+echo "$toolchain" >"$build/.toolchain"
 cmake --build "$build" -j "$jobs"
 
 cd "$build"
