@@ -483,7 +483,13 @@ void TvnxConversionRun::ConvertirEmpresas()
             seleccionadas << nombre;
     const int aLaVez = static_cast<int>(std::min<qsizetype>(std::max(FDatos.Paralelo, 1), seleccionadas.size()));
     AjustarTrabajadores(std::max(aLaVez, 1));
-    if (aLaVez > 1) {
+    // Even one at a time the next company's backup runs through the Firebird
+    // 3.0 server while the previous company's restore, checks and swap run
+    // with the Firebird 5.0 tools: one after the other, each side waited for
+    // the other, and a company's checks alone (the count of the new file's
+    // rows, its flush, the swap) cost about 0.4 s. Restores still run one at
+    // a time and the log reads company after company as before.
+    if (seleccionadas.size() > 1) {
         ConvertirEmpresasALaVez(seleccionadas);
         return;
     }

@@ -34,8 +34,8 @@ struct TvnxDatosConversion {
     // how the server's own security3.fdb can be backed up.
     bool SoloBdSeguridad = false;
     // Companies converted at the same time (Config and the security database
-    // are always converted first and alone); 1 converts one after the other.
-    // With more, this many restores run side by side while the backups
+    // are always converted first and alone). This many restores run side by
+    // side (1: one after the other) while the backups
     // through the Firebird 3.0 server run RespaldosALaVez at a time
     // (PlanificadorEmpresas.h); 0: RespaldosALaVezPredeterminado for the
     // cores below and Paralelo.

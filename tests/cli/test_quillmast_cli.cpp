@@ -532,6 +532,53 @@ TEST(QuillmastCli, TheProgressLineNamesEveryCompanyConvertedSideBySide)
     EXPECT_NE(session.find("Se convirtieron correctamente 3 bases de datos."), std::string::npos) << session;
 }
 
+// --paralelo 1 restores one company at a time, but the next company's backup
+// runs through the Firebird 3.0 server while the previous one restores: Alfa's
+// restore goes on only once Beta's backup has started, Beta's once Gamma's has
+// (else the restore fails after a minute). What the console shows and the
+// report are exactly a one-after-the-other run's.
+TEST(QuillmastCli, OneAtATimeBacksUpTheNextCompanyWhileThePreviousOneRestores)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa", "Beta", "Gamma"});
+    for (const char* e : {"Alfa", "Beta", "Gamma"})
+        f.createCompany(e);
+    Cli cli(f);
+    const std::string marca = f.root() + "/respaldo-";
+    f.replaceTool("Firebird3", "gbak",
+                  "for n in Alfa Beta Gamma; do case \"$*\" in *$n.fdb*) : > '" + marca + "'$n;; esac; done\nexec '" +
+                      FirebirdWorkingFolder::originalTool("Firebird3", "gbak") + "' \"$@\"");
+    std::string esperar;
+    for (const auto& [restaurada, siguiente] : {std::pair{"Alfa", "Beta"}, {"Beta", "Gamma"}})
+        esperar += std::string("*") + restaurada + "_MIGRACION*) for i in $(seq 3000); do [ -e '" + marca + siguiente +
+                   "' ] && break; sleep 0.02; done; [ -e '" + marca + siguiente + "' ] || exit 1;;\n";
+    f.replaceTool("Firebird5", "gbak",
+                  "case \"$*\" in\n" + esperar + "esac\nexec '" + FirebirdWorkingFolder::originalTool("Firebird5", "gbak") +
+                      "' \"$@\"");
+    const Result r = cli.run(cli.with({"--paralelo", "1"}));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.substr(0, r.output.find("Lo mostrado se guardó en: ")),
+              Lines(ChecksPassed(f) +
+                    std::vector<std::string>{kDelim, "Verificando que no haya usuarios conectados", kDelim, "+ Config",
+                                             "  La base de datos Config no tiene usuarios conectados, puede ser convertida.",
+                                             "+ Alfa", "  La empresa Alfa no tiene usuarios conectados, puede ser convertida.",
+                                             "+ Beta", "  La empresa Beta no tiene usuarios conectados, puede ser convertida.",
+                                             "+ Gamma", "  La empresa Gamma no tiene usuarios conectados, puede ser convertida.",
+                                             " "} +
+                    Migrated("Config", true) + Migrated("Alfa") + Migrated("Beta") + Migrated("Gamma") +
+                    std::vector<std::string>{kDelim, "Resultados del proceso de conversión", kDelim,
+                                             "El proceso de conversión terminó correctamente.",
+                                             "Se convirtieron correctamente 4 bases de datos.", " ", kDelim,
+                                             "Informe de la conversión", kDelim, "Config: convertida",
+                                             "Alfa: convertida", "Beta: convertida", "Gamma: convertida",
+                                             "Bases de datos originales archivadas en: " + f.dataFolder() + "/ArchivarBDAnterior",
+                                             "Respaldos en: " + f.dataFolder() + "/Respaldos"}));
+    for (const char* e : {"Alfa", "Beta", "Gamma"}) {
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(std::string(e) + ".fdb")), std::make_pair(13, 1)) << e;
+        EXPECT_EQ(f.readConvertedClients(f.path(std::string(e) + ".fdb")), ConversionFolder::kDefaultClients) << e;
+    }
+}
+
 namespace {
 
 // True once process `pid` holds a descriptor of `file` open.
@@ -1049,9 +1096,10 @@ TEST(QuillmastCli, ACancelAtEachStepIsReportedAsWhatEachFileIs)
         {"Alfa's backup", "Firebird3", "Alfa.fdb", 1,
          {"Config: convertida", "Alfa: no se pudo convertir: " + cancelado, "Beta: no se intentó"},
          {"Config=convertida", "Alfa=fallida:" + cancelado, "Beta=no_intentada"}, cancelado},
+        // Beta's backup runs while Alfa restores: it stops after its backup.
         {"Alfa's restore", "Firebird5", "Alfa_MIGRACION", 1,
-         {"Config: convertida", "Alfa: convertida", "Beta: no se intentó"},
-         {"Config=convertida", "Alfa=convertida", "Beta=no_intentada"}, cancelado},
+         {"Config: convertida", "Alfa: convertida", "Beta: no se pudo convertir: " + cancelado},
+         {"Config=convertida", "Alfa=convertida", "Beta=fallida:" + cancelado}, cancelado},
         {"Alfa's backup, Ctrl+C twice", "Firebird3", "Alfa.fdb", 2,
          {"Config: convertida", "Alfa: no se pudo convertir: " + interrumpida, "Beta: no se intentó"},
          {"Config=convertida", "Alfa=fallida:" + interrumpida, "Beta=no_intentada"},

@@ -234,53 +234,107 @@ TEST(ConversionParalela, BackupsPacedAtOneRunOneAtATimeWhileEarlierCompaniesRest
         }
 }
 
-// Cancelled while Alfa restores and Beta's backup runs (backups paced at
-// one): Alfa's restore is finished and swapped, Beta stops after its backup,
-// and Gamma, whose backup waited for the server, is never started.
-TEST(ConversionParalela, CancelWhileOneCompanyRestoresAndTheNextBacksUpLeavesEachConvertedOrUntouched)
+// One company at a time (--paralelo 1): the next company's backup runs
+// through the Firebird 3.0 server while the previous company restores (Alfa's
+// restore waits until Beta's backup has started, Beta's until Gamma's), yet
+// no two backups and no two restores ever overlap, and the log reads one
+// company after the other in the list's order.
+TEST(ConversionParalela, OneAtATimeTheNextBackupRunsWhileThePreviousCompanyRestores)
 {
     ConversionFolder f;
     prepare(f);
-    const std::string siga = f.root() + "/siga";
+    const std::string respaldo = f.root() + "/respaldo-en-curso", dosRespaldos = f.root() + "/dos-respaldos";
+    const std::string restauracion = f.root() + "/restauracion-en-curso",
+                      dosRestauraciones = f.root() + "/dos-restauraciones";
     f.replaceTool("Firebird3", "gbak",
-                  "case \"$*\" in *Beta.fdb*) touch '" + f.root() + "'/corre-Beta; " + waitFor(siga) + ";; esac\n"
-                  "exec '" + gbak3() + "' \"$@\"");
-    restoreRunsFirst(f, "case \"$*\" in *Alfa_MIGRACION*) touch '" + f.root() + "'/restaura-Alfa; " + waitFor(siga) +
-                            ";; esac\n");
-    Corrida c(f, 3, 8, 1);
+                  "mkdir '" + respaldo + "' 2>/dev/null || touch '" + dosRespaldos + "'\n"
+                  "for n in Alfa Beta Gamma; do case \"$*\" in *$n.fdb*) touch '" + f.root() + "'/respaldo-$n;; esac; done\n"
+                  "'" + gbak3() + "' \"$@\"; rc=$?\nrmdir '" + respaldo + "' 2>/dev/null\nexit $rc");
+    f.replaceTool("Firebird5", "gbak",
+                  "case \"$*\" in *_MIGRACION*) mkdir '" + restauracion + "' 2>/dev/null || touch '" + dosRestauraciones +
+                      "';; esac\n"
+                  "case \"$*\" in *Alfa_MIGRACION*) " + waitFor(f.root() + "/respaldo-Beta") + ";;\n"
+                  "  *Beta_MIGRACION*) " + waitFor(f.root() + "/respaldo-Gamma") + ";; esac\n"
+                  "a=()\nwhile (($#)); do [[ $1 == -par ]] && { shift 2; continue; }; a+=(\"$1\"); shift; done\n"
+                  "'" + FirebirdWorkingFolder::originalTool("Firebird5", "gbak") + "' \"${a[@]}\"; rc=$?\n"
+                  "rmdir '" + restauracion + "' 2>/dev/null\nexit $rc");
+    Corrida c(f, 1);
     ASSERT_TRUE(c.run->CargarEmpresas());
-    bool cancelado = false;
-    c.host.onProcessMessages = [&] {
-        if (!cancelado && std::filesystem::exists(f.root() + "/restaura-Alfa") &&
-            std::filesystem::exists(f.root() + "/corre-Beta")) {
-            cancelado = true;
-            EXPECT_TRUE(c.run->Cancelar());
-            std::ofstream(siga).put('\n');
-        }
-    };
-    EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
-    ASSERT_TRUE(cancelado);
+    EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    EXPECT_EQ(c.run->Convertidas(), 3) << c.lines().join('\n').toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dosRespaldos));
+    EXPECT_FALSE(std::filesystem::exists(dosRestauraciones));
+    for (const char* e : {"Alfa", "Beta", "Gamma"})
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(std::string(e) + ".fdb")), std::make_pair(13, 1)) << e;
+    // Each company's lines together, in the list's order: from its title to
+    // the next company's, no line names another company.
     const QStringList lines = c.lines();
-    EXPECT_EQ(lines.last(), QStringLiteral("El usuario canceló el proceso de conversión."));
-    EXPECT_FALSE(lines.contains(QStringLiteral("Resultados del proceso de conversión")));
-    EXPECT_EQ(lines.count("Cancelando el proceso de conversión, espere por favor..."), 1);
+    QList<qsizetype> titulos;
+    for (const QString& e : kEmpresas)
+        titulos << lines.indexOf("Convirtiendo empresa " + e);
+    ASSERT_TRUE(std::is_sorted(titulos.begin(), titulos.end()) && titulos.first() >= 0) << lines.join('\n').toStdString();
+    titulos << lines.size();
+    for (qsizetype k = 0; k < kEmpresas.size(); ++k)
+        for (qsizetype i = titulos[k]; i < titulos[k + 1]; ++i)
+            for (const QString& otra : kEmpresas) {
+                if (otra != kEmpresas[k]) {
+                    EXPECT_FALSE(lines[i].contains(QRegularExpression("\\b" + otra + "\\b")))
+                        << kEmpresas[k].toStdString() << ": " << lines[i].toStdString();
+                }
+            }
+}
 
-    // Alfa: converted, its original archived.
-    EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(13, 1));
-    EXPECT_EQ(f.readConvertedClients(f.path("Alfa.fdb")), ConversionFolder::kDefaultClients);
-    EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/Alfa.fdb")), ConversionFolder::kDefaultClients);
-    // Beta: stopped after its backup; Gamma: never started. Both untouched and online.
-    for (const std::string e : {"Beta", "Gamma"}) {
-        EXPECT_EQ(ConversionFolder::odsOf(f.path(e + ".fdb")), std::make_pair(12, 0)) << e;
-        EXPECT_EQ(f.readClients(f.path(e + ".fdb")), ConversionFolder::kDefaultClients) << e;
-        EXPECT_FALSE(f.exists("ArchivarBDAnterior/" + e + ".fdb")) << e;
-        EXPECT_FALSE(f.exists("TrabajoConversion/" + e + ".fdb")) << e;
-        EXPECT_FALSE(f.exists("TrabajoConversion/" + e + ".diario")) << e;
-        EXPECT_EQ(filesIn(f.logFolder(), QString::fromStdString("*_" + e + "_RESTAURAR.txt")).size(), 0) << e;
+// Cancelled while Alfa restores and Beta's backup runs (backups paced at
+// one), side by side or one at a time: Alfa's restore is finished and
+// swapped, Beta stops after its backup, and Gamma, whose backup waited for
+// the server, is never started.
+TEST(ConversionParalela, CancelWhileOneCompanyRestoresAndTheNextBacksUpLeavesEachConvertedOrUntouched)
+{
+    for (const int paralelo : {3, 1}) {
+        SCOPED_TRACE(paralelo);
+        ConversionFolder f;
+        prepare(f);
+        const std::string siga = f.root() + "/siga";
+        f.replaceTool("Firebird3", "gbak",
+                      "case \"$*\" in *Beta.fdb*) touch '" + f.root() + "'/corre-Beta; " + waitFor(siga) + ";; esac\n"
+                      "exec '" + gbak3() + "' \"$@\"");
+        restoreRunsFirst(f, "case \"$*\" in *Alfa_MIGRACION*) touch '" + f.root() + "'/restaura-Alfa; " + waitFor(siga) +
+                                ";; esac\n");
+        Corrida c(f, paralelo, 8, 1);
+        ASSERT_TRUE(c.run->CargarEmpresas());
+        bool cancelado = false;
+        c.host.onProcessMessages = [&] {
+            if (!cancelado && std::filesystem::exists(f.root() + "/restaura-Alfa") &&
+                std::filesystem::exists(f.root() + "/corre-Beta")) {
+                cancelado = true;
+                EXPECT_TRUE(c.run->Cancelar());
+                std::ofstream(siga).put('\n');
+            }
+        };
+        EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
+        ASSERT_TRUE(cancelado);
+        const QStringList lines = c.lines();
+        EXPECT_EQ(lines.last(), QStringLiteral("El usuario canceló el proceso de conversión."));
+        EXPECT_FALSE(lines.contains(QStringLiteral("Resultados del proceso de conversión")));
+        EXPECT_EQ(lines.count("Cancelando el proceso de conversión, espere por favor..."), 1);
+
+        // Alfa: converted, its original archived.
+        EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(13, 1));
+        EXPECT_EQ(f.readConvertedClients(f.path("Alfa.fdb")), ConversionFolder::kDefaultClients);
+        EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/Alfa.fdb")), ConversionFolder::kDefaultClients);
+        // Beta: stopped after its backup; Gamma: never started. Both untouched and online.
+        for (const std::string e : {"Beta", "Gamma"}) {
+            EXPECT_EQ(ConversionFolder::odsOf(f.path(e + ".fdb")), std::make_pair(12, 0)) << e;
+            EXPECT_EQ(f.readClients(f.path(e + ".fdb")), ConversionFolder::kDefaultClients) << e;
+            EXPECT_FALSE(f.exists("ArchivarBDAnterior/" + e + ".fdb")) << e;
+            EXPECT_FALSE(f.exists("TrabajoConversion/" + e + ".fdb")) << e;
+            EXPECT_FALSE(f.exists("TrabajoConversion/" + e + ".diario")) << e;
+            EXPECT_EQ(filesIn(f.logFolder(), QString::fromStdString("*_" + e + "_RESTAURAR.txt")).size(), 0) << e;
+        }
+        EXPECT_TRUE(f.exists("Respaldos/Beta_MIGRACION.fbk"));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Se respaldó la base de datos Beta correctamente.")));
+        EXPECT_FALSE(f.exists("Respaldos/Gamma_MIGRACION.fbk"));
+        EXPECT_FALSE(lines.contains(QStringLiteral("Convirtiendo empresa Gamma")));
+        EXPECT_FALSE(c.run->Procesando());
     }
-    EXPECT_TRUE(f.exists("Respaldos/Beta_MIGRACION.fbk"));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Se respaldó la base de datos Beta correctamente.")));
-    EXPECT_FALSE(f.exists("Respaldos/Gamma_MIGRACION.fbk"));
-    EXPECT_FALSE(lines.contains(QStringLiteral("Convirtiendo empresa Gamma")));
-    EXPECT_FALSE(c.run->Procesando());
 }

@@ -261,3 +261,36 @@ TEST(PlanificadorEmpresas, TheNextBackupStartsWhileEarlierCompaniesRestore)
                                               {3, true, "", false}}));
     EXPECT_EQ(p.host.logs, QStringList({"restaurada 0", "restaurada 1", "restaurada 2", "restaurada 3"}));
 }
+
+// One restore at a time (as the command line's --paralelo 1 asks): each
+// company's restore waits until the next company has backed up, which only
+// a backup started while an earlier company restores allows, and no two
+// companies ever restore at the same time.
+TEST(PlanificadorEmpresas, OneAtATimeTheNextCompanyBacksUpWhileThePreviousOneRestores)
+{
+    constexpr qsizetype kCuantas = 4;
+    Senales s;
+    std::mutex m;
+    int restaurando = 0, maximo = 0;
+    Planificacion p;
+    p.Ejecutar(1, 1, kCuantas, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+        s.Dar(Senal("respaldo", i));
+        c.RespaldoTerminado();
+        {
+            const std::lock_guard<std::mutex> bloqueo(m);
+            maximo = std::max(maximo, ++restaurando);
+        }
+        const bool siguiente = i + 1 == kCuantas || s.Esperar(Senal("respaldo", i + 1));
+        c.Log(QStringLiteral("restaurada %1").arg(i));
+        {
+            const std::lock_guard<std::mutex> bloqueo(m);
+            --restaurando;
+        }
+        return siguiente ? TvnxResultadoEmpresa{true, QString()}
+                         : TvnxResultadoEmpresa{false, QStringLiteral("sin el respaldo de la siguiente")};
+    });
+    EXPECT_EQ(p.resultados, (QList<Resultado>{{0, true, "", false}, {1, true, "", false}, {2, true, "", false},
+                                              {3, true, "", false}}));
+    EXPECT_EQ(p.host.logs, QStringList({"restaurada 0", "restaurada 1", "restaurada 2", "restaurada 3"}));
+    EXPECT_EQ(maximo, 1);
+}
