@@ -9,7 +9,8 @@
 #   - by quillmast-cli with its defaults (companies side by side, as many
 #     backups through the server at a time, restores with the workers the
 #     Firebird 5.0 firebird.conf allows),
-#   - by quillmast-cli --paralelo 1 (one company at a time, the workers one restore gets),
+#   - by quillmast-cli --paralelo 1 (one restore at a time, the next backup beside it, the
+#     workers one restore gets),
 #   - by quillmast-cli --paralelo 1 with one worker per restore,
 # against the manual procedure with the raw tools, one database after the
 # other: the Firebird 3.0 gbak -b through the server's service manager, then
