@@ -1,6 +1,7 @@
 #include "ComparacionDatos.h"
 
 #include "ConexionBD.h"
+#include "TextosCorrida.h"
 
 #include <QRegularExpression>
 
@@ -36,11 +37,6 @@ qint64 LeerNumero(TvnxConexionBD& c, const QString& ASql)
     const qint64 valor = c.query.Fields(0)->AsLargeInt();
     c.query.Close();
     return valor;
-}
-
-QString TextoCuenta(const std::optional<qint64>& AValor)
-{
-    return AValor ? QString::number(*AValor) : QStringLiteral("no se pudo leer");
 }
 
 } // namespace
@@ -115,12 +111,10 @@ std::optional<QString> PrimeraDiferencia(const TvnxConteosBD& AOriginal, const T
 {
     for (qsizetype i = 0; i < AOriginal.Tablas.size(); ++i)
         if (ANueva.Filas.value(i) != std::optional<qint64>(AOriginal.Filas[i]))
-            return QStringLiteral("la tabla %1 tiene %2 registros en la base de datos original y %3 en la nueva")
-                .arg(AOriginal.Tablas[i], QString::number(AOriginal.Filas[i]), TextoCuenta(ANueva.Filas.value(i)));
+            return TvnxTextosCorrida::TablaDistinta(AOriginal.Tablas[i], AOriginal.Filas[i], ANueva.Filas.value(i));
     for (qsizetype i = 0; i < AOriginal.Generadores.size(); ++i)
         if (ANueva.Valores.value(i) != std::optional<qint64>(AOriginal.Valores[i]))
-            return QStringLiteral("el generador %1 vale %2 en la base de datos original y %3 en la nueva")
-                .arg(AOriginal.Generadores[i], QString::number(AOriginal.Valores[i]),
-                     TextoCuenta(ANueva.Valores.value(i)));
+            return TvnxTextosCorrida::GeneradorDistinto(AOriginal.Generadores[i], AOriginal.Valores[i],
+                                                        ANueva.Valores.value(i));
     return std::nullopt;
 }

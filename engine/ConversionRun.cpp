@@ -6,6 +6,7 @@
 #include "EmpresasALaVez.h"
 #include "EnOrdenALaVez.h"
 #include "FormatoArchivoBD.h"
+#include "TextosArchivo.h"
 #include "LineasLog.h"
 #include "NombreEmpresa.h"
 #include "PlanificadorEmpresas.h"
@@ -315,7 +316,7 @@ QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStrin
             // server: it costs its company only, with the reason in words.
             if (const QString motivo = MotivoArchivoNoConvertible(ruta); !motivo.isEmpty())
                 return std::make_exception_ptr(
-                    TvnxExceptionBDNoConvertida(MensajeArchivoNoConvertible(AEmpresas[i], ruta, motivo)));
+                    TvnxExceptionBDNoConvertida(TvnxTextosArchivo::NoConvertible(AEmpresas[i], ruta, motivo)));
             try {
                 motor.ChecarUsuariosConectados(ruta, FDatos.Server, FDatos.UserFBActual, FDatos.PassFBActual);
                 return nullptr;

@@ -6,10 +6,10 @@
 #include "ConexionBD.h"
 #include "DAErrors.h"
 #include "EnOrdenALaVez.h"
-#include "FormatoArchivoBD.h"
 #include "MemTable.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
+#include "TextosArchivo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -70,8 +70,8 @@ void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD,
             throw;
         // A header that looks like Firebird 3.0's in front of a file the
         // server cannot open: refused in words, this database alone.
-        throw TvnxExceptionBDNoConvertida(MensajeArchivoNoConvertible(
-            QFileInfo(ARutaBD).completeBaseName(), ARutaBD, MotivoArchivoNoAbre(error.Message())));
+        throw TvnxExceptionBDNoConvertida(TvnxTextosArchivo::NoConvertible(
+            QFileInfo(ARutaBD).completeBaseName(), ARutaBD, TvnxTextosArchivo::NoAbre(error.Message())));
     }
     c.transaction.StartTransaction();
     c.query.SQL() << QStringLiteral("SELECT MON$USER, MON$REMOTE_PROCESS ")

@@ -26,6 +26,7 @@
 #include "DiarioMigracion.h"
 #include "EnOrdenALaVez.h"
 #include "FormatoArchivoBD.h"
+#include "TextosArchivo.h"
 #include "NombreEmpresa.h"
 #include "RutasDatos.h"
 #include "TextosCorrida.h"
@@ -326,9 +327,7 @@ void DarDuenoDeOriginal(IvnxFirebirdProcCaller& ACaller, const QString& ANombre,
                         const QString& AConvertida)
 {
     if (!qm::platform::copyOwnerAndMode(AArchivada.toStdString(), AConvertida.toStdString()))
-        ACaller.Log(QStringLiteral("No se pudieron dar a la base de datos convertida %1 ('%2') el dueño y los permisos "
-                                   "de la original ('%3'); asígnelos antes de abrirla con el servidor de Firebird.")
-                        .arg(ANombre, AConvertida, AArchivada));
+        ACaller.Log(TvnxTextosCorrida::DuenoNoAsignado(ANombre, AConvertida, AArchivada));
 }
 
 QString TextoExiste(const QString& ARuta)
@@ -372,18 +371,6 @@ QString ValidarOriginal(const TvnxAccesoServidor& AAcceso, const QString& ARutaB
     const QString danos = servicio.ValidarSoloLectura(ARutaBD);
     servicio.Detach();
     return danos;
-}
-
-QString MensajeSombrasNoCreadas(const QString& ANombreBD, const QStringList& ASombras)
-{
-    QStringList archivos;
-    for (const QString& sombra : ASombras)
-        archivos << QStringLiteral("'") + sombra + QStringLiteral("'");
-    return QStringLiteral("Aviso: la base de datos %1 tenía archivos sombra (%2) que la base de datos nueva no tiene: "
-                          "los archivos sombra anteriores se dejaron como estaban, con la base de datos original "
-                          "archivada. Cree de nuevo las sombras de la base de datos nueva (CREATE SHADOW) en otras "
-                          "rutas, o en las mismas después de retirar los archivos anteriores.")
-        .arg(ANombreBD, archivos.join(QStringLiteral(", ")));
 }
 
 std::uint64_t TvnxFirebirdProcMigracion::EspacioNecesarioConversion(std::int64_t ATamanoBD)
@@ -441,7 +428,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     // 5. A file that is no Firebird 3.0 database is refused before anything
     // opens it. Nobody else may be attached; a missing file ends here too.
     if (const QString motivo = MotivoArchivoNoConvertible(r.RutaBD); !motivo.isEmpty())
-        throw TvnxExceptionBDNoConvertida(MensajeArchivoNoConvertible(ANombreBD, r.RutaBD, motivo));
+        throw TvnxExceptionBDNoConvertida(TvnxTextosArchivo::NoConvertible(ANombreBD, r.RutaBD, motivo));
     ChecarUsuariosConectados(r.RutaBD, AServer, ADBUser, ADBPass);
 
     try {
@@ -472,7 +459,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     if (!e.Danos.isEmpty())
         avisos << MensajeBDDanadaConvertida(ANombreBD, e.Danos);
     if (!e.Sombras.isEmpty()) {
-        avisos << MensajeSombrasNoCreadas(ANombreBD, e.Sombras);
+        avisos << TvnxTextosCorrida::SombrasNoCreadas(ANombreBD, e.Sombras);
         ACaller.Log(avisos.last());
     }
     FAvisoBD = avisos.join(QLatin1Char(' '));
@@ -498,12 +485,9 @@ void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEst
         // What other conversions running now will still write is not free.
         if (libre)
             *libre -= std::min(*libre, e.Espacio.DeOtros());
-        throw TvnxExceptionBDNoConvertida(
-            QStringLiteral("No hay espacio libre suficiente para convertir la base de datos %1: se necesitan unos %2 MB "
-                           "en la unidad de la carpeta de datos (el respaldo y la base de datos nueva, estimados a "
-                           "partir de su tamaño de %3 MB) y hay %4 MB libres. No se modificó nada.")
-                .arg(e.Nombre, Megas(necesario), Megas(static_cast<std::uint64_t>(std::max<std::int64_t>(e.Tamano, 0))),
-                     libre ? Megas(*libre) : QStringLiteral("?")));
+        throw TvnxExceptionBDNoConvertida(TvnxTextosCorrida::SinEspacio(
+            e.Nombre, Megas(necesario), Megas(static_cast<std::uint64_t>(std::max<std::int64_t>(e.Tamano, 0))),
+            libre ? Megas(*libre) : QStringLiteral("?")));
     }
 
     QuitarRestosSinDiario(ACaller, e);
@@ -657,9 +641,7 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
                                               .arg(e.Nombre));
     if (const auto distinta = diferencia.get())
         throw TvnxExceptionBDNoConvertida(
-            QStringLiteral("Los datos de la base de datos nueva de %1 no coinciden con los de la original: %2. La "
-                           "base de datos original no se modificó; consulte el archivo '%3' en la carpeta 'log'.")
-                .arg(e.Nombre, *distinta, QFileInfo(base).fileName()));
+            TvnxTextosCorrida::DatosDistintos(e.Nombre, *distinta, QFileInfo(base).fileName()));
     try {
         usuarios.get();
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
@@ -689,20 +671,14 @@ void TvnxFirebirdProcMigracion::IntercambiarBD(IvnxFirebirdProcCaller& ACaller, 
     // A rename between file systems would be a copy: refused before anything moves.
     if (!qm::platform::sameFileSystem(r.CarpetaBD.toStdString(), r.CarpetaArchivoBD.toStdString()) ||
         !qm::platform::sameFileSystem(r.CarpetaBD.toStdString(), r.CarpetaTrabajo.toStdString()))
-        throw TvnxExceptionBDNoConvertida(
-            QStringLiteral("Las carpetas '%1' y '%2' no están en la misma unidad que la base de datos %3; no se puede "
-                           "cambiar la base de datos sin copiarla, por lo que no se modificó.")
-                .arg(r.CarpetaArchivoBD, r.CarpetaTrabajo, e.Nombre));
+        throw TvnxExceptionBDNoConvertida(TvnxTextosCorrida::OtraUnidad(r.CarpetaArchivoBD, r.CarpetaTrabajo, e.Nombre));
 
     // Each rename stays inside the data folder: no part of a path may be a
     // link someone put there since the run began.
     const TvnxRutasDatos rutasDatos(e.RutaConexion);
     for (const QString& ruta : {r.RutaBD, r.RutaArchivada, r.RutaNueva})
         if (const QString parte = rutasDatos.ParteNoSegura(ruta); !parte.isEmpty())
-            throw TvnxExceptionBDNoConvertida(
-                QStringLiteral("La ruta '%1' es un enlace o pasa por uno; la base de datos %2 no se cambió para no "
-                               "actuar fuera de la carpeta de datos.")
-                    .arg(parte, e.Nombre));
+            throw TvnxExceptionBDNoConvertida(TvnxTextosCorrida::RutaEnlace(parte, e.Nombre));
 
     e.EscribirDiario(TvnxDiarioMigracion::TFase::Intercambio);
     qm::engine::PuntoDeFalla("after-swap-journal");
@@ -772,7 +748,7 @@ void TvnxFirebirdProcMigracion::RecuperarConversionesInterrumpidas(IvnxFirebirdP
             for (const QString& archivo : {lectura.Diario->Original, lectura.Diario->Archivada, lectura.Diario->Nueva,
                                            lectura.Diario->Respaldo})
                 if (const QString parte = rutas.ParteNoSegura(archivo); problema.isEmpty() && !parte.isEmpty())
-                    problema = QStringLiteral("la ruta '%1' es un enlace o pasa por uno").arg(parte);
+                    problema = TvnxTextosCorrida::MotivoRutaEnlace(parte);
         if (problema.isEmpty()) {
             RecuperarBD(ACaller, ruta, *lectura.Diario, AAcceso);
             continue;

@@ -14,11 +14,6 @@ class TvnxRutasDatos;
 struct TvnxDiarioMigracion;
 struct TvnxConteosBD;
 
-// The line for a converted database whose original had shadows: the restore
-// creates none (the old shadow files stay with the archived original), so
-// their files are named to be created again.
-QString MensajeSombrasNoCreadas(const QString& ANombreBD, const QStringList& ASombras);
-
 // How the engine reaches the Firebird 3.0 server for one data folder.
 struct TvnxAccesoServidor {
     QString Server; // empty: the local server
@@ -45,7 +40,7 @@ public:
     // Raises TvnxExceptionBDUsuariosConectados (with the attachment lines) when
     // another attachment than this check's own is on the database,
     // TvnxExceptionBDNoExiste when the file is missing, and
-    // TvnxExceptionBDNoConvertida (MotivoArchivoNoAbre) when the server finds
+    // TvnxExceptionBDNoConvertida (TvnxTextosArchivo::NoAbre) when the server finds
     // the file damaged or cut short. ARutaBD is the path as
     // the server sees it; AServer, when not empty, is put in front as "AServer:".
     void ChecarUsuariosConectados(const QString& ARutaBD, const QString& AServer, const QString& ADBUser,
@@ -73,7 +68,7 @@ public:
     bool MigrarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaConexion, const QString& ANombreBD,
                   const QString& ADBUser, const QString& ADBPass, const QString& AServer, bool AEsConfig);
     // What the administrator must still do for the database the last MigrarBD
-    // converted (the shadows to create again, MensajeSombrasNoCreadas), also
+    // converted (the shadows to create again, TvnxTextosCorrida::SombrasNoCreadas), also
     // logged; empty when nothing.
     const QString& AvisoBD() const { return FAvisoBD; }
 

@@ -1,6 +1,7 @@
 #include "FormatoArchivoBD.h"
 
-#include <QDir>
+#include "TextosArchivo.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -42,38 +43,22 @@ QString MotivoArchivoNoConvertible(const QString& ARuta)
     if (!info.exists() && !info.isSymLink())
         return {};
     if (info.isDir())
-        return QStringLiteral("es una carpeta, no una base de datos de Firebird 3.0");
+        return TvnxTextosArchivo::EsCarpeta();
     if (info.size() == 0)
-        return QStringLiteral("está vacío (0 bytes), no es una base de datos de Firebird 3.0");
+        return TvnxTextosArchivo::Vacio();
     QFile archivo(ARuta);
     if (!archivo.open(QIODevice::ReadOnly))
-        return QStringLiteral("no se puede leer (%1)").arg(archivo.errorString());
+        return TvnxTextosArchivo::NoSePuedeLeer(archivo.errorString());
     const QByteArray cabecera = archivo.read(kLongitudCabecera);
     if (cabecera.size() < kLongitudCabecera || static_cast<unsigned char>(cabecera[0]) != kPaginaCabecera ||
         !(Palabra(cabecera, kPosicionVersion) & kMarcaFirebird))
-        return QStringLiteral("no es una base de datos de Firebird 3.0");
+        return TvnxTextosArchivo::NoEsBaseDatos();
     const unsigned mayor = Palabra(cabecera, kPosicionVersion) & ~kMarcaFirebird;
     const unsigned menor = Palabra(cabecera, mayor == 11 ? kPosicionMenorODS11 : kPosicionMenor);
     if (mayor == 12 || (mayor == 13 && menor == 1))
         return {};
-    const QString ods = QStringLiteral("ODS %1.%2").arg(mayor).arg(menor);
     const QString version = VersionFirebird(mayor, menor);
     if (version.isEmpty())
-        return QStringLiteral("tiene un formato desconocido (%1), no es una base de datos de Firebird 3.0").arg(ods);
-    return QStringLiteral("tiene el formato de %1 (%2); solo se convierten bases de datos de Firebird 3.0 (ODS 12): "
-                          "conviértala antes a Firebird 3.0")
-        .arg(version, ods);
-}
-
-QString MotivoArchivoNoAbre(const QString& AErrorServidor)
-{
-    return QStringLiteral("parece de Firebird 3.0, pero el servidor de Firebird no puede abrirlo: puede estar dañado o "
-                          "incompleto (el servidor respondió: %1)")
-        .arg(AErrorServidor.simplified());
-}
-
-QString MensajeArchivoNoConvertible(const QString& ANombre, const QString& ARuta, const QString& AMotivo)
-{
-    return QStringLiteral("La base de datos %1 no se puede convertir: el archivo '%2' %3. No se modificó.")
-        .arg(ANombre, QDir::toNativeSeparators(ARuta), AMotivo);
+        return TvnxTextosArchivo::FormatoDesconocido(mayor, menor);
+    return TvnxTextosArchivo::FormatoDeOtraVersion(version, mayor, menor);
 }

@@ -8,15 +8,8 @@
 
 // Empty when ARuta holds a database this program converts (Firebird 3.0,
 // ODS 12) or one already converted (ODS 13.1), or when there is no file at
-// all (the attachment check reports a missing file). Otherwise the reason,
-// to follow "el archivo '<ruta>' ": "está vacío (0 bytes), no es una base
-// de datos de Firebird 3.0", "tiene el formato de Firebird 2.5 (ODS 11.2) ...".
+// all (the attachment check reports a missing file). Otherwise the reason
+// (TvnxTextosArchivo), to follow "el archivo '<ruta>' " in
+// TvnxTextosArchivo::NoConvertible. A file whose header passes but that the
+// Firebird 3.0 server cannot open is refused later with TvnxTextosArchivo::NoAbre.
 QString MotivoArchivoNoConvertible(const QString& ARuta);
-
-// The reason for a file whose header passed MotivoArchivoNoConvertible but
-// that the Firebird 3.0 server cannot open (damaged, cut short), with the
-// server's own answer AErrorServidor.
-QString MotivoArchivoNoAbre(const QString& AErrorServidor);
-
-// The line of a database (ANombre: Config or the company) whose file is refused for AMotivo.
-QString MensajeArchivoNoConvertible(const QString& ANombre, const QString& ARuta, const QString& AMotivo);

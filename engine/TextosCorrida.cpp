@@ -126,6 +126,84 @@ QString TvnxTextosCorrida::FalloValidacionEstructura(const QString& ANombreLog)
            ConsulteLog(ANombreLog);
 }
 
+QString TvnxTextosCorrida::SinEspacio(const QString& ANombreBD, const QString& ANecesarioMB, const QString& ATamanoMB,
+                                      const QString& ALibreMB)
+{
+    return QStringLiteral("No hay espacio libre suficiente para convertir la base de datos %1: se necesitan unos %2 MB "
+                          "en la unidad de la carpeta de datos (el respaldo y la base de datos nueva, estimados a "
+                          "partir de su tamaño de %3 MB) y hay %4 MB libres. No se modificó nada.")
+        .arg(ANombreBD, ANecesarioMB, ATamanoMB, ALibreMB);
+}
+
+QString TvnxTextosCorrida::OtraUnidad(const QString& ACarpetaArchivo, const QString& ACarpetaTrabajo,
+                                      const QString& ANombreBD)
+{
+    return QStringLiteral("Las carpetas '%1' y '%2' no están en la misma unidad que la base de datos %3; no se puede "
+                          "cambiar la base de datos sin copiarla, por lo que no se modificó.")
+        .arg(ACarpetaArchivo, ACarpetaTrabajo, ANombreBD);
+}
+
+QString TvnxTextosCorrida::RutaEnlace(const QString& AParte, const QString& ANombreBD)
+{
+    return QStringLiteral("La ruta '%1' es un enlace o pasa por uno; la base de datos %2 no se cambió para no "
+                          "actuar fuera de la carpeta de datos.")
+        .arg(AParte, ANombreBD);
+}
+
+QString TvnxTextosCorrida::MotivoRutaEnlace(const QString& AParte)
+{
+    return QStringLiteral("la ruta '%1' es un enlace o pasa por uno").arg(AParte);
+}
+
+QString TvnxTextosCorrida::DuenoNoAsignado(const QString& ANombreBD, const QString& AConvertida,
+                                           const QString& AArchivada)
+{
+    return QStringLiteral("No se pudieron dar a la base de datos convertida %1 ('%2') el dueño y los permisos "
+                          "de la original ('%3'); asígnelos antes de abrirla con el servidor de Firebird.")
+        .arg(ANombreBD, AConvertida, AArchivada);
+}
+
+QString TvnxTextosCorrida::SombrasNoCreadas(const QString& ANombreBD, const QStringList& ASombras)
+{
+    QStringList archivos;
+    for (const QString& sombra : ASombras)
+        archivos << QStringLiteral("'") + sombra + QStringLiteral("'");
+    return QStringLiteral("Aviso: la base de datos %1 tenía archivos sombra (%2) que la base de datos nueva no tiene: "
+                          "los archivos sombra anteriores se dejaron como estaban, con la base de datos original "
+                          "archivada. Cree de nuevo las sombras de la base de datos nueva (CREATE SHADOW) en otras "
+                          "rutas, o en las mismas después de retirar los archivos anteriores.")
+        .arg(ANombreBD, archivos.join(QStringLiteral(", ")));
+}
+
+namespace {
+
+QString TextoCuenta(std::optional<qint64> AValor)
+{
+    return AValor ? QString::number(*AValor) : QStringLiteral("no se pudo leer");
+}
+
+} // namespace
+
+QString TvnxTextosCorrida::TablaDistinta(const QString& ATabla, qint64 AOriginal, std::optional<qint64> ANueva)
+{
+    return QStringLiteral("la tabla %1 tiene %2 registros en la base de datos original y %3 en la nueva")
+        .arg(ATabla, QString::number(AOriginal), TextoCuenta(ANueva));
+}
+
+QString TvnxTextosCorrida::GeneradorDistinto(const QString& AGenerador, qint64 AOriginal, std::optional<qint64> ANueva)
+{
+    return QStringLiteral("el generador %1 vale %2 en la base de datos original y %3 en la nueva")
+        .arg(AGenerador, QString::number(AOriginal), TextoCuenta(ANueva));
+}
+
+QString TvnxTextosCorrida::DatosDistintos(const QString& ANombreBD, const QString& ADiferencia,
+                                          const QString& ANombreLog)
+{
+    return QStringLiteral("Los datos de la base de datos nueva de %1 no coinciden con los de la original: %2. La "
+                          "base de datos original no se modificó; consulte el archivo '%3' en la carpeta 'log'.")
+        .arg(ANombreBD, ADiferencia, ANombreLog);
+}
+
 QString TvnxTextosCorrida::FinConversion(bool AConErrores)
 {
     return AConErrores ? QStringLiteral("El proceso de conversión terminó con algunos errores.")

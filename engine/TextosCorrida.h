@@ -4,6 +4,7 @@
 // these functions, so a text is never spelled twice.
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TvnxTextosCorrida {
 public:
@@ -68,6 +69,32 @@ public:
     static QString ValidandoEstructura(const QString& ANombreBD);
     static QString FalloExtraccionMetadatos(const QString& ANombreLog);
     static QString FalloValidacionEstructura(const QString& ANombreLog);
+
+    // A database refused before anything is written: the backup and the new
+    // file (ANecesarioMB, estimated from its size ATamanoMB) do not fit in
+    // ALibreMB ("?" when the free space could not be read).
+    static QString SinEspacio(const QString& ANombreBD, const QString& ANecesarioMB, const QString& ATamanoMB,
+                              const QString& ALibreMB);
+    // The archive and working folders are on another drive than the database.
+    static QString OtraUnidad(const QString& ACarpetaArchivo, const QString& ACarpetaTrabajo,
+                              const QString& ANombreBD);
+    // AParte, a part of a path the swap would use, is a link: nothing moves.
+    static QString RutaEnlace(const QString& AParte, const QString& ANombreBD);
+    // The same, as the reason a journal naming AParte is not used.
+    static QString MotivoRutaEnlace(const QString& AParte);
+    // The converted database could not get the archived original's owner and permissions.
+    static QString DuenoNoAsignado(const QString& ANombreBD, const QString& AConvertida, const QString& AArchivada);
+    // A converted database whose original had shadows: the restore creates
+    // none (the old shadow files ASombras stay with the archived original),
+    // so their files are named to be created again.
+    static QString SombrasNoCreadas(const QString& ANombreBD, const QStringList& ASombras);
+
+    // The first figure in which a new file differs from its original, a
+    // count the new file did not give (ANueva empty) included; and the line
+    // that refuses the new file for it, ANombreLog being the comparison's log.
+    static QString TablaDistinta(const QString& ATabla, qint64 AOriginal, std::optional<qint64> ANueva);
+    static QString GeneradorDistinto(const QString& AGenerador, qint64 AOriginal, std::optional<qint64> ANueva);
+    static QString DatosDistintos(const QString& ANombreBD, const QString& ADiferencia, const QString& ANombreLog);
 
     // The results section: the outcome, then how many were converted and how
     // many failed (no line for none).

@@ -12,6 +12,7 @@
 #include "ConexionBD.h"
 
 #include "EspacioConversion.h"
+#include "ExcepcionesConverBD.h"
 #include "FormatoArchivoBD.h"
 #include "FirebirdProc.h"
 #include "ArchivosTexto.h"
@@ -37,8 +38,6 @@ namespace {
 
 // A tool that does not answer within this time is not a usable tool.
 constexpr auto kEsperaVersion = std::chrono::seconds(30);
-
-QString Nativa(const QString& ARuta) { return QDir::toNativeSeparators(ARuta); }
 
 } // namespace
 
@@ -73,7 +72,7 @@ TvnxRevision TvnxVerificacionPrevia::RevisarHerramientas(const QString& ACarpeta
     TvnxRevision revision;
     revision.Descripcion = TvnxTextosRevision::Herramientas(AVersionMayor, ACarpeta);
     if (!QFileInfo(ACarpeta).isDir()) {
-        revision.Motivo = QStringLiteral("no existe la carpeta %1.").arg(Nativa(ACarpeta));
+        revision.Motivo = TvnxTextosRevision::CarpetaNoExiste(ACarpeta);
         return revision;
     }
     // The tools are asked for their versions all at once: each answer takes
@@ -87,18 +86,16 @@ TvnxRevision TvnxVerificacionPrevia::RevisarHerramientas(const QString& ACarpeta
     for (std::size_t i = 0; i < versiones.size(); ++i) {
         const QString ruta = RutaHerramienta(ACarpeta, Herramientas()[static_cast<qsizetype>(i)]);
         if (!versiones[i].valid()) {
-            revision.Motivo = QStringLiteral("falta la herramienta %1.").arg(Nativa(ruta));
+            revision.Motivo = TvnxTextosRevision::FaltaHerramienta(ruta);
             return revision;
         }
         const QString version = versiones[i].get();
         if (version.isEmpty()) {
-            revision.Motivo = QStringLiteral("la herramienta %1 no indicó su versión de Firebird.").arg(Nativa(ruta));
+            revision.Motivo = TvnxTextosRevision::HerramientaSinVersion(ruta);
             return revision;
         }
         if (version.section(QLatin1Char('.'), 0, 0).toInt() != AVersionMayor) {
-            revision.Motivo = QStringLiteral("la herramienta %1 es de Firebird %2; se esperaba Firebird %3.")
-                                  .arg(Nativa(ruta), version)
-                                  .arg(AVersionMayor);
+            revision.Motivo = TvnxTextosRevision::HerramientaDeOtraVersion(ruta, version, AVersionMayor);
             return revision;
         }
     }
@@ -117,11 +114,6 @@ TvnxRevision RevisionEscrituraServidor(const QString& ARutaDirDatos)
     TvnxRevision revision;
     revision.Descripcion = TvnxTextosRevision::EscrituraServidor(CarpetaRespaldos(ARutaDirDatos));
     return revision;
-}
-
-QString MotivoSinBaseParaRespaldar()
-{
-    return QStringLiteral("no hay una base de datos que el servidor pueda respaldar para comprobarlo.");
 }
 
 // The existing files of ARutas, smallest first (the quickest for the server
@@ -179,15 +171,13 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEscrituraServidor(const QString& ARu
     TvnxRevision revision = RevisionEscrituraServidor(ARutaDirDatos);
     const QStringList candidatas = CandidatasEnOrden(ARutasBD);
     if (candidatas.isEmpty()) {
-        revision.Motivo = MotivoSinBaseParaRespaldar();
+        revision.Motivo = TvnxTextosRevision::SinBaseParaRespaldar();
         return revision;
     }
     const QFileInfo antes(carpeta);
     const bool existia = antes.exists() || antes.isSymLink();
     if (!AsegurarCarpetaRespaldos(carpeta, rutas.Config())) {
-        revision.Motivo = QStringLiteral("%1 no se puede preparar para el servidor: debe ser una carpeta (no un enlace) "
-                                         "de la cuenta del servidor o de este programa.")
-                              .arg(Nativa(carpeta));
+        revision.Motivo = TvnxTextosRevision::CarpetaRespaldosNoPreparable(carpeta);
         return revision;
     }
     const QString prueba = UnirRuta(carpeta, QStringLiteral("prueba-servidor-%1.fbk")
@@ -205,11 +195,9 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEscrituraServidor(const QString& ARu
     if (!existia)
         QDir().rmdir(carpeta);
     if (!abierta)
-        revision.Motivo = MotivoSinBaseParaRespaldar();
+        revision.Motivo = TvnxTextosRevision::SinBaseParaRespaldar();
     else if (!escrito)
-        revision.Motivo = QStringLiteral("el servidor de Firebird no pudo escribir un respaldo en %1. El servidor escribe "
-                                         "los respaldos con su propia cuenta, que debe ser la dueña de %2.")
-                              .arg(Nativa(carpeta), Nativa(rutas.Config()));
+        revision.Motivo = TvnxTextosRevision::ServidorNoEscribe(carpeta, rutas.Config());
     return revision;
 }
 
@@ -218,7 +206,7 @@ TvnxRevision TvnxVerificacionPrevia::RevisarBdSeguridad(const QString& ARuta)
     TvnxRevision revision;
     revision.Descripcion = TvnxTextosRevision::BdSeguridad(ARuta);
     if (!QFileInfo(ARuta).isFile())
-        revision.Motivo = QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta");
+        revision.Motivo = MensajeRutaBDSeguridadIncorrecta();
     return revision;
 }
 
@@ -231,9 +219,9 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEscritura(const QString& ADescripcio
     while (!QFileInfo::exists(carpeta) && !QDir(carpeta).isRoot())
         carpeta = QFileInfo(carpeta).absolutePath();
     if (!QFileInfo(carpeta).isDir())
-        revision.Motivo = QStringLiteral("%1 no es una carpeta.").arg(Nativa(carpeta));
+        revision.Motivo = TvnxTextosRevision::NoEsCarpeta(carpeta);
     else if (!qm::platform::canCreateFilesIn(carpeta.toStdString()))
-        revision.Motivo = QStringLiteral("no se pueden crear archivos en %1.").arg(Nativa(carpeta));
+        revision.Motivo = TvnxTextosRevision::SinPermisoEscritura(carpeta);
     return revision;
 }
 
@@ -253,11 +241,9 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEspacio(const QString& ARutaDirDatos
     const std::int64_t necesario = EspacioNecesarioConversion(tamanoMayor);
     const auto libre = EspacioLibre(ARutaDirDatos);
     if (!libre)
-        revision.Motivo = QStringLiteral("no se pudo consultar el espacio libre de %1.").arg(Nativa(ARutaDirDatos));
+        revision.Motivo = TvnxTextosRevision::EspacioNoConsultado(ARutaDirDatos);
     else if (*libre < necesario)
-        revision.Motivo = QStringLiteral("hay %1 libres y se necesitan %2 (para %3, la base de datos más "
-                                         "grande).")
-                              .arg(TextoTamano(*libre), TextoTamano(necesario), Nativa(mayor));
+        revision.Motivo = TvnxTextosRevision::EspacioInsuficiente(TextoTamano(*libre), TextoTamano(necesario), mayor);
     return revision;
 }
 
@@ -304,7 +290,7 @@ QList<TvnxRevision> TvnxVerificacionPrevia::Revisar(const QString& ARutaDirDatos
         const bool correctas = std::all_of(revisiones.cbegin(), revisiones.cend(),
                                            [](const TvnxRevision& r) { return r.Correcta(); });
         TvnxRevision servidor = RevisionEscrituraServidor(ARutaDirDatos);
-        servidor.Motivo = QStringLiteral("no se comprobó: antes corrija lo indicado arriba.");
+        servidor.Motivo = TvnxTextosRevision::NoComprobado();
         revisiones << (correctas ? RevisarEscrituraServidor(ARutaDirDatos, ARutasBD, *AServidor) : servidor);
     }
     return revisiones;

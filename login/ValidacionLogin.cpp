@@ -6,6 +6,7 @@
 #include "Excepciones.h"
 #include "FirebirdProc.h"
 #include "FormatoArchivoBD.h"
+#include "TextosArchivo.h"
 #include "Platform.h"
 #include "RutasDatos.h"
 #include "SesionBDFirebird.h"
@@ -103,7 +104,7 @@ QString TvnxValidacionLogin::CarpetaValidacion(TvnxFirebirdProc& AProc, IvnxFire
     // older structure) is refused by what its first bytes say, before any
     // tool or the server opens it and answers in English.
     if (const QString motivo = MotivoArchivoNoConvertible(rutas.Config()); !motivo.isEmpty())
-        throw ErrorLogin(MensajeArchivoNoConvertible(QStringLiteral("Config"), rutas.Config(), motivo),
+        throw ErrorLogin(TvnxTextosArchivo::NoConvertible(QStringLiteral("Config"), rutas.Config(), motivo),
                          CodigoErrorBD::SinAccesoBaseDatos);
     const QString config = AProc.EsODSObjetivo(ACaller, rutas.Config(), QStringLiteral("Config"), true)
                                ? rutas.ConfigArchivada()

@@ -64,7 +64,7 @@ public:
     // System folder, or, when the engine reports that System's Config.fdb
     // already has the Firebird 5.0 structure (which this server cannot open),
     // the archived previous file under ArchivarBDAnterior/System. Raises
-    // TvnxExceptionBaseDatos with code 2 and MensajeArchivoNoConvertible's
+    // TvnxExceptionBaseDatos with code 2 and TvnxTextosArchivo::NoConvertible's
     // line when System's Config.fdb is no Firebird 3.0 database by its header.
     static QString CarpetaValidacion(TvnxFirebirdProc& AProc, IvnxFirebirdProcCaller& ACaller,
                                      const QString& ARutaDirDatos);

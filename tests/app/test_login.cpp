@@ -6,6 +6,7 @@
 #include "ClosedPort.h"
 #include "ConversionTestSupport.h"
 #include "QuillmastFrm.h"
+#include "TextosRevision.h"
 #include "TMttoConexionesFormConver.h"
 #include "TxmlRegistry.h"
 #include "vnxDialogos.h"
@@ -293,8 +294,7 @@ TEST_F(Login, AMissingToolIsNamedAsSuchNotAsAProblemOfConfig)
     const auto mensaje = Responder();
     Entrar(Password());
     std::filesystem::rename(fb5 + "-fuera", fb5);
-    EXPECT_EQ(*mensaje, "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + q(fb5) + " ... no existe la carpeta " +
-                            q(fb5) + ".");
+    EXPECT_EQ(*mensaje, TvnxTextosRevision::Herramientas(5, q(fb5)) + " ... " + TvnxTextosRevision::CarpetaNoExiste(q(fb5)));
     EXPECT_TRUE(login->isVisible());
     EXPECT_FALSE(principal->isVisible());
     EXPECT_EQ(terminaciones, 0);

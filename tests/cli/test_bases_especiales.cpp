@@ -3,8 +3,9 @@
 // is refused alone with its Spanish line while the others convert.
 #include "ConversionTestSupport.h"
 #include "FormatoArchivoBD.h"
-#include "FirebirdProcMigracion.h"
 #include "NombreEmpresa.h"
+#include "TextosArchivo.h"
+#include "TextosCorrida.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -150,7 +151,7 @@ TEST(QuillmastCli, OddButSoundDatabasesConvertWithEveryRowAndTheOriginalUnchange
         } else {
             // No shadow on the new file; the old one stays with the archived
             // original, and both the log and the report say so.
-            const std::string notice = MensajeSombrasNoCreadas(q(c.name), {q(f.path(c.shadow))}).toStdString();
+            const std::string notice = TvnxTextosCorrida::SombrasNoCreadas(q(c.name), {q(f.path(c.shadow))}).toStdString();
             EXPECT_TRUE(Contains(r.output, "\n" + notice + "\n")) << r.output;
             EXPECT_TRUE(Contains(r.output, std::string("\n") + c.name + ": convertida. " + notice + "\n")) << r.output;
             EXPECT_TRUE(std::filesystem::exists(f.path(c.shadow)));
@@ -201,26 +202,24 @@ TEST(FormatoArchivoBD, ReadsWhatTheHeaderSays)
     CopyAsOds(real, d + "FB4.fdb", 13, 0);
     CopyAsOds(real, d + "FB5.fdb", 13, 1);
     CopyAsOds(real, d + "Futura.fdb", 14, 0);
-    const std::string oldStructure =
-        "; solo se convierten bases de datos de Firebird 3.0 (ODS 12): conviértala antes a Firebird 3.0";
     const struct {
         const char* file;
-        std::string reason; // empty: the program converts it (or it is missing)
+        QString reason; // empty: the program converts it (or it is missing)
     } cases[] = {
-        {"Real.fdb", ""},
-        {"FB5.fdb", ""}, // converted already: another check says so
-        {"Falta.fdb", ""}, // missing: the attachment check says so
-        {"Vacia.fdb", "está vacío (0 bytes), no es una base de datos de Firebird 3.0"},
-        {"Texto.fdb", "no es una base de datos de Firebird 3.0"},
-        {"Corta.fdb", "no es una base de datos de Firebird 3.0"},
-        {"Carpeta.fdb", "es una carpeta, no una base de datos de Firebird 3.0"},
-        {"FB25.fdb", "tiene el formato de Firebird 2.5 (ODS 11.2)" + oldStructure},
-        {"FB21.fdb", "tiene el formato de Firebird 2.1 (ODS 11.1)" + oldStructure},
-        {"FB4.fdb", "tiene el formato de Firebird 4.0 (ODS 13.0)" + oldStructure},
-        {"Futura.fdb", "tiene un formato desconocido (ODS 14.0), no es una base de datos de Firebird 3.0"},
+        {"Real.fdb", {}},
+        {"FB5.fdb", {}}, // converted already: another check says so
+        {"Falta.fdb", {}}, // missing: the attachment check says so
+        {"Vacia.fdb", TvnxTextosArchivo::Vacio()},
+        {"Texto.fdb", TvnxTextosArchivo::NoEsBaseDatos()},
+        {"Corta.fdb", TvnxTextosArchivo::NoEsBaseDatos()},
+        {"Carpeta.fdb", TvnxTextosArchivo::EsCarpeta()},
+        {"FB25.fdb", TvnxTextosArchivo::FormatoDeOtraVersion("Firebird 2.5", 11, 2)},
+        {"FB21.fdb", TvnxTextosArchivo::FormatoDeOtraVersion("Firebird 2.1", 11, 1)},
+        {"FB4.fdb", TvnxTextosArchivo::FormatoDeOtraVersion("Firebird 4.0", 13, 0)},
+        {"Futura.fdb", TvnxTextosArchivo::FormatoDesconocido(14, 0)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MotivoArchivoNoConvertible(q(d + c.file)), q(c.reason)) << c.file;
+        EXPECT_EQ(MotivoArchivoNoConvertible(q(d + c.file)), c.reason) << c.file;
 }
 
 TEST(QuillmastCli, AFileThatIsNoFirebird3DatabaseCostsOnlyItsCompany)
@@ -236,12 +235,11 @@ TEST(QuillmastCli, AFileThatIsNoFirebird3DatabaseCostsOnlyItsCompany)
         const char* name;
         std::string reason;
     } refused[] = {
-        {"Vacia", "está vacío (0 bytes), no es una base de datos de Firebird 3.0"},
-        {"Texto", "no es una base de datos de Firebird 3.0"},
-        {"Antigua", MotivoArchivoNoConvertible(q(f.path("Antigua.fdb"))).toStdString()},
-        {"Carpeta", "es una carpeta, no una base de datos de Firebird 3.0"},
+        {"Vacia", TvnxTextosArchivo::Vacio().toStdString()},
+        {"Texto", TvnxTextosArchivo::NoEsBaseDatos().toStdString()},
+        {"Antigua", TvnxTextosArchivo::FormatoDeOtraVersion("Firebird 2.5", 11, 2).toStdString()},
+        {"Carpeta", TvnxTextosArchivo::EsCarpeta().toStdString()},
     };
-    ASSERT_TRUE(Contains(refused[2].reason, "tiene el formato de Firebird 2.5 (ODS 11.2)")) << refused[2].reason;
     std::map<std::string, std::string> contents;
     for (const auto& c : refused)
         if (std::filesystem::is_regular_file(f.path(std::string(c.name) + ".fdb")))
@@ -258,7 +256,7 @@ TEST(QuillmastCli, AFileThatIsNoFirebird3DatabaseCostsOnlyItsCompany)
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         const std::string file = f.path(std::string(c.name) + ".fdb");
-        const std::string line = MensajeArchivoNoConvertible(q(c.name), q(file), q(c.reason)).toStdString();
+        const std::string line = TvnxTextosArchivo::NoConvertible(q(c.name), q(file), q(c.reason)).toStdString();
         EXPECT_TRUE(Contains(checked.output, "  " + line + "\n")) << checked.output;
         EXPECT_TRUE(Contains(r.output, "  " + line + "\n")) << r.output; // in the check before the run
         EXPECT_TRUE(Contains(r.output, std::string("\n") + c.name + ": no se pudo convertir: " + line + "\n"))
@@ -284,20 +282,19 @@ TEST(QuillmastCli, AConfigThatIsNoFirebird3DatabaseIsRefusedAtTheLoginNamingTheF
         std::string reason;
     } cases[] = {
         {"empty", [](const ConversionFolder&, const std::string& file) { std::ofstream{file}; },
-         "está vacío (0 bytes), no es una base de datos de Firebird 3.0"},
+         TvnxTextosArchivo::Vacio().toStdString()},
         {"text",
          [](const ConversionFolder&, const std::string& file) {
              std::ofstream(file) << "Esto es una carta, no una base de datos.\n";
          },
-         "no es una base de datos de Firebird 3.0"},
+         TvnxTextosArchivo::NoEsBaseDatos().toStdString()},
         {"Firebird 2.5",
          [](const ConversionFolder& f, const std::string& file) {
              const std::string model = f.createDatabase("Modelo.fdb");
              CopyAsOds(model, file, 11, 2);
              std::filesystem::remove(model);
          },
-         "tiene el formato de Firebird 2.5 (ODS 11.2); solo se convierten bases de datos de Firebird 3.0 (ODS 12): "
-         "conviértala antes a Firebird 3.0"},
+         TvnxTextosArchivo::FormatoDeOtraVersion("Firebird 2.5", 11, 2).toStdString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,7 +303,7 @@ TEST(QuillmastCli, AConfigThatIsNoFirebird3DatabaseIsRefusedAtTheLoginNamingTheF
         c.write(f, config);
         const std::string bytes = ConversionFolder::readFile(config);
         const QStringList tree = treeOf(f.dataFolder());
-        const std::string line = MensajeArchivoNoConvertible(QStringLiteral("Config"), q(config), q(c.reason)).toStdString();
+        const std::string line = TvnxTextosArchivo::NoConvertible(QStringLiteral("Config"), q(config), q(c.reason)).toStdString();
         for (const std::vector<std::string>& extra : {std::vector<std::string>{"--verificar"}, std::vector<std::string>{}}) {
             const Result r = RunCli(f, extra);
             EXPECT_EQ(r.exitCode, 66) << r.output;
@@ -346,7 +343,7 @@ TEST(QuillmastCli, AFileWithAFirebird3HeaderThatTheServerCannotOpenCostsOnlyItsC
         SCOPED_TRACE(name);
         const std::string file = f.path(std::string(name) + ".fdb");
         // The line up to the server's own answer, which follows it.
-        const std::string whole = MensajeArchivoNoConvertible(q(name), q(file), MotivoArchivoNoAbre(QStringLiteral("@")))
+        const std::string whole = TvnxTextosArchivo::NoConvertible(q(name), q(file), TvnxTextosArchivo::NoAbre(QStringLiteral("@")))
                                       .toStdString();
         const std::string line = whole.substr(0, whole.find('@'));
         EXPECT_TRUE(Contains(checked.output, "\n  " + line)) << checked.output;

@@ -4,6 +4,7 @@
 #include "ConversionTestSupport.h"
 #include "TrabajoConversion.h"
 #include "FirebirdProcMigracion.h"
+#include "TextosCorrida.h"
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -148,6 +149,10 @@ private:
 const std::string kUndone = "Se encontró una conversión interrumpida de la base de datos Config y se deshizo";
 const std::string kFinished = "Se encontró una conversión interrumpida de la base de datos Config y se terminó";
 
+// A line up to its first '@', the placeholder for what a test cannot know
+// beforehand (a log's name, a figure).
+std::string Antes(const QString& ALinea) { return ALinea.left(ALinea.indexOf(QLatin1Char('@'))).toStdString(); }
+
 // How the line starts that a recovery says when it waits for the server to
 // end what the killed run left running in Config.
 std::string WaitingStart(const ConversionFolder& f)
@@ -244,8 +249,9 @@ const std::vector<FaultCase>& FaultCases()
          "La restauración no generó la base de datos 'Config.fdb'; la base de datos original no se modificó.", false,
          ""},
         {"the restore leaves a row out", "", [](const OneDatabase& d) { d.f.restoreLeavingOneRowOut("CLIENTES"); }, 1,
-         "Los datos de la base de datos nueva de Config no coinciden con los de la original: la tabla CLIENTES tiene "
-         "2 registros en la base de datos original y 1 en la nueva.",
+         Antes(TvnxTextosCorrida::DatosDistintos(QStringLiteral("Config"),
+                                                 TvnxTextosCorrida::TablaDistinta(QStringLiteral("CLIENTES"), 2, 1),
+                                                 QStringLiteral("@"))),
          false, ""},
         // The checks of the new file run at once; which one is reported does
         // not depend on which finishes first: the header comes before the counts.
@@ -474,10 +480,13 @@ TEST(ConversionSegura, SpaceTheRunUsedUpRefusesTheNextDatabaseBeforeAnythingIsWr
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_TRUE(Contains(r.output, "Espacio libre en la carpeta de datos " + data + "/ ... ok")) << r.output;
     EXPECT_TRUE(Contains(r.output, "Conversión de base de datos Config exitosa.")) << r.output;
-    const QRegularExpression line(QStringLiteral(
-        "No hay espacio libre suficiente para convertir la base de datos Grande: se necesitan unos (\\d+) MB en la "
-        "unidad de la carpeta de datos \\(el respaldo y la base de datos nueva, estimados a partir de su tamaño de "
-        "(\\d+) MB\\) y hay (\\d+) MB libres. No se modificó nada."));
+    const QString figura = QStringLiteral("(\\d+)");
+    const QRegularExpression line(
+        QRegularExpression::escape(TvnxTextosCorrida::SinEspacio(QStringLiteral("Grande"), QStringLiteral("QMNECESARIO"),
+                                                                 QStringLiteral("QMTAMANO"), QStringLiteral("QMLIBRE")))
+            .replace(QStringLiteral("QMNECESARIO"), figura)
+            .replace(QStringLiteral("QMTAMANO"), figura)
+            .replace(QStringLiteral("QMLIBRE"), figura));
     const auto m = line.match(q(r.output));
     ASSERT_TRUE(m.hasMatch()) << r.output;
     EXPECT_EQ(m.captured(2).toULongLong(), (size + 1048575) / 1048576);
@@ -714,10 +723,9 @@ TEST(ConversionSegura, ALinkPlantedInTheDataFolderAfterAKillIsNeverFollowedByThe
 
     const Result r = cli.run();
     const std::string journal = d.f.path("TrabajoConversion/System/Config.diario");
-    EXPECT_TRUE(Contains(r.output, "El diario de conversión '" + journal + "' no se usó porque la ruta '" +
-                                       d.f.path("System") + "' es un enlace o pasa por uno; no se tocó ninguno de "
-                                       "los archivos que nombra."))
-        << r.output;
+    const QString line = TvnxFirebirdProcMigracion::MensajeDiarioNoConfiable(
+        q(journal), TvnxTextosCorrida::MotivoRutaEnlace(q(d.f.path("System"))), q("@"));
+    EXPECT_TRUE(Contains(r.output, line.section(QStringLiteral("Se conserva"), 0, 0).toStdString())) << r.output;
     EXPECT_NE(r.exitCode, 0) << r.output;
     EXPECT_EQ(EntriesUnder(elsewhere), before);
     EXPECT_EQ(d.f.readClients(d.f.path("ArchivarBDAnterior/System/Config.fdb")), ConversionFolder::kDefaultClients);
@@ -890,7 +898,7 @@ TEST(ConversionSegura, SideBySideOnRoomForOneConvertsOneCompanyAndRefusesTheOthe
     for (const auto& [empresa, archivo] : {std::pair{"Alfa", alfa}, std::pair{"Beta", beta}}) {
         const bool convertida = Contains(r.output, std::string("Conversión de base de datos ") + empresa + " exitosa.");
         const bool rechazada =
-            Contains(r.output, std::string("No hay espacio libre suficiente para convertir la base de datos ") + empresa);
+            Contains(r.output, Antes(TvnxTextosCorrida::SinEspacio(q(empresa), q("@"), q("@"), q("@"))));
         EXPECT_NE(convertida, rechazada) << empresa << "\n" << r.output;
         convertidas += convertida;
         rechazadas += rechazada;

@@ -6,6 +6,7 @@
 // root, as an administrator starts it.
 #include "ClosedPort.h"
 #include "ConversionTestSupport.h"
+#include "TextosRevision.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -222,10 +223,10 @@ TEST_F(CuentaServidor, TheCheckRefusesABackupFolderTheServerCannotWriteAndChange
         int code = 0;
         const std::string output = run(spec, &code);
         EXPECT_EQ(code, 3) << output;
-        EXPECT_TRUE(Contains(output, "Escritura del servidor de Firebird en la carpeta de respaldos " + f.dataFolder() +
-                                         "/Respaldos ... el servidor de Firebird no pudo escribir un respaldo en " +
-                                         f.dataFolder() + "/Respaldos. El servidor escribe los respaldos con su propia "
-                                         "cuenta, que debe ser la dueña de " + config + ".\n"))
+        const QString respaldos = q(f.dataFolder() + "/Respaldos");
+        EXPECT_TRUE(Contains(output, (TvnxTextosRevision::EscrituraServidor(respaldos) + " ... " +
+                                      TvnxTextosRevision::ServidorNoEscribe(respaldos, q(config)) + "\n")
+                                         .toStdString()))
             << output;
         EXPECT_FALSE(Contains(output, "Respaldando")) << output;
         EXPECT_FALSE(f.exists("Respaldos")) << "the check leaves nothing behind";

@@ -7,6 +7,7 @@
 #include "DADatabase.h"
 #include "DATransaction.h"
 #include "DiarioMigracion.h"
+#include "ExcepcionesConverBD.h"
 #include "FirebirdProcMigracion.h"
 #include "OpcionesCli.h"
 #include "RutasDatos.h"
@@ -811,16 +812,18 @@ TEST(QuillmastCli, LoginAndCheckFailuresEachHaveTheirCodeAndTextAndChangeNothing
         // The login finds a missing or wrong tool first: named as such, not as a problem of Config.
         {"missing tool folder", cli.with({}), "", [&] { std::filesystem::rename(fb5, fb5 + "-fuera"); },
          [&] { std::filesystem::rename(fb5 + "-fuera", fb5); }, 3,
-         "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... no existe la carpeta " + fb5 + ".\n", "",
-         data},
+         (TvnxTextosRevision::Herramientas(5, q(fb5)) + " ... " + TvnxTextosRevision::CarpetaNoExiste(q(fb5)) + "\n")
+             .toStdString(),
+         "", data},
         {"tools of the wrong version", cli.with({"--verificar"}), "",
          [&] { f.replaceToolEntirely("Firebird5", "gbak", "exec " + qm::platform::findInPath("gbak") + " \"$@\""); },
          [&] { f.restoreTool("Firebird5", "gbak"); }, 3,
          "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... la herramienta " + fb5 + "/gbak es de "
          "Firebird 3.0.", "", data},
         {"missing security database", cli.with({"--seguridad", f.root() + "/security3.fdb"}), "", {}, {}, 3, kCorrija,
-         "Base de datos de seguridad " + f.root() + "/security3.fdb ... La ruta de la Base de datos de "
-         "usuarios/seguridad no es correcta", data},
+         (TvnxTextosRevision::BdSeguridad(q(f.root() + "/security3.fdb")) + " ... " + MensajeRutaBDSeguridadIncorrecta())
+             .toStdString(),
+         data},
         {"another run holds the data folder", cli.with({"--verificar"}), "",
          [&] {
              std::filesystem::create_directories(std::filesystem::path(lock).parent_path());
@@ -1240,8 +1243,9 @@ TEST(QuillmastCli, StartedFromAnotherFolderFindsItsToolsOrNamesTheMissingOnes)
     for (const char* modo : {"--listar", "--verificar"}) {
         const Result r = desde(f.root(), cli.with({modo}));
         EXPECT_EQ(r.exitCode, 3) << modo << ": " << r.output;
-        EXPECT_NE(r.output.find("Herramientas de Firebird 3.0 (gbak, gstat, isql) en " + f.root() +
-                                "/Firebird3 ... no existe la carpeta " + f.root() + "/Firebird3."),
+        const QString fb3 = q(f.root() + "/Firebird3");
+        EXPECT_NE(r.output.find((TvnxTextosRevision::Herramientas(3, fb3) + " ... " +
+                                 TvnxTextosRevision::CarpetaNoExiste(fb3)).toStdString()),
                   std::string::npos)
             << modo << ": " << r.output;
         EXPECT_EQ(r.output.find("Config"), std::string::npos) << modo << ": " << r.output;

@@ -5,6 +5,7 @@
 #include "ClosedPort.h"
 #include "ConversionRun.h"
 #include "ConversionTestSupport.h"
+#include "ExcepcionesConverBD.h"
 #include "LineasLog.h"
 #include "RecordingCaller.h"
 #include "RunHarness.h"
@@ -140,7 +141,7 @@ TEST(SecurityDatabasePreCheck, MissingFileStopsThePreCheckBeforeConfig)
                                       "  La base de datos Config no tiene usuarios conectados, puede ser convertida.",
                                       "+ Base de datos de seguridad",
                                       "No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: ",
-                                      "La ruta de la Base de datos de usuarios/seguridad no es correcta"}));
+                                      MensajeRutaBDSeguridadIncorrecta()}));
     EXPECT_EQ(r.host.events.last(), "Ocultar");
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_FALSE(f.exists("Respaldos"));

@@ -2,6 +2,7 @@
 #include "ComparacionDatos.h"
 #include "DiarioMigracion.h"
 #include "RutasDatos.h"
+#include "TextosCorrida.h"
 
 #include <QDir>
 #include <QFile>
@@ -181,15 +182,11 @@ TEST(ComparacionDatos, FirstDifferingTableOrGeneratorIsNamed)
         std::optional<QString> difference;
     } cases[] = {
         {"\nQMT 0 2   \n\nQMT 1 0\nQMG 0 -7\n", std::nullopt},
-        {"QMT 0 1\nQMT 1 0\nQMG 0 -7\n",
-         QStringLiteral("la tabla CLIENTES tiene 2 registros en la base de datos original y 1 en la nueva")},
-        {"QMT 0 3\nQMT 1 0\nQMG 0 -7\n",
-         QStringLiteral("la tabla CLIENTES tiene 2 registros en la base de datos original y 3 en la nueva")},
+        {"QMT 0 1\nQMT 1 0\nQMG 0 -7\n", TvnxTextosCorrida::TablaDistinta(QStringLiteral("CLIENTES"), 2, 1)},
+        {"QMT 0 3\nQMT 1 0\nQMG 0 -7\n", TvnxTextosCorrida::TablaDistinta(QStringLiteral("CLIENTES"), 2, 3)},
         {"QMT 0 2\nStatement failed, SQLSTATE = 42S02\nQMG 0 -7\n",
-         QStringLiteral("la tabla Facturas \"2024\" tiene 0 registros en la base de datos original y no se pudo leer "
-                        "en la nueva")},
-        {"QMT 0 2\nQMT 1 0\nQMG 0 5\n",
-         QStringLiteral("el generador GEN_CLIENTES vale -7 en la base de datos original y 5 en la nueva")},
+         TvnxTextosCorrida::TablaDistinta(QStringLiteral("Facturas \"2024\""), 0, std::nullopt)},
+        {"QMT 0 2\nQMT 1 0\nQMG 0 5\n", TvnxTextosCorrida::GeneradorDistinto(QStringLiteral("GEN_CLIENTES"), -7, 5)},
         {"QMT 0 2\nQMT 1 0\nQMT 7 9\nQMG 0 -7\n", std::nullopt}, // an index isql cannot have printed is ignored
     };
     for (const auto& c : cases)

@@ -1,5 +1,6 @@
 // The run's texts as the log shows them, spelled out once here: every other
 // test takes them from their helpers, so a slip in a helper shows here.
+#include "TextosArchivo.h"
 #include "TextosCorrida.h"
 #include "TextosRevision.h"
 
@@ -50,6 +51,37 @@ TEST(TextosCorrida, EachTextAsTheLogShowsIt)
          TvnxTextosCorrida::ConversionInterrumpidaTerminada("Sur", "/d/Sur.fdb", "/d/A/Sur.fdb"),
          "Se encontró una conversión interrumpida de la base de datos Sur y se terminó: la base de datos convertida "
          "está en '/d/Sur.fdb' y la original quedó archivada en '/d/A/Sur.fdb'."},
+        {"no room", TvnxTextosCorrida::SinEspacio("Sur", "226", "100", "?"),
+         "No hay espacio libre suficiente para convertir la base de datos Sur: se necesitan unos 226 MB en la unidad "
+         "de la carpeta de datos (el respaldo y la base de datos nueva, estimados a partir de su tamaño de 100 MB) y "
+         "hay ? MB libres. No se modificó nada."},
+        {"another drive", TvnxTextosCorrida::OtraUnidad("/d/A", "/d/T", "Sur"),
+         "Las carpetas '/d/A' y '/d/T' no están en la misma unidad que la base de datos Sur; no se puede cambiar la "
+         "base de datos sin copiarla, por lo que no se modificó."},
+        {"a link in the swap", TvnxTextosCorrida::RutaEnlace("/d/System", "Sur"),
+         "La ruta '/d/System' es un enlace o pasa por uno; la base de datos Sur no se cambió para no actuar fuera de "
+         "la carpeta de datos."},
+        {"a link in a journal", TvnxTextosCorrida::MotivoRutaEnlace("/d/System"),
+         "la ruta '/d/System' es un enlace o pasa por uno"},
+        {"owner not given", TvnxTextosCorrida::DuenoNoAsignado("Sur", "/d/Sur.fdb", "/d/A/Sur.fdb"),
+         "No se pudieron dar a la base de datos convertida Sur ('/d/Sur.fdb') el dueño y los permisos de la original "
+         "('/d/A/Sur.fdb'); asígnelos antes de abrirla con el servidor de Firebird."},
+        {"shadows", TvnxTextosCorrida::SombrasNoCreadas("Sur", {"/s/a.shd", "/s/b.shd"}),
+         "Aviso: la base de datos Sur tenía archivos sombra ('/s/a.shd', '/s/b.shd') que la base de datos nueva no "
+         "tiene: los archivos sombra anteriores se dejaron como estaban, con la base de datos original archivada. "
+         "Cree de nuevo las sombras de la base de datos nueva (CREATE SHADOW) en otras rutas, o en las mismas "
+         "después de retirar los archivos anteriores."},
+        {"a table differs", TvnxTextosCorrida::TablaDistinta("T", 2, -1),
+         "la tabla T tiene 2 registros en la base de datos original y -1 en la nueva"},
+        {"a table unread", TvnxTextosCorrida::TablaDistinta("T", 0, std::nullopt),
+         "la tabla T tiene 0 registros en la base de datos original y no se pudo leer en la nueva"},
+        {"a generator differs", TvnxTextosCorrida::GeneradorDistinto("G", -7, 5),
+         "el generador G vale -7 en la base de datos original y 5 en la nueva"},
+        {"a generator unread", TvnxTextosCorrida::GeneradorDistinto("G", 3, std::nullopt),
+         "el generador G vale 3 en la base de datos original y no se pudo leer en la nueva"},
+        {"the data differ", TvnxTextosCorrida::DatosDistintos("Sur", "D", "x.txt"),
+         "Los datos de la base de datos nueva de Sur no coinciden con los de la original: D. La base de datos original "
+         "no se modificó; consulte el archivo 'x.txt' en la carpeta 'log'."},
         {"no errors", TvnxTextosCorrida::FinConversion(false), "El proceso de conversión terminó correctamente."},
         {"with errors", TvnxTextosCorrida::FinConversion(true), "El proceso de conversión terminó con algunos errores."},
         {"none converted", TvnxTextosCorrida::Convertidas(0), ""},
@@ -87,6 +119,68 @@ TEST(TextosRevision, EachCheckAsItsLineStarts)
         {"attachments", TvnxTextosRevision::UsuariosConectados(false), "Usuarios conectados"},
         {"attachments and security", TvnxTextosRevision::UsuariosConectados(true),
          "Usuarios conectados y base de datos de seguridad"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(c.texto.toStdString(), c.esperado.toStdString()) << c.caso;
+}
+
+// Why a check failed, as its line ends, with the system's separators.
+TEST(TextosRevision, EachReasonAsItsLineEnds)
+{
+    const auto nativa = [](const char* ARuta) { return QDir::toNativeSeparators(QString::fromUtf8(ARuta)); };
+    const struct {
+        const char* caso;
+        QString texto, esperado;
+    } casos[] = {
+        {"no folder", TvnxTextosRevision::CarpetaNoExiste("/w/Firebird5"), "no existe la carpeta " + nativa("/w/Firebird5") + "."},
+        {"no tool", TvnxTextosRevision::FaltaHerramienta("/w/F/gbak"), "falta la herramienta " + nativa("/w/F/gbak") + "."},
+        {"no version", TvnxTextosRevision::HerramientaSinVersion("/w/F/gbak"),
+         "la herramienta " + nativa("/w/F/gbak") + " no indicó su versión de Firebird."},
+        {"another version", TvnxTextosRevision::HerramientaDeOtraVersion("/w/F/gbak", "3.0.12.33787", 5),
+         "la herramienta " + nativa("/w/F/gbak") + " es de Firebird 3.0.12.33787; se esperaba Firebird 5."},
+        {"not a folder", TvnxTextosRevision::NoEsCarpeta("/d/a"), nativa("/d/a") + " no es una carpeta."},
+        {"not writable", TvnxTextosRevision::SinPermisoEscritura("/d/"), "no se pueden crear archivos en " + nativa("/d/") + "."},
+        {"free space unknown", TvnxTextosRevision::EspacioNoConsultado("/d/"),
+         "no se pudo consultar el espacio libre de " + nativa("/d/") + "."},
+        {"too little space", TvnxTextosRevision::EspacioInsuficiente("1,6 MB", "226,0 MB", "/d/Sur.fdb"),
+         "hay 1,6 MB libres y se necesitan 226,0 MB (para " + nativa("/d/Sur.fdb") + ", la base de datos más grande)."},
+        {"nothing to back up", TvnxTextosRevision::SinBaseParaRespaldar(),
+         "no hay una base de datos que el servidor pueda respaldar para comprobarlo."},
+        {"backups folder unusable", TvnxTextosRevision::CarpetaRespaldosNoPreparable("/d/Respaldos"),
+         nativa("/d/Respaldos") + " no se puede preparar para el servidor: debe ser una carpeta (no un enlace) de la "
+                                  "cuenta del servidor o de este programa."},
+        {"server cannot write", TvnxTextosRevision::ServidorNoEscribe("/d/Respaldos", "/d/System/Config.fdb"),
+         "el servidor de Firebird no pudo escribir un respaldo en " + nativa("/d/Respaldos") +
+             ". El servidor escribe los respaldos con su propia cuenta, que debe ser la dueña de " +
+             nativa("/d/System/Config.fdb") + "."},
+        {"not checked", TvnxTextosRevision::NoComprobado(), "no se comprobó: antes corrija lo indicado arriba."},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(c.texto.toStdString(), c.esperado.toStdString()) << c.caso;
+}
+
+// Why a file is refused before anything opens it, and the line that says so.
+TEST(TextosArchivo, EachRefusalAsTheLineShowsIt)
+{
+    const struct {
+        const char* caso;
+        QString texto, esperado;
+    } casos[] = {
+        {"a folder", TvnxTextosArchivo::EsCarpeta(), "es una carpeta, no una base de datos de Firebird 3.0"},
+        {"empty", TvnxTextosArchivo::Vacio(), "está vacío (0 bytes), no es una base de datos de Firebird 3.0"},
+        {"unreadable", TvnxTextosArchivo::NoSePuedeLeer("Permission denied"), "no se puede leer (Permission denied)"},
+        {"no database", TvnxTextosArchivo::NoEsBaseDatos(), "no es una base de datos de Firebird 3.0"},
+        {"unknown structure", TvnxTextosArchivo::FormatoDesconocido(14, 0),
+         "tiene un formato desconocido (ODS 14.0), no es una base de datos de Firebird 3.0"},
+        {"another version", TvnxTextosArchivo::FormatoDeOtraVersion("Firebird 2.5", 11, 2),
+         "tiene el formato de Firebird 2.5 (ODS 11.2); solo se convierten bases de datos de Firebird 3.0 (ODS 12): "
+         "conviértala antes a Firebird 3.0"},
+        {"the server cannot open it", TvnxTextosArchivo::NoAbre(" file is not\n a valid database "),
+         "parece de Firebird 3.0, pero el servidor de Firebird no puede abrirlo: puede estar dañado o incompleto (el "
+         "servidor respondió: file is not a valid database)"},
+        {"the line", TvnxTextosArchivo::NoConvertible("Sur", "/d/Sur.fdb", "M"),
+         "La base de datos Sur no se puede convertir: el archivo '" + QDir::toNativeSeparators("/d/Sur.fdb") +
+             "' M. No se modificó."},
     };
     for (const auto& c : casos)
         EXPECT_EQ(c.texto.toStdString(), c.esperado.toStdString()) << c.caso;

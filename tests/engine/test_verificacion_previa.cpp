@@ -6,8 +6,10 @@
 
 #include "BloqueoConversion.h"
 #include "EspacioConversion.h"
+#include "ExcepcionesConverBD.h"
 #include "RutasDatos.h"
 #include "FirebirdProc.h"
+#include "TextosRevision.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +31,25 @@ TEST(VerificacionPrevia, ToolFoldersAndTheVersionEachToolReports)
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb3, 3)), QString());
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)), QString());
 
-    // Firebird 3.0 tools where the Firebird 5.0 ones belong.
-    EXPECT_TRUE(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb3, 5))
-                    .startsWith(QStringLiteral("la herramienta ") + q(f.toolPath("Firebird3", "gbak")) +
-                                QStringLiteral(" es de Firebird 3.0.")));
-    EXPECT_TRUE(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb3, 5)).endsWith(QStringLiteral("; se esperaba Firebird 5.")));
+    // Firebird 3.0 tools where the Firebird 5.0 ones belong, of whichever 3.0
+    // release: the line around its number is compared.
+    const QString otra =
+        TvnxTextosRevision::HerramientaDeOtraVersion(q(f.toolPath("Firebird3", "gbak")), QStringLiteral("3.0.@"), 5);
+    const QString motivo = Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb3, 5));
+    EXPECT_TRUE(motivo.startsWith(otra.left(otra.indexOf('@')))) << motivo.toStdString();
+    EXPECT_TRUE(motivo.endsWith(otra.mid(otra.indexOf('@') + 1))) << motivo.toStdString();
 
     std::filesystem::remove(f.toolPath("Firebird5", "isql"));
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)),
-              QStringLiteral("falta la herramienta ") + q(f.toolPath("Firebird5", "isql")) + QStringLiteral("."));
+              TvnxTextosRevision::FaltaHerramienta(q(f.toolPath("Firebird5", "isql"))));
 
     f.replaceToolEntirely("Firebird5", "gstat", "echo 'no version here'; exit 0");
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)),
-              QStringLiteral("la herramienta ") + q(f.toolPath("Firebird5", "gstat")) +
-                  QStringLiteral(" no indicó su versión de Firebird."));
+              TvnxTextosRevision::HerramientaSinVersion(q(f.toolPath("Firebird5", "gstat"))));
 
     std::filesystem::remove_all(f.working() + "/Firebird5");
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarHerramientas(fb5, 5)),
-              QStringLiteral("no existe la carpeta ") + fb5 + QStringLiteral("."));
+              TvnxTextosRevision::CarpetaNoExiste(fb5));
 }
 
 TEST(VerificacionPrevia, SecurityDatabaseWritableFoldersAndFreeSpace)
@@ -57,15 +60,14 @@ TEST(VerificacionPrevia, SecurityDatabaseWritableFoldersAndFreeSpace)
 
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarBdSeguridad(q(alfa))), QString());
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarBdSeguridad(q(f.path("security3.fdb")))),
-              QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"));
-    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarBdSeguridad(f.datos())),
-              QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"));
+              MensajeRutaBDSeguridadIncorrecta());
+    EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarBdSeguridad(f.datos())), MensajeRutaBDSeguridadIncorrecta());
 
     // The log folder does not exist yet: its parent decides.
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarEscritura(QStringLiteral("log"), q(f.logFolder()))), QString());
     EXPECT_FALSE(std::filesystem::exists(f.logFolder()));
     EXPECT_EQ(Motivo(TvnxVerificacionPrevia::RevisarEscritura(QStringLiteral("x"), q(alfa) + QStringLiteral("/log"))),
-              q(alfa) + QStringLiteral(" no es una carpeta."));
+              TvnxTextosRevision::NoEsCarpeta(q(alfa)));
 
     // The rule, worked out by hand: the backup and the new file each as large
     // as the database, a tenth more and 16 MB; 100 MB need 226 MB.
@@ -81,12 +83,12 @@ TEST(VerificacionPrevia, SecurityDatabaseWritableFoldersAndFreeSpace)
     const auto libre = EspacioLibre(f.datos());
     ASSERT_TRUE(libre.has_value());
     const QString motivo = Motivo(TvnxVerificacionPrevia::RevisarEspacio(f.datos(), {q(alfa), q(enorme)}));
-    EXPECT_TRUE(motivo.startsWith(QStringLiteral("hay "))) << motivo.toStdString();
-    EXPECT_TRUE(motivo.endsWith(QStringLiteral(" y se necesitan ") +
-                                TvnxVerificacionPrevia::TextoTamano(EspacioNecesarioConversion(std::int64_t(1) << 43)) +
-                                QStringLiteral(" (para ") + q(enorme) +
-                                QStringLiteral(", la base de datos más grande).")))
-        << motivo.toStdString();
+    // The free space may change meanwhile: the line around it is compared.
+    const QString esperado = TvnxTextosRevision::EspacioInsuficiente(
+        QStringLiteral("@"), TvnxVerificacionPrevia::TextoTamano(EspacioNecesarioConversion(std::int64_t(1) << 43)),
+        q(enorme));
+    EXPECT_TRUE(motivo.startsWith(esperado.left(esperado.indexOf('@')))) << motivo.toStdString();
+    EXPECT_TRUE(motivo.endsWith(esperado.mid(esperado.indexOf('@') + 1))) << motivo.toStdString();
     EXPECT_EQ(TvnxVerificacionPrevia::TextoTamano(1'550'000), QStringLiteral("1,6 MB"));
 }
 
@@ -102,9 +104,9 @@ TEST(VerificacionPrevia, AllChecksInOrderWriteNothingInTheDataFolder)
     for (const TvnxRevision& r : revisiones)
         motivos << r.Motivo;
     EXPECT_EQ(motivos, (QStringList{QString(), QString(), QString(), QString(),
-                                    QStringLiteral("La ruta de la Base de datos de usuarios/seguridad no es correcta"),
+                                    MensajeRutaBDSeguridadIncorrecta(),
                                     QString(), QString(), QString()}));
-    EXPECT_EQ(revisiones[0].Descripcion, QStringLiteral("Ninguna otra conversión en curso en ") + f.datos());
+    EXPECT_EQ(revisiones[0].Descripcion, TvnxTextosRevision::ConversionEnCurso(f.datos()));
     EXPECT_TRUE(revisiones[1].Descripcion.startsWith(QStringLiteral("Herramientas de Firebird 3.0 (gbak, gstat, isql) en ")));
     EXPECT_TRUE(revisiones[3].Descripcion.startsWith(QStringLiteral("Procesos por restauración de Firebird 5.0 ")));
     EXPECT_FALSE(revisiones[3].Aviso.isEmpty()); // no firebird.conf: one worker

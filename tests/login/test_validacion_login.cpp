@@ -9,7 +9,7 @@
 
 #include "Excepciones.h"
 #include "FirebirdProc.h"
-#include "FormatoArchivoBD.h"
+#include "TextosArchivo.h"
 #include "TvnxConexiones.h"
 
 #include <gtest/gtest.h>
@@ -209,8 +209,8 @@ TEST(ValidacionLogin, AConfigThatIsNoDatabaseIsRefusedNamingTheFileBeforeAnythin
     });
     EXPECT_EQ(fallo.tipo, QStringLiteral("BaseDatos"));
     EXPECT_EQ(fallo.codigo, 2);
-    EXPECT_EQ(fallo.mensaje, MensajeArchivoNoConvertible(QStringLiteral("Config"), q(config),
-                                                         QStringLiteral("no es una base de datos de Firebird 3.0")));
+    EXPECT_EQ(fallo.mensaje,
+              TvnxTextosArchivo::NoConvertible(QStringLiteral("Config"), q(config), TvnxTextosArchivo::NoEsBaseDatos()));
     EXPECT_EQ(ConversionFolder::readFile(config), "Esto es una carta, no una base de datos.\n");
 }
 
