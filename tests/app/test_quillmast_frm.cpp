@@ -17,6 +17,7 @@
 #include "MemTable.h"
 #include "PasswordSeguridad.h"
 #include "SmallFileSystem.h"
+#include "TextosRevision.h"
 #include "TxmlRegistry.h"
 
 #include <QAbstractItemView>
@@ -265,9 +266,10 @@ TEST(TQuillmastFrm, AFailedCheckBeforeTheRunStopsItWithItsReasonAndWritesNothing
     QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
     const QStringList log = LineasLog(*c.frm);
     const QString fb5 = q(c.f.working() + "/Firebird5");
-    EXPECT_TRUE(log.filter("Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... la herramienta " + fb5 +
-                           "/gbak es de Firebird 3.0")
-                    .size() == 1)
+    // Up to the 3.0 release's number.
+    const QString linea = TvnxTextosRevision::Herramientas(5, fb5) + " ... " +
+                          TvnxTextosRevision::HerramientaDeOtraVersion(fb5 + "/gbak", "3.0@", 5);
+    EXPECT_TRUE(log.filter(linea.left(linea.indexOf('@'))).size() == 1)
         << log.join('\n').toStdString();
     EXPECT_EQ(log.last(), "No se puede convertir: corrija lo indicado en las revisiones.");
     EXPECT_FALSE(log.contains("Verificando que no haya usuarios conectados"));

@@ -818,8 +818,12 @@ TEST(QuillmastCli, LoginAndCheckFailuresEachHaveTheirCodeAndTextAndChangeNothing
         {"tools of the wrong version", cli.with({"--verificar"}), "",
          [&] { f.replaceToolEntirely("Firebird5", "gbak", "exec " + qm::platform::findInPath("gbak") + " \"$@\""); },
          [&] { f.restoreTool("Firebird5", "gbak"); }, 3,
-         "Herramientas de Firebird 5.0 (gbak, gstat, isql) en " + fb5 + " ... la herramienta " + fb5 + "/gbak es de "
-         "Firebird 3.0.", "", data},
+         [&] { // up to the 3.0 release's number
+             const QString linea = TvnxTextosRevision::Herramientas(5, q(fb5)) + " ... " +
+                                   TvnxTextosRevision::HerramientaDeOtraVersion(q(fb5 + "/gbak"), "3.0.@", 5);
+             return linea.left(linea.indexOf('@')).toStdString();
+         }(),
+         "", data},
         {"missing security database", cli.with({"--seguridad", f.root() + "/security3.fdb"}), "", {}, {}, 3, kCorrija,
          (TvnxTextosRevision::BdSeguridad(q(f.root() + "/security3.fdb")) + " ... " + MensajeRutaBDSeguridadIncorrecta())
              .toStdString(),
