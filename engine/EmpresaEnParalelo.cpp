@@ -121,6 +121,12 @@ void TvnxEmpresaEnParalelo::RespaldoTerminado()
             return;
 }
 
+void TvnxEmpresaEnParalelo::RestauracionTerminada()
+{
+    FRestaurada = true;
+    FAviso.Avisar();
+}
+
 void TvnxEmpresaEnParalelo::ReportarBDConvertida(const QString& ABD)
 {
     const std::lock_guard<std::mutex> bloqueo(FMutex);

@@ -73,6 +73,9 @@ public:
     bool Respaldada() const { return FRespaldada.load(); }
     // True once its restore may run (Restaurar).
     bool ConTurnoRestauracion() const { return FTurnoRestauracion.load(); }
+    // True once its restore wrote the new file (RestauracionTerminada): its
+    // checks and swap run now.
+    bool Restaurada() const { return FRestaurada.load(); }
     // Lets the restore run: until then the company's thread waits after its
     // backup, unless the run is cancelled.
     void Restaurar();
@@ -94,6 +97,7 @@ private:
     void ReportarBDConvertida(const QString& ABD) override;
     void OcultarAnimacionAvance() override;
     void RespaldoTerminado() override;
+    void RestauracionTerminada() override;
     void Ejecutar(const TPaso& APaso);
 
     const std::atomic<bool>& FCancelar;
@@ -108,6 +112,7 @@ private:
     std::atomic<bool> FTerminada{false};
     std::atomic<bool> FRespaldada{false};
     std::atomic<bool> FTurnoRestauracion{false};
+    std::atomic<bool> FRestaurada{false};
     std::mutex FMutexTurno;
     std::condition_variable FTurno;
     std::thread FHilo; // last: started once everything above exists

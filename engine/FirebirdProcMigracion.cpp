@@ -572,6 +572,7 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
         throw;
     }
     ACaller.OcultarAnimacionAvance();
+    ACaller.RestauracionTerminada();
 
     // The old database is archived only once its replacement exists.
     if (!QFileInfo(r.RutaNueva).isFile())

@@ -25,6 +25,11 @@ public:
     // may be held here until the restore's turn comes or the run is
     // cancelled (GetCancelar is asked right after). Nothing to do otherwise.
     virtual void RespaldoTerminado() {}
+    // A company's restore with the Firebird 5.0 gbak wrote its new file; the
+    // checks of that file and the swap are next. A caller that converts
+    // several companies at once lets the next restore start meanwhile.
+    // Nothing to do otherwise.
+    virtual void RestauracionTerminada() {}
 
 protected:
     // Never deleted through this interface: the engine does not own its caller.

@@ -15,8 +15,9 @@ namespace {
 struct TEnCurso {
     int Respaldando = 0;  // started, backup not written yet
     int Esperando = 0;    // backup written, waiting for the restore's turn
-    int Restaurando = 0;  // restore, checks and swap
-    int Total() const { return Respaldando + Esperando + Restaurando; }
+    int Restaurando = 0;  // restore
+    int Comprobando = 0;  // restore written: checks and swap
+    int Total() const { return Respaldando + Esperando + Restaurando + Comprobando; }
 };
 
 template <typename It> TEnCurso ContarEnCurso(It ADesde, It AHasta)
@@ -30,8 +31,10 @@ template <typename It> TEnCurso ContarEnCurso(It ADesde, It AHasta)
             ++cuenta.Respaldando;
         else if (!empresa.ConTurnoRestauracion())
             ++cuenta.Esperando;
-        else
+        else if (!empresa.Restaurada())
             ++cuenta.Restaurando;
+        else
+            ++cuenta.Comprobando;
     }
     return cuenta;
 }

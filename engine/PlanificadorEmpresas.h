@@ -10,11 +10,14 @@
 // each keep about one of its cores busy and take processor time from the
 // restores, so only ARespaldosALaVez of them run at a time (see
 // RespaldosALaVezPredeterminado) and the next company starts as soon as one
-// is written: the server is kept busy while companies remain. Restores, checks and swaps with the
-// Firebird 5.0 tools run up to AALaVez side by side; a company whose backup
-// is written while AALaVez of them run waits for its turn, and the turns go
-// in the list's order. So at most AALaVez + ARespaldosALaVez companies are
-// under way at once.
+// is written: the server is kept busy while companies remain. Restores with
+// the Firebird 5.0 gbak run up to AALaVez side by side; a company whose
+// backup is written while AALaVez of them run waits for its turn, and the
+// turns go in the list's order. A company whose restore wrote the new file
+// checks it and swaps it without holding a turn (the checks are short and
+// light beside a restore), so even one restore at a time follows the previous
+// one without waiting for its checks. At most AALaVez + ARespaldosALaVez
+// companies are under way at once, whatever each does.
 #include "EmpresaEnParalelo.h"
 
 #include <QtGlobal>

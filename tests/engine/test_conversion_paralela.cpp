@@ -284,6 +284,27 @@ TEST(ConversionParalela, OneAtATimeTheNextBackupRunsWhileThePreviousCompanyResto
             }
 }
 
+// One restore at a time, but a company's checks of its new file hold no turn:
+// the count of Alfa's new file goes on only once Beta's restore has started,
+// Beta's once Gamma's has (else the count fails and so does the company).
+TEST(ConversionParalela, OneAtATimeTheNextRestoreRunsWhileThePreviousCompanyChecksItsNewFile)
+{
+    ConversionFolder f;
+    prepare(f);
+    restoreRunsFirst(f, "for n in Beta Gamma; do case \"$*\" in *${n}_MIGRACION*) touch '" + f.root() +
+                            "'/restaura-$n;; esac; done\n");
+    f.replaceTool("Firebird5", "isql",
+                  "case \"$*\" in *_Alfa_COMPARAR*) " + waitFor(f.root() + "/restaura-Beta") + ";;\n"
+                  "  *_Beta_COMPARAR*) " + waitFor(f.root() + "/restaura-Gamma") + ";; esac\n"
+                  "exec '" + FirebirdWorkingFolder::originalTool("Firebird5", "isql") + "' \"$@\"");
+    Corrida c(f, 1);
+    ASSERT_TRUE(c.run->CargarEmpresas());
+    EXPECT_EQ(c.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    EXPECT_EQ(c.run->Convertidas(), 3) << c.lines().join('\n').toStdString();
+    for (const char* e : {"Alfa", "Beta", "Gamma"})
+        EXPECT_EQ(ConversionFolder::odsOf(f.path(std::string(e) + ".fdb")), std::make_pair(13, 1)) << e;
+}
+
 // Cancelled while Alfa restores and Beta's backup runs (backups paced at
 // one), side by side or one at a time: Alfa's restore is finished and
 // swapped, Beta stops after its backup, and Gamma, whose backup waited for

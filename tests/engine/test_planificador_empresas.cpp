@@ -294,3 +294,36 @@ TEST(PlanificadorEmpresas, OneAtATimeTheNextCompanyBacksUpWhileThePreviousOneRes
     EXPECT_EQ(p.host.logs, QStringList({"restaurada 0", "restaurada 1", "restaurada 2", "restaurada 3"}));
     EXPECT_EQ(maximo, 1);
 }
+
+// A company whose restore wrote its new file checks and swaps it without
+// holding the restore turn: with one restore at a time, each company's
+// checks go on only once the next company is restoring, and still no two
+// companies restore at the same time.
+TEST(PlanificadorEmpresas, TheNextRestoreStartsWhileThePreviousCompanyChecksItsNewFile)
+{
+    constexpr qsizetype kCuantas = 3;
+    Senales s;
+    std::mutex m;
+    int restaurando = 0, maximo = 0;
+    Planificacion p;
+    p.Ejecutar(1, 1, kCuantas, [&](qsizetype i, IvnxFirebirdProcCaller& c) {
+        c.RespaldoTerminado();
+        {
+            const std::lock_guard<std::mutex> bloqueo(m);
+            maximo = std::max(maximo, ++restaurando);
+        }
+        s.Dar(Senal("restaurando", i));
+        {
+            const std::lock_guard<std::mutex> bloqueo(m);
+            --restaurando;
+        }
+        c.RestauracionTerminada();
+        const bool siguiente = i + 1 == kCuantas || s.Esperar(Senal("restaurando", i + 1));
+        c.Log(QStringLiteral("comprobada %1").arg(i));
+        return siguiente ? TvnxResultadoEmpresa{true, QString()}
+                         : TvnxResultadoEmpresa{false, QStringLiteral("sin la restauración de la siguiente")};
+    });
+    EXPECT_EQ(p.resultados, (QList<Resultado>{{0, true, "", false}, {1, true, "", false}, {2, true, "", false}}));
+    EXPECT_EQ(p.host.logs, QStringList({"comprobada 0", "comprobada 1", "comprobada 2"}));
+    EXPECT_EQ(maximo, 1);
+}
