@@ -32,7 +32,11 @@ sanitizer_options=(
 suite() {
   local build="$1" sanitize="$2" folders="$3"
   shift 3
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" \
+  local debug_info=()
+  # The sanitizers' reports need file and line only: line tables build faster
+  # than full debug information.
+  [[ $sanitize == OFF ]] || debug_info=(-DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1)
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${QUILLMAST_BUILD_TYPE:-Debug}" "${debug_info[@]}" \
     -DQUILLMAST_SANITIZE="$sanitize" -DQUILLMAST_TEST_FOLDERS="$folders" ${QUILLMAST_CMAKE_ARGS:-}
   cmake --build "$build" -j "$jobs"
   rm -rf "$build/test-appdata"
@@ -53,21 +57,28 @@ if [[ ${QUILLMAST_SANITIZE:-0} == 1 ]]; then
   exit 0 # the Firebird 5.0 and Windows stages add nothing the sanitizers see
 fi
 build="${QUILLMAST_BUILD_DIR:-$root/build}"
-suite "$build" OFF "" "$@"
 
-# The engine's and the command line's conversion tests once more against the
-# real Firebird 5.0 tools, when QUILLMAST_FB5_DIR names the bin folder of a
-# Firebird 5.0 installation (.ci/run extracts one). The test fixture gives
-# those tools alone their FIREBIRD, LD_LIBRARY_PATH and FIREBIRD_LOCK.
+# The engine's and the command line's conversion tests, which run the
+# Firebird 5.0 tools. When QUILLMAST_FB5_DIR names the bin folder of a
+# Firebird 5.0 installation (.ci/run extracts one), they run against those
+# real tools instead of the stand-in: the same tests, and the real tools are
+# what they must work with (against both they would take two thirds of the
+# Linux tests' time twice). The test fixture gives those tools alone their
+# FIREBIRD, LD_LIBRARY_PATH and FIREBIRD_LOCK.
+conversion_tests='^(ConversionRun|MigrarBD|QuillmastCli|ConversionSegura|CuentaServidor)[./]'
 if [[ -n ${QUILLMAST_FB5_DIR:-} ]]; then
   for tool in gbak gstat isql; do
     [[ -x $QUILLMAST_FB5_DIR/$tool ]] ||
       { echo "test: $QUILLMAST_FB5_DIR/$tool is missing: QUILLMAST_FB5_DIR must name a Firebird 5.0 bin folder" >&2; exit 1; }
   done
+  suite "$build" OFF "" -E "$conversion_tests" "$@"
+  echo "test: the conversion tests, against the Firebird 5.0 tools in $QUILLMAST_FB5_DIR"
   (cd "$build" && QUILLMAST_TEST_FB5_BIN="$(cd "$QUILLMAST_FB5_DIR" && pwd)" \
     QUILLMAST_COMMON_APPDATA="$build/test-appdata/common" QUILLMAST_LOCAL_APPDATA="$build/test-appdata/local" \
     QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}" \
-    ctest --output-on-failure --timeout 600 -j "$jobs" -R '^(ConversionRun|MigrarBD|QuillmastCli|ConversionSegura|CuentaServidor)[./]')
+    ctest --output-on-failure --timeout 600 -j "$jobs" -R "$conversion_tests")
+else
+  suite "$build" OFF "" "$@"
 fi
 
 # The platform layer again, built for Windows and run under Wine.
