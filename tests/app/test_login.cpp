@@ -120,7 +120,7 @@ TEST_F(Login, ConnectionsAreSortedAndTheRememberedOneIsSelectedOrElseTheFirst)
 
     // The remembered name must match exactly, and a connection deleted since
     // is not there at all: the first is taken either way.
-    for (const QString recordada : {QStringLiteral("beta"), QStringLiteral("Borrada")}) {
+    for (const QString& recordada : {QStringLiteral("beta"), QStringLiteral("Borrada")}) {
         Recordar(recordada);
         Abrir();
         EXPECT_EQ(login->cmbxConexion->currentText(), QStringLiteral("alfa")) << recordada.toStdString();

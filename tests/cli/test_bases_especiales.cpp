@@ -261,8 +261,9 @@ TEST(QuillmastCli, AFileThatIsNoFirebird3DatabaseCostsOnlyItsCompany)
         EXPECT_TRUE(Contains(r.output, "  " + line + "\n")) << r.output; // in the check before the run
         EXPECT_TRUE(Contains(r.output, std::string("\n") + c.name + ": no se pudo convertir: " + line + "\n"))
             << r.output;
-        if (contents.count(c.name))
+        if (contents.count(c.name)) {
             EXPECT_EQ(ConversionFolder::readFile(file), contents[c.name]);
+        }
         EXPECT_FALSE(f.exists("ArchivarBDAnterior/" + std::string(c.name) + ".fdb"));
     }
     EXPECT_TRUE(std::filesystem::is_directory(f.path("Carpeta.fdb")));

@@ -282,11 +282,13 @@ TEST_P(FaultAtEachStep, TheNextRunFinishesOrUndoesItAndNothingIsLost)
         const Result first = cli.run({}, c.faultPoint);
         EXPECT_EQ(first.exitCode, c.firstExit) << first.output;
         EXPECT_TRUE(Contains(first.output, c.inFirstOutput)) << first.output;
-        if (std::string(c.name) == "killed during the restore")
+        if (std::string(c.name) == "killed during the restore") {
             ASSERT_TRUE(AwaitFile(d.f.root() + "/restore-ended"));
+        }
         // Whatever the first run left, the rows are at the path or in the archive.
-        if (c.convertedAfterFirst)
+        if (c.convertedAfterFirst) {
             EXPECT_EQ(d.f.readClients(d.f.path("ArchivarBDAnterior/System/Config.fdb")) != "", true);
+        }
 
         d.f.restoreTool("Firebird5", "gbak");
         d.f.restoreTool("Firebird5", "gstat");
@@ -307,8 +309,9 @@ TEST_P(FaultAtEachStep, TheNextRunFinishesOrUndoesItAndNothingIsLost)
             EXPECT_TRUE(Contains(second.output, expected.toStdString())) << second.output;
         }
         const bool convertedBySecond = !Contains(second.output, kFinished);
-        if (convertedBySecond)
+        if (convertedBySecond) {
             EXPECT_TRUE(Contains(second.output, "Se convirtió correctamente 1 base de datos.")) << second.output;
+        }
         d.ExpectIntact(true, c.name);
 
         // The next start finds a clean state.

@@ -266,7 +266,7 @@ QByteArray withForeignLatin1Value(const QByteArray& file)
     QByteArray bytes = file;
     const qsizetype at = bytes.indexOf("<LocalMachine>");
     EXPECT_GE(at, 0);
-    bytes.insert(at, "<Otro>\r\n    <Empresa>Compa\xF1\xEDa</Empresa>\r\n  </Otro>\r\n  ");
+    bytes.insert(at, "<Otro>\r\n    <Empresa>Compa\xF1\xED" "a</Empresa>\r\n  </Otro>\r\n  ");
     return bytes;
 }
 

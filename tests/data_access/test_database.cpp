@@ -373,7 +373,7 @@ TEST(DADatabase, TextWithoutACharacterSetIsReadAsItsWriterEncodedIt)
         const QString value = QStringLiteral("x'%1'").arg(QLatin1String(c.bytes));
         testDb.Exec({QStringLiteral("INSERT INTO T VALUES (%1, %2, %2)").arg(++id).arg(value)});
     }
-    for (const QString charset : {QStringLiteral("UTF8"), QStringLiteral("ISO8859_1")}) {
+    for (const QString& charset : {QStringLiteral("UTF8"), QStringLiteral("ISO8859_1")}) {
         SCOPED_TRACE(charset.toStdString());
         Session s(testDb, charset);
         TvnxDAQuery q;

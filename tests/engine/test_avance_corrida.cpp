@@ -14,13 +14,13 @@ TEST(AvanceCorrida, NamesEachDatabaseUnderWayWithItsTimeAndTheRunsTotal)
     EXPECT_EQ(avance.Texto(t0 + 3s), "total 0:03");
     avance.IniciarBD("Config", t0 + 1s);
     EXPECT_EQ(avance.Texto(t0 + 13s), "Config 0:12 · total 0:13");
-    avance.Terminadas({{"Config", "/d/System/Config.fdb", TvnxEstadoBD::Convertida, "", false}});
+    avance.Terminadas({{"Config", "/d/System/Config.fdb", TvnxEstadoBD::Convertida, "", false, ""}});
     // Side by side: each company under way, in the order they started.
     avance.IniciarBD("Alfa", t0 + 20s);
     avance.IniciarBD("Beta", t0 + 25s);
     EXPECT_EQ(avance.Texto(t0 + 82s), "Alfa 1:02, Beta 0:57 · total 1:22");
     EXPECT_EQ(avance.Nombres(), "Alfa, Beta");
-    avance.Terminadas({{"Alfa", "/d/Alfa.fdb", TvnxEstadoBD::Fallida, "x", false}});
+    avance.Terminadas({{"Alfa", "/d/Alfa.fdb", TvnxEstadoBD::Fallida, "x", false, ""}});
     EXPECT_EQ(avance.Texto(t0 + 3725s), "Beta 1:01:40 · total 1:02:05");
 }
 

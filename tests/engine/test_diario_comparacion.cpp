@@ -140,8 +140,9 @@ TEST(DiarioMigracion, AJournalThatCouldReachOutsideItsDataFolderIsRefusedWithThe
         const auto leido = TvnxDiarioMigracion::Leer(m.RutaDiario, rutas, QStringLiteral("id-1"));
         EXPECT_EQ(leido.Problema, c.problem) << c.what;
         EXPECT_EQ(leido.Diario.has_value(), c.problem.isEmpty()) << c.what;
-        if (leido.Diario)
+        if (leido.Diario) {
             EXPECT_EQ(leido.Diario->Original, rutas.Config()) << c.what;
+        }
     }
 
     // A link in the journal's place is not this program's file.

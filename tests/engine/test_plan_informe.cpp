@@ -110,11 +110,11 @@ TEST(InformeConversion, EveryDatabaseOfThePlanEndsWithOneTrueLineMatchedByItsFil
 
     // Config failed, the company named Config converted: each keeps its own line.
     const QList<TvnxResultadoBD> resultados{
-        {"Config", rutas.Config(), TvnxEstadoBD::Fallida, "El usuario canceló el proceso de conversión.", false},
-        {"security3.fdb", "/fb/security3.fdb", TvnxEstadoBD::Convertida, "", true},
-        {"Hecha", rutas.Empresa("Hecha"), TvnxEstadoBD::YaConvertida, "", false},
-        {"Config", rutas.Empresa("Config"), TvnxEstadoBD::Convertida, "", false},
-        {"Rota", rutas.Empresa("Rota"), TvnxEstadoBD::Fallida, "La base de datos no existe.", false},
+        {"Config", rutas.Config(), TvnxEstadoBD::Fallida, "El usuario canceló el proceso de conversión.", false, ""},
+        {"security3.fdb", "/fb/security3.fdb", TvnxEstadoBD::Convertida, "", true, ""},
+        {"Hecha", rutas.Empresa("Hecha"), TvnxEstadoBD::YaConvertida, "", false, ""},
+        {"Config", rutas.Empresa("Config"), TvnxEstadoBD::Convertida, "", false, ""},
+        {"Rota", rutas.Empresa("Rota"), TvnxEstadoBD::Fallida, "La base de datos no existe.", false, ""},
     };
     const QStringList convertidaYFallida{
         "Config: no se pudo convertir: El usuario canceló el proceso de conversión.", "security3.fdb: convertida",

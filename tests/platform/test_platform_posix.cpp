@@ -477,8 +477,9 @@ TEST(PosixPlatform, OwnershipGoesToTheServersAccountAndNeverThroughALink)
         EXPECT_EQ(got.uid, c.expected.uid);
         EXPECT_EQ(got.gid, c.expected.gid);
         EXPECT_EQ(got.mode, c.expected.mode);
-        if (c.done)
+        if (c.done) {
             EXPECT_EQ(ownershipOf(original), (Ownership{kServer, kServerGroup, 0660})) << "the original keeps its own";
+        }
     }
 }
 

@@ -303,7 +303,7 @@ TEST_F(MttoConexiones, SaveRefusedByTheSettingsFileIsShownAndTheWindowStaysOpen)
     QByteArray contenido = Contenido(archivo);
     const qsizetype at = contenido.indexOf("<LocalMachine>");
     ASSERT_GE(at, 0);
-    contenido.insert(at, "<Otro>\r\n    <Empresa>Compa\xF1\xEDa</Empresa>\r\n  </Otro>\r\n  ");
+    contenido.insert(at, "<Otro>\r\n    <Empresa>Compa\xF1\xED" "a</Empresa>\r\n  </Otro>\r\n  ");
     {
         QFile f(archivo);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
