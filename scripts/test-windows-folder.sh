@@ -3,15 +3,21 @@
 # WINEPREFIX and private DISPLAY, whose screen Xvfb keeps in XVFB_SCREEN):
 # the programs start from the folder alone,
 # with nothing of the build on Wine's search path.
-#   test-windows-folder.sh FOLDER XVFB_SCREEN SCREENSHOT_PNG
+#   test-windows-folder.sh FOLDER XVFB_SCREEN SCREENSHOT_PNG STANDIN_TOOLS
 # quillmast-cli.exe --help, --version (no Firebird tools beside it) and a
 # --verificar that fails for want of the Firebird tools: exit codes and
-# Spanish texts in the console's code page;
-# then quillmast.exe shows its login, of which a picture is kept.
+# Spanish texts in the console's code page; then, with the test double of the
+# Firebird tools (STANDIN_TOOLS/Firebird3 and Firebird5, which answer -z as the
+# real tools do), --version, and --verificar and --listar 20 times each: the
+# tools' check passes on threads of its own and the program goes on to Config,
+# which no client library can open here; none of the runs may crash.
+# Then quillmast.exe shows its login, of which a picture is kept.
 set -euo pipefail
-folder="$(cd "${1:?usage: test-windows-folder.sh FOLDER XVFB_SCREEN SCREENSHOT_PNG}" && pwd)"
-screen="${2:?usage: test-windows-folder.sh FOLDER XVFB_SCREEN SCREENSHOT_PNG}"
-screenshot="${3:?usage: test-windows-folder.sh FOLDER XVFB_SCREEN SCREENSHOT_PNG}"
+usage="usage: test-windows-folder.sh FOLDER XVFB_SCREEN SCREENSHOT_PNG STANDIN_TOOLS"
+folder="$(cd "${1:?$usage}" && pwd)"
+screen="${2:?$usage}"
+screenshot="${3:?$usage}"
+standin="$(cd "${4:?$usage}" && pwd)"
 wine64=/usr/lib/wine/wine64
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QUILLMAST_COMMON_APPDATA QUILLMAST_LOCAL_APPDATA
 failures=0
@@ -31,15 +37,19 @@ expect() {
 }
 
 # run NAME EXPECTED_CODE ARGS...: runs quillmast-cli.exe from an empty working
-# folder (no Firebird3\ nor Firebird5\ beside it), output to work/NAME.txt.
+# folder (no Firebird3\ nor Firebird5\ beside it; $tools instead when set),
+# output to work/NAME.txt.
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+tools=""
 run() {
   local name="$1" expected="$2" code=0
   shift 2
-  (cd "$work" && timeout 120 "$wine64" "$folder/quillmast-cli.exe" "$@" >"$work/$name.txt" 2>&1) || code=$?
-  [[ $code == "$expected" ]] || fail "quillmast-cli $*: exit code $code, expected $expected"
+  (cd "${tools:-$work}" && timeout 120 "$wine64" "$folder/quillmast-cli.exe" "$@" >"$work/$name.txt" 2>&1) || code=$?
+  [[ $code == "$expected" ]] || fail "quillmast-cli $*: exit code $code, expected $expected$(crash "$work/$name.txt")"
 }
+# crash FILE: what FILE says of a crash (Wine's first line of it), if anything.
+crash() { grep -m1 -E "Unhandled|page fault" "$1" | sed 's/^/: /' || true; }
 
 run ayuda 0 --help
 expect --help "$work/ayuda.txt" "Uso: quillmast-cli"
@@ -59,6 +69,29 @@ QUILLMAST_PASSWORD=masterkey run verificar 3 --verificar --datos "Z:${work//\//\
 expect --verificar "$work/verificar.txt" "Herramientas de Firebird 3.0 (gbak, gstat, isql) en Z:${work//\//\\}\\Firebird3"
 expect --verificar "$work/verificar.txt" "no existe la carpeta Z:${work//\//\\}\\Firebird3."
 expect --verificar "$work/verificar.txt" "Indique la carpeta que contiene Firebird3 y Firebird5 con --trabajo."
+
+# The same program with the test double of the Firebird tools in its working
+# folder: each tool answers -z with its version and exits as the real one does.
+tools="$work/con-herramientas"
+for serie in Firebird3 Firebird5; do
+  mkdir -p "$tools/$serie"
+  cp "$standin/$serie/gbak.exe" "$standin/$serie/gstat.exe" "$standin/$serie/isql.exe" "$tools/$serie/"
+done
+run version-herramientas 0 --version
+expect "--version with the tools" "$work/version-herramientas.txt" "Firebird3: Firebird 3.0.11.33703"
+expect "--version with the tools" "$work/version-herramientas.txt" "Firebird5: Firebird 5.0.4.1367"
+# The tools are asked for their versions on threads of their own; a thread
+# that ends must not take the program with it. Config cannot be opened
+# without the Firebird client library: exit code 65, after the tools' check
+# passed (a failed check would end with exit code 3 and name the tool).
+datos="Z:${work//\//\\}\\datos"
+for ((i = 1; i <= 20; i++)); do
+  for modo in verificar listar; do
+    QUILLMAST_PASSWORD=masterkey run "$modo-$i" 65 "--$modo" --datos "$datos"
+    expect "--$modo, run $i" "$work/$modo-$i.txt" "No se pudo cargar la biblioteca cliente de Firebird 'fbclient.dll'"
+  done
+done
+tools=""
 
 # The desktop program from the folder: its login on the private display.
 rm -f "$screenshot"

@@ -119,7 +119,7 @@ if [[ -n ${qt:-} ]]; then
   # The program folder, and the programs tried from it.
   bash "$here/windows-folder.sh" "$build" "$qt" "$build"
   bash "$here/test-windows-folder.sh" "$build/quillmast-windows-x64" "$build/xvfb-screen/Xvfb_screen0" \
-    "$build/quillmast-login.png"
+    "$build/quillmast-login.png" "$build/tests/windows_standin"
 else
   timeout 1200 ctest --output-on-failure --timeout 120 -j "$jobs" "$@"
 fi
