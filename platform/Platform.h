@@ -15,6 +15,15 @@
 
 namespace qm::platform {
 
+// ---- Threads -------------------------------------------------------------
+//
+// Any thread may use Qt's value classes and end. Windows (MinGW): while the
+// program loads, before main, QT_ENABLE_REGEXP_JIT is set to 0 in its
+// environment (and so in its children's): the runtime frees a thread's
+// thread_local storage before it calls the destructors of its thread_local
+// objects, and the JIT's thread_local stack in QtCore then crashed a thread
+// that had matched a regular expression as it ended. POSIX: nothing.
+
 // ---- Processes -----------------------------------------------------------
 
 struct ProcessSpec {

@@ -210,6 +210,24 @@ bool isFile(const std::wstring& path)
 
 } // namespace
 
+// ---- Threads ---------------------------------------------------------------
+
+namespace {
+
+// Qt keeps the stack of its regular-expression JIT in a thread_local whose
+// destructor, registered the first time a thread runs a JIT-compiled match,
+// the MinGW runtime calls only after it has freed that thread's thread_local
+// storage: every thread but the main one that matched an expression read
+// freed memory as it ended, and the program died of a page fault in QtCore
+// (the check of the tools asks for their versions on threads of its own).
+// Without the JIT Qt never touches that thread_local. Qt reads the setting
+// once, at the first expression it compiles: it is made while the program
+// loads, before main. The matches stay the same, and the texts matched here
+// are short.
+[[maybe_unused]] const bool gExpresionesSinJit = [] { return ::_putenv("QT_ENABLE_REGEXP_JIT=0") == 0; }();
+
+} // namespace
+
 // ---- Processes -----------------------------------------------------------
 
 struct Process::Impl {
