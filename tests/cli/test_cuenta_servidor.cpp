@@ -63,7 +63,18 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 // The second server, started once for the suite and stopped after it.
 class CuentaServidor : public ::testing::Test {
 protected:
+    // What goes wrong here fails every test of the suite, naming the cause:
+    // an exception out of SetUpTestSuite would only have them reported as
+    // skipped, and the suite pass.
     static void SetUpTestSuite()
+    {
+        try {
+            startSuite();
+        } catch (const std::exception& error) {
+            setUpFailure_ = error.what();
+        }
+    }
+    static void startSuite()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "qm-cuenta-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
@@ -84,6 +95,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        if (home_.empty())
+            return;
         qm::platform::ProcessSpec stop;
         stop.program = "/bin/bash";
         stop.args = {QUILLMAST_SERVER_SCRIPT, "stop", home_ + "/servidor"};
@@ -98,6 +111,8 @@ protected:
     void SetUp() override
     {
         sharedPort_ = testenv::fbPort();
+        if (!setUpFailure_.empty())
+            FAIL() << setUpFailure_;
         ::setenv("QUILLMAST_TEST_FB_PORT", port_.c_str(), 1);
     }
     void TearDown() override { ::setenv("QUILLMAST_TEST_FB_PORT", sharedPort_.c_str(), 1); }
@@ -184,10 +199,9 @@ protected:
             run(asServer(output, "/usr/bin/test", {"-x", way.string()}), &code);
             if (code != 0)
                 throw std::runtime_error("the server's account firebird cannot enter " + way.string() +
-                                         ": these tests need search permission for other users (o+x) on every "
-                                         "folder above the temporary folder " +
-                                         std::filesystem::temp_directory_path().string() +
-                                         " (set TMPDIR to another one)");
+                                         ": these tests need search permission for other users (o+x) on the "
+                                         "temporary folder " + std::filesystem::temp_directory_path().string() +
+                                         " and every folder above it (or TMPDIR naming another one)");
         }
         throw std::runtime_error("the server's account firebird cannot run " + program);
     }
@@ -217,7 +231,7 @@ protected:
         return ConversionFolder::collapsed(output);
     }
 
-    static inline std::string home_, port_, firebird5_;
+    static inline std::string home_, port_, firebird5_, setUpFailure_;
     std::string sharedPort_;
 };
 
