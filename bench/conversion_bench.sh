@@ -21,11 +21,12 @@
 #
 #   bash bench/conversion_bench.sh [N=8] [SIZE_MB=90] [ROUNDS=2] [SHAPES="indices respaldo"]
 #
-# Needs the real Firebird 5.0 tools: QUILLMAST_FB5_DIR (the bin folder of a
-# Firebird 5.0 installation), else ../shared/firebird5/firebird-5.0.4-linux-x64.tar.xz
-# beside the project. The installation is copied into the bench folder and
-# MaxParallelWorkers raised to the core count in that copy only. It refuses
-# to run with the test stand-in. The databases are generated once and kept
+# Needs the real Firebird 5.0 tools, which come only from a Firebird 5.0
+# installation of the caller's own: QUILLMAST_FB5_DIR names its bin folder
+# (the project brings none). The installation is copied into the bench
+# folder and MaxParallelWorkers raised to the core count in that copy only.
+# It refuses to run with the test stand-in: its restore is Firebird 3.0's,
+# without parallel workers, and its times would say nothing of a conversion. The databases are generated once and kept
 # in the bench folder (QUILLMAST_BENCH_DIR, default build-release/bench-data).
 # quillmast-cli is built in Release into build-release (QUILLMAST_BUILD_DIR
 # and QUILLMAST_BUILD_TYPE override). The Firebird 3.0 server is an instance
@@ -56,22 +57,15 @@ bench="$(cd "$bench" && pwd)"
 fb5_home="$bench/firebird5"
 if [[ ! -x $fb5_home/bin/gbak ]]; then
   rm -rf "$fb5_home"
-  if [[ -n ${QUILLMAST_FB5_DIR:-} ]]; then
-    src="$(cd "$QUILLMAST_FB5_DIR/.." && pwd)"
-    [[ -x $src/bin/gbak && -d $src/lib ]] ||
-      { echo "bench: QUILLMAST_FB5_DIR must name the bin folder of a Firebird 5.0 installation" >&2; exit 64; }
-    cp -a "$src" "$fb5_home"
-  else
-    tarball="$root/../shared/firebird5/firebird-5.0.4-linux-x64.tar.xz"
-    [[ -f $tarball ]] || {
-      echo "bench: no Firebird 5.0 tools: set QUILLMAST_FB5_DIR to the bin folder of a Firebird 5.0" >&2
-      echo "bench: installation. The test stand-in restores with Firebird 3.0; no ratio is reported with it." >&2
-      exit 64; }
-    tmp="$(mktemp -d "$bench/extract-XXXXXX")"
-    tar -xJf "$tarball" -C "$tmp"
-    mv "$tmp"/firebird-* "$fb5_home"
-    rmdir "$tmp"
-  fi
+  [[ -n ${QUILLMAST_FB5_DIR:-} ]] || {
+    echo "bench: no Firebird 5.0 tools: set QUILLMAST_FB5_DIR to the bin folder of a Firebird 5.0" >&2
+    echo "bench: installation of your own (the project brings none). The test stand-in restores with" >&2
+    echo "bench: Firebird 3.0; no ratio is reported with it." >&2
+    exit 64; }
+  src="$(cd "$QUILLMAST_FB5_DIR/.." && pwd)"
+  [[ -x $src/bin/gbak && -d $src/lib ]] ||
+    { echo "bench: QUILLMAST_FB5_DIR must name the bin folder of a Firebird 5.0 installation" >&2; exit 64; }
+  cp -a "$src" "$fb5_home"
 fi
 { FIREBIRD="$fb5_home" LD_LIBRARY_PATH="$fb5_home/lib:$fb5_home/lib/.tm" "$fb5_home/bin/gbak" -z 2>&1 || true; } |
   grep -q -- "-V5\." ||

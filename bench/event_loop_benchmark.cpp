@@ -6,9 +6,12 @@
 // asserts it.
 //
 // Needs the test server's settings in the environment
-// (source scripts/test-settings.sh); uses the Firebird 5.0 test double, or the
-// real tools named by QUILLMAST_TEST_FB5_BIN. Settings go to a temporary
-// folder of its own, never the machine's.
+// (source scripts/test-settings.sh). The tools are the Firebird 5.0 test
+// double, whose restore is Firebird 3.0's, unless QUILLMAST_TEST_FB5_BIN
+// names the bin folder of a Firebird 5.0 installation of one's own (the
+// project brings none): the pauses are the window's, the tools' times are
+// not a real conversion's. Settings go to a temporary folder of its own,
+// never the machine's.
 #include "ConversionTestSupport.h"
 #include "PasswordSeguridad.h"
 #include "Platform.h"

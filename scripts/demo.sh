@@ -11,10 +11,12 @@
 #
 #   bash scripts/demo.sh [FIREBIRD5_TOOLS_FOLDER]
 #
-# The Firebird 5.0 tools (gbak, gstat, isql) come from the folder named as the
-# argument or in QUILLMAST_FB5_DIR. Without one the demo uses the test
-# stand-in of tests/fb5_standin, which is NOT Firebird 5.0: it restores with
-# Firebird 3.0 and only stamps the new file's header as ODS 13.1.
+# The Firebird 5.0 tools (gbak, gstat, isql) come only from a Firebird 5.0
+# installation of the user's own: its bin folder named as the argument or in
+# QUILLMAST_FB5_DIR (the project brings none). Without one the demo uses the
+# test stand-in of tests/fb5_standin, which is NOT Firebird 5.0: it restores
+# with Firebird 3.0 and only stamps the new file's header as ODS 13.1, so no
+# Firebird 5.0 server can open what it converts.
 # QUILLMAST_DEMO_DIR chooses where the demo folders go (default /tmp/quillmast-demo).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -81,7 +83,8 @@ else
   for tool in gbak gstat isql; do ln -s "$root/tests/fb5_standin/$tool" "$work/Firebird5/$tool"; done
   echo "demo: *** NO Firebird 5.0 tools named: using the TEST STAND-IN of tests/fb5_standin. It restores"
   echo "demo: *** with Firebird 3.0 and only stamps the header as ODS 13.1, so the converted files are NOT"
-  echo "demo: *** usable by a real Firebird 5.0 server. For a real conversion run:"
+  echo "demo: *** usable by a real Firebird 5.0 server. The project brings no Firebird 5.0: for a real"
+  echo "demo: *** conversion install one of your own and name its bin folder, for example:"
   echo "demo: ***     bash scripts/demo.sh /opt/firebird5/bin    (or QUILLMAST_FB5_DIR=/opt/firebird5/bin)"
 fi
 

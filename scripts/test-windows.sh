@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows stage of the test command: builds the project with MinGW-w64
 # and runs its tests under Wine, in a Wine prefix kept in the build folder.
-# With Qt for MinGW beside the project (../shared/qt6-mingw/, extracted into
-# the build folder) it builds everything, runs every test that needs no
+# With Qt for MinGW beside the project (../shared/qt6-mingw/, or the tarball
+# QUILLMAST_QT_MINGW_TARBALL names for a clone that lies elsewhere; extracted
+# into the build folder) it builds everything, runs every test that needs no
 # database, lays out the program folder quillmast-windows-x64/ (and its .zip)
 # and tries the programs from it; without it, only the platform layer.
 # Usage: test-windows.sh BUILD_FOLDER [ctest arguments...]
@@ -14,7 +15,7 @@ shift
 mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 jobs="$(nproc)"
-qt_tarball="$root/../shared/qt6-mingw/qt6-mingw-6.4.2.tar.xz"
+qt_tarball="${QUILLMAST_QT_MINGW_TARBALL:-$root/../shared/qt6-mingw/qt6-mingw-6.4.2.tar.xz}"
 
 wine64=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64

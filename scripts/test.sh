@@ -59,12 +59,13 @@ fi
 build="${QUILLMAST_BUILD_DIR:-$root/build}"
 
 # The engine's and the command line's conversion tests, which run the
-# Firebird 5.0 tools. When QUILLMAST_FB5_DIR names the bin folder of a
-# Firebird 5.0 installation (.ci/run extracts one), they run against those
-# real tools instead of the stand-in: the same tests, and the real tools are
-# what they must work with (against both they would take two thirds of the
-# Linux tests' time twice). The test fixture gives those tools alone their
-# FIREBIRD, LD_LIBRARY_PATH and FIREBIRD_LOCK.
+# Firebird 5.0 tools: the stand-in of tests/fb5_standin, or, when
+# QUILLMAST_FB5_DIR names the bin folder of a Firebird 5.0 installation of
+# the caller's own (the project brings none), those real tools instead: the
+# same tests, and the real tools are what they must work with (against both
+# they would take two thirds of the Linux tests' time twice). The test
+# fixture gives those tools alone their FIREBIRD, LD_LIBRARY_PATH and
+# FIREBIRD_LOCK.
 conversion_tests='^(ConversionRun|MigrarBD|QuillmastCli|ConversionSegura|CuentaServidor)[./]'
 if [[ -n ${QUILLMAST_FB5_DIR:-} ]]; then
   for tool in gbak gstat isql; do

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <sys/stat.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <thread>
@@ -734,6 +735,54 @@ TEST(ConversionSegura, ALinkPlantedInTheDataFolderAfterAKillIsNeverFollowedByThe
     EXPECT_EQ(d.f.readClients(d.f.path("ArchivarBDAnterior/System/Config.fdb")), ConversionFolder::kDefaultClients);
     EXPECT_TRUE(std::filesystem::exists(d.f.path("TrabajoConversion/System/Config.fdb")));
     EXPECT_EQ(filesIn(d.f.path("TrabajoConversion/System"), "Config.diario.apartado_*").size(), 1);
+}
+
+// The database file a journal names can itself be what another account
+// replaced: here the archive folder is that account's (it made it before the
+// first run, in a data folder everyone may write in) and after the kill it
+// puts a link to a file of its own where the archived Config was. Finishing
+// the swap through that link would hand the server, and the new Config's
+// owner, that account's file.
+TEST(ConversionSegura, AJournalWhoseDatabaseFileBecameALinkAfterAKillIsSetAsideAndTheTargetUntouched)
+{
+    OneDatabase d;
+    Share(d);
+    ASSERT_TRUE(AsOtherAccount("mkdir -p " + d.f.path("ArchivarBDAnterior/System")));
+    Cli cli(d.f);
+    ASSERT_EQ(cli.run({}, "between-renames").exitCode, 137);
+    ASSERT_TRUE(std::filesystem::is_regular_file(d.f.path("ArchivarBDAnterior/System/Config.fdb")));
+    const std::string archived = d.f.path("ArchivarBDAnterior/System/Config.fdb");
+    const std::string target = d.f.root() + "/ajena/suya.fdb";
+    ASSERT_TRUE(AsOtherAccount("echo del-otro > " + target + " && mv " + archived + " " + archived +
+                               ".movida && ln -s " + target + " " + archived));
+    const auto before = EntriesUnder(d.f.root() + "/ajena");
+    const auto ownerOf = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 ? std::make_pair(st.st_uid, st.st_mode & 07777)
+                                               : std::make_pair(uid_t(-1), mode_t(0));
+    };
+    const auto targetOwner = ownerOf(target);
+
+    const Result r = cli.run();
+    const std::string journal = d.f.path("TrabajoConversion/System/Config.diario");
+    const QString line = TvnxFirebirdProcMigracion::MensajeDiarioNoConfiable(
+        q(journal), TvnxTextosCorrida::MotivoRutaEnlace(q(archived)), q("@"));
+    EXPECT_TRUE(Contains(r.output, line.section(QStringLiteral("Se conserva"), 0, 0).toStdString() +
+                                       "Se conserva apartado como '" + journal + ".apartado_"))
+        << r.output;
+    EXPECT_NE(r.exitCode, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(filesIn(d.f.path("TrabajoConversion/System"), "Config.diario.apartado_*").size(), 1);
+    // Nothing was done through the link: it is still there, what it leads
+    // to is as its owner left it, and the restored Config waits in the
+    // staging folder for the administrator.
+    EXPECT_TRUE(std::filesystem::is_symlink(archived));
+    EXPECT_EQ(EntriesUnder(d.f.root() + "/ajena"), before);
+    EXPECT_EQ(ConversionFolder::readFile(target), "del-otro\n");
+    EXPECT_EQ(ownerOf(target), targetOwner);
+    EXPECT_TRUE(std::filesystem::is_regular_file(d.f.path("TrabajoConversion/System/Config.fdb")));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(d.f.path("System/Config.fdb"))));
+    EXPECT_EQ(d.f.readClients(archived + ".movida"), ConversionFolder::kDefaultClients);
 }
 
 TEST(ConversionSegura, ACopyOfAnInterruptedDataFolderRecoversItsOwnFilesAndLeavesTheSourceAlone)

@@ -63,13 +63,26 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 // The second server, started once for the suite and stopped after it.
 class CuentaServidor : public ::testing::Test {
 protected:
+    // What goes wrong here fails every test of the suite, naming the cause:
+    // an exception out of SetUpTestSuite would only have them reported as
+    // skipped, and the suite pass.
     static void SetUpTestSuite()
+    {
+        try {
+            startSuite();
+        } catch (const std::exception& error) {
+            setUpFailure_ = error.what();
+        }
+    }
+    static void startSuite()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "qm-cuenta-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder");
         home_ = pattern;
         giveTo(home_, 0, 0, 0711); // the server's account reaches its folder inside
+        firebird5_ = copyFirebird5For(home_);
+        requireTheAccountRuns(firebird5_ + "/bin/isql");
         port_ = testenv::closedPort();
         qm::platform::ProcessSpec start;
         start.program = "/bin/bash";
@@ -82,6 +95,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        if (home_.empty())
+            return;
         qm::platform::ProcessSpec stop;
         stop.program = "/bin/bash";
         stop.args = {QUILLMAST_SERVER_SCRIPT, "stop", home_ + "/servidor"};
@@ -96,6 +111,8 @@ protected:
     void SetUp() override
     {
         sharedPort_ = testenv::fbPort();
+        if (!setUpFailure_.empty())
+            FAIL() << setUpFailure_;
         ::setenv("QUILLMAST_TEST_FB_PORT", port_.c_str(), 1);
     }
     void TearDown() override { ::setenv("QUILLMAST_TEST_FB_PORT", sharedPort_.c_str(), 1); }
@@ -120,16 +137,73 @@ protected:
         return s;
     }
 
-    // `program args` run as the server's account.
-    static qm::platform::ProcessSpec asServer(const ConversionFolder& f, const std::string& program,
+    // `program args` run as the server's account, its output in `outputFile`.
+    static qm::platform::ProcessSpec asServer(const std::string& outputFile, const std::string& program,
                                               std::vector<std::string> args)
     {
         qm::platform::ProcessSpec s;
         s.program = "/usr/bin/setpriv";
         s.args = {"--reuid=firebird", "--regid=firebird", "--init-groups", "--", program};
         s.args.insert(s.args.end(), args.begin(), args.end());
-        s.outputFile = f.root() + "/as-server.txt";
+        s.outputFile = outputFile;
         return s;
+    }
+    static qm::platform::ProcessSpec asServer(const ConversionFolder& f, const std::string& program,
+                                              std::vector<std::string> args)
+    {
+        return asServer(f.root() + "/as-server.txt", program, std::move(args));
+    }
+
+    // The Firebird 5.0 tools the server's account runs here, copied into
+    // `folder`: the checkout (where the stand-in lies) and a user's own
+    // Firebird 5.0 installation may both lie in folders that account cannot
+    // enter, such as root's 0700 home. The stand-in's scripts, or the whole
+    // installation the real tools need (libraries, messages, plugins), with
+    // folders anyone may enter and files anyone may read. Returns the copy's
+    // installation folder (its tools in bin).
+    static std::string copyFirebird5For(const std::string& folder)
+    {
+        namespace fs = std::filesystem;
+        const fs::path copy = fs::path(folder) / "firebird5";
+        const std::string real = FirebirdWorkingFolder::realFirebird5Bin();
+        if (real.empty()) {
+            fs::create_directories(copy / "bin");
+            for (const char* tool : {"gbak", "gstat", "isql"})
+                fs::copy_file(FirebirdWorkingFolder::firebird5Tool(tool), copy / "bin" / tool);
+        } else {
+            fs::copy(fs::path(real).parent_path(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        }
+        giveTo(copy.string(), 0, 0, 0755);
+        for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+            if (entry.is_symlink())
+                continue;
+            const fs::perms mode = fs::status(entry.path()).permissions();
+            const bool runnable = entry.is_directory() || (mode & fs::perms::owner_exec) != fs::perms::none;
+            giveTo(entry.path().string(), 0, 0, runnable ? 0755 : 0644);
+        }
+        return copy.string();
+    }
+
+    // Fails at once when the server's account cannot run `program`, naming
+    // the first folder on its way that account may not enter.
+    static void requireTheAccountRuns(const std::string& program)
+    {
+        const std::string output = home_ + "/reach.txt";
+        int code = -1;
+        run(asServer(output, "/usr/bin/test", {"-x", program}), &code);
+        if (code == 0)
+            return;
+        std::filesystem::path way("/");
+        for (const auto& part : std::filesystem::path(program).parent_path().relative_path()) {
+            way /= part;
+            run(asServer(output, "/usr/bin/test", {"-x", way.string()}), &code);
+            if (code != 0)
+                throw std::runtime_error("the server's account firebird cannot enter " + way.string() +
+                                         ": these tests need search permission for other users (o+x) on the "
+                                         "temporary folder " + std::filesystem::temp_directory_path().string() +
+                                         " and every folder above it (or TMPDIR naming another one)");
+        }
+        throw std::runtime_error("the server's account firebird cannot run " + program);
     }
 
     // CLIENTES of a converted file, read by the Firebird 5.0 isql (embedded:
@@ -144,15 +218,12 @@ protected:
         const std::string script = f.root() + "/leer.sql";
         std::ofstream(script) << "SET HEADING OFF;\nSELECT ID, NOMBRE, SALDO FROM CLIENTES ORDER BY ID;\n";
         giveTo(script, 0, 0, 0644);
-        auto s = asServer(f, FirebirdWorkingFolder::firebird5Tool("isql"), {"-q", "-b", "-i", script, file});
+        auto s = asServer(f, firebird5_ + "/bin/isql", {"-q", "-b", "-i", script, file});
         s.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"FIREBIRD_LOCK", own + "/lock"}, {"TMPDIR", own}};
-        const std::string bin = FirebirdWorkingFolder::realFirebird5Bin();
-        if (!bin.empty()) {
-            const std::string install = std::filesystem::path(bin).parent_path().string();
+        if (!FirebirdWorkingFolder::realFirebird5Bin().empty())
             s.extraEnvironment.insert(s.extraEnvironment.end(),
-                                      {{"FIREBIRD", install},
-                                       {"LD_LIBRARY_PATH", install + "/lib:" + install + "/lib/.tm"}});
-        }
+                                      {{"FIREBIRD", firebird5_},
+                                       {"LD_LIBRARY_PATH", firebird5_ + "/lib:" + firebird5_ + "/lib/.tm"}});
         int code = 0;
         const std::string output = run(s, &code);
         if (code != 0)
@@ -160,7 +231,7 @@ protected:
         return ConversionFolder::collapsed(output);
     }
 
-    static inline std::string home_, port_;
+    static inline std::string home_, port_, firebird5_, setUpFailure_;
     std::string sharedPort_;
 };
 

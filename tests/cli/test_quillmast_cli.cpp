@@ -1082,10 +1082,14 @@ std::vector<std::string> LineasInforme(const std::string& AErrores)
 #ifndef _WIN32 // POSIX signals: Windows' console events are the platform layer's tests
 // A cancel at each step of Config and of a company, through the real program:
 // the report says of each database what its file shows, in text and in JSON.
+// A second Ctrl+C ends the program at once: the database whose conversion it
+// cut off failed, whether it was Config, the only company (both converted one
+// at a time) or one of several side by side.
 TEST(QuillmastCli, ACancelAtEachStepIsReportedAsWhatEachFileIs)
 {
     const std::string cancelado = "El usuario canceló el proceso de conversión.";
     const std::string interrumpida = MensajeConversionInterrumpida().toStdString();
+    const std::string finDelPrograma = "Se interrumpió el proceso de conversión.";
     const struct {
         const char* caso;
         std::string carpeta, patron; // the tool run the signal arrives during
@@ -1093,6 +1097,7 @@ TEST(QuillmastCli, ACancelAtEachStepIsReportedAsWhatEachFileIs)
         std::vector<std::string> informe;
         std::vector<std::string> json;
         std::string error;
+        std::vector<std::string> empresas = {"Alfa", "Beta"};
     } casos[] = {
         {"Config's backup", "Firebird3", "Config.fdb", 1,
          {"Config: no se pudo convertir: " + cancelado, "Alfa: no se intentó", "Beta: no se intentó"},
@@ -1109,15 +1114,23 @@ TEST(QuillmastCli, ACancelAtEachStepIsReportedAsWhatEachFileIs)
          {"Config=convertida", "Alfa=convertida", "Beta=fallida:" + cancelado}, cancelado},
         {"Alfa's backup, Ctrl+C twice", "Firebird3", "Alfa.fdb", 2,
          {"Config: convertida", "Alfa: no se pudo convertir: " + interrumpida, "Beta: no se intentó"},
-         {"Config=convertida", "Alfa=fallida:" + interrumpida, "Beta=no_intentada"},
-         "Se interrumpió el proceso de conversión."},
+         {"Config=convertida", "Alfa=fallida:" + interrumpida, "Beta=no_intentada"}, finDelPrograma},
+        {"Config's backup, Ctrl+C twice", "Firebird3", "Config.fdb", 2,
+         {"Config: no se pudo convertir: " + interrumpida, "Alfa: no se intentó", "Beta: no se intentó"},
+         {"Config=fallida:" + interrumpida, "Alfa=no_intentada", "Beta=no_intentada"}, finDelPrograma},
+        {"the only company's backup, Ctrl+C twice", "Firebird3", "Alfa.fdb", 2,
+         {"Config: convertida", "Alfa: no se pudo convertir: " + interrumpida},
+         {"Config=convertida", "Alfa=fallida:" + interrumpida}, finDelPrograma, {"Alfa"}},
+        {"the only company's restore, Ctrl+C twice", "Firebird5", "Alfa_MIGRACION", 2,
+         {"Config: convertida", "Alfa: no se pudo convertir: " + interrumpida},
+         {"Config=convertida", "Alfa=fallida:" + interrumpida}, finDelPrograma, {"Alfa"}},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         ConversionFolder f;
-        f.createConfig({"Alfa", "Beta"});
-        f.createCompany("Alfa");
-        f.createCompany("Beta");
+        f.createConfig(c.empresas);
+        for (const std::string& empresa : c.empresas)
+            f.createCompany(empresa);
         Cli cli(f);
         const std::string empezo = f.root() + "/empezo", sigue = f.root() + "/sigue";
         Retener(f, c.carpeta, c.patron, empezo, sigue);
@@ -1139,10 +1152,12 @@ TEST(QuillmastCli, ACancelAtEachStepIsReportedAsWhatEachFileIs)
         EXPECT_EQ(EstadosJson(raiz), c.json);
         EXPECT_EQ(raiz["error"].toString().toStdString(), c.error);
         // What the report says is what the files are.
-        for (const auto& [nombre, archivo] : {std::pair{"Config", "System/Config.fdb"}, {"Alfa", "Alfa.fdb"},
-                                              {"Beta", "Beta.fdb"}}) {
+        std::vector<std::pair<std::string, std::string>> archivos{{"Config", "System/Config.fdb"}};
+        for (const std::string& empresa : c.empresas)
+            archivos.emplace_back(empresa, empresa + ".fdb");
+        for (const auto& [nombre, archivo] : archivos) {
             const bool convertida =
-                std::find(c.informe.begin(), c.informe.end(), std::string(nombre) + ": convertida") != c.informe.end();
+                std::find(c.informe.begin(), c.informe.end(), nombre + ": convertida") != c.informe.end();
             EXPECT_EQ(ConversionFolder::odsOf(f.path(archivo)), convertida ? std::make_pair(13, 1) : std::make_pair(12, 0))
                 << nombre;
         }

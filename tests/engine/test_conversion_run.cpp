@@ -13,6 +13,7 @@
 #include "RutasDatos.h"
 #include "TextosCorrida.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <fstream>
 #include <QRegularExpression>
@@ -296,6 +297,63 @@ TEST(ConversionRun, MissingCompanyFilePassesThePreCheckAndFailsInTheRun)
     EXPECT_FALSE(f.exists("Respaldos/Falta_MIGRACION.fbk"));
     EXPECT_EQ(ConversionFolder::readFile(f.path("ArchivarBDAnterior/leame.txt")), "nuestro propio texto");
     EXPECT_EQ(f.readClients(f.path("ArchivarBDAnterior/Hay.fdb")), ConversionFolder::kDefaultClients);
+}
+
+// Two earlier files of a name can be kept within one second (a run killed
+// and started again at once): each one kept aside takes the next free name.
+// Here every plain name and every "_2" of the minutes the run may take are
+// someone else's already, so both of the company's earlier files get a "_3".
+TEST(ConversionRun, EarlierFilesWhoseKeptNamesAreTakenAreKeptUnderTheNextFreeName)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa"});
+    f.createCompany("Alfa");
+    const struct {
+        std::string carpeta, base, extension, contenido;
+    } anteriores[] = {
+        {"Respaldos", "Alfa_MIGRACION", ".fbk", "respaldo anterior"},
+        {"ArchivarBDAnterior", "Alfa", ".fdb", "copia anterior"},
+    };
+    int ocupados = 0;
+    const QDateTime ahora = QDateTime::currentDateTime();
+    for (const auto& a : anteriores) {
+        std::filesystem::create_directories(f.path(a.carpeta));
+        std::ofstream(f.path(a.carpeta + "/" + a.base + a.extension)) << a.contenido;
+        // The names of the seconds from just before the run to ten minutes after it.
+        for (int segundo = -1; segundo <= 600; ++segundo) {
+            const std::string marca =
+                ahora.addSecs(segundo).toString(QStringLiteral("yyyy-MM-dd-HH-mm-ss")).toStdString();
+            for (const char* intento : {"", "_2"}) {
+                std::ofstream(f.path(a.carpeta + "/" + a.base + "_anterior_" + marca + intento + a.extension))
+                    << "ocupado";
+                ++ocupados;
+            }
+        }
+    }
+
+    Harness r(f);
+    ASSERT_TRUE(r.run->CargarEmpresas());
+    ASSERT_EQ(r.run->EjecutarConversion(), TvnxResultadoConversion::Terminada) << r.lines().join("\n").toStdString();
+    EXPECT_EQ(r.run->Fallidas(), 0) << r.lines().join("\n").toStdString();
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(13, 1));
+    for (const auto& a : anteriores) {
+        SCOPED_TRACE(a.base + a.extension);
+        const QStringList tercera = filesIn(f.path(a.carpeta), q(a.base + "_anterior_*_3" + a.extension));
+        ASSERT_EQ(tercera.size(), 1) << r.lines().join("\n").toStdString();
+        EXPECT_TRUE(QRegularExpression(q("^" + a.base + "_anterior_\\d{4}(-\\d\\d){5}_3\\" + a.extension + "$"))
+                        .match(tercera[0])
+                        .hasMatch())
+            << tercera[0].toStdString();
+        EXPECT_EQ(ConversionFolder::readFile(f.path(a.carpeta + "/" + tercera[0].toStdString())), a.contenido);
+        EXPECT_TRUE(r.lines().contains(TvnxTextosCorrida::ArchivoAnteriorConservado(q(a.base + a.extension), tercera[0])))
+            << r.lines().join("\n").toStdString();
+    }
+    // Nobody else's file was replaced.
+    int intactos = 0;
+    for (const auto& a : anteriores)
+        for (const QString& nombre : filesIn(f.path(a.carpeta), q(a.base + "_anterior_*")))
+            intactos += ConversionFolder::readFile(f.path(a.carpeta + "/" + nombre.toStdString())) == "ocupado";
+    EXPECT_EQ(intactos, ocupados);
 }
 
 TEST(ConversionRun, CancelDuringACompanyBackupLeavesOnlyItsBackupFile)

@@ -6,8 +6,12 @@
 #include "MemTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,6 +98,55 @@ TEST(RutasDatos, EarlierFilesAreKeptUnderANameNoLiveFileHas)
     const QRegularExpression segunda(QStringLiteral("^/d/Respaldos/Sur_MIGRACION_anterior_\\d{4}(-\\d\\d){5}_2\\.fbk$"));
     const QString otra = TvnxRutasDatos::CopiaAnterior(Nativa("/d/Respaldos/Sur_MIGRACION.fbk"), 2);
     EXPECT_TRUE(segunda.match(QDir::fromNativeSeparators(otra)).hasMatch()) << otra.toStdString();
+}
+
+// What the recovery and the swap refuse to act through: the first part
+// below the data folder that is a link, wherever it lies (the database file
+// itself included), or a part before the last that is a file. A part that is
+// missing is nothing to fear: what does not exist cannot lead elsewhere.
+TEST(RutasDatos, TheFirstLinkOrFileOnTheWayIsNamedAndNothingBelowTheDataFolderEscapesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString raiz = QDir::toNativeSeparators(dir.path());
+    const auto en = [&raiz](const QString& ARelativa) { return raiz + Nativa("/" + ARelativa); };
+    ASSERT_TRUE(QDir().mkpath(en("datos/System")) && QDir().mkpath(en("fuera/System")));
+    for (const char* archivo : {"datos/System/Config.fdb", "datos/Alfa.fdb", "fuera/ajena.fdb", "fuera/System/Config.fdb"}) {
+        QFile f(en(archivo));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << archivo;
+    }
+    const TvnxRutasDatos rutas(en("datos/"));
+    struct Caso {
+        const char* que;
+        QString ruta, esperada;
+    };
+    std::vector<Caso> casos = {
+        {"a file in a folder", en("datos/System/Config.fdb"), QString()},
+        {"a file right in the data folder", en("datos/Alfa.fdb"), QString()},
+        {"a missing last part", en("datos/System/Nada.fdb"), QString()},
+        {"a missing part in the middle", en("datos/Falta/Config.fdb"), QString()},
+        {"a file where a folder should be", en("datos/Alfa.fdb/Config.fdb"), en("datos/Alfa.fdb")},
+        {"a path outside the data folder", en("fuera/ajena.fdb"), en("fuera/ajena.fdb")},
+    };
+#ifndef _WIN32 // Windows junctions are the platform layer's tests
+    const auto enlace = [&en](const char* ADestino, const char* AEnlace) {
+        std::error_code error;
+        std::filesystem::create_symlink(en(ADestino).toStdString(), en(AEnlace).toStdString(), error);
+        return !error;
+    };
+    ASSERT_TRUE(enlace("fuera/ajena.fdb", "datos/Beta.fdb"));
+    ASSERT_TRUE(enlace("fuera/nada.fdb", "datos/Colgante.fdb"));
+    ASSERT_TRUE(enlace("fuera/System", "datos/Enlace"));
+    ASSERT_TRUE(enlace("fuera/ajena.fdb", "datos/System/Enlazada.fdb"));
+    casos.push_back({"a link as the last part", en("datos/Beta.fdb"), en("datos/Beta.fdb")});
+    casos.push_back({"a dangling link as the last part", en("datos/Colgante.fdb"), en("datos/Colgante.fdb")});
+    casos.push_back({"a link as the last part below a folder", en("datos/System/Enlazada.fdb"),
+                     en("datos/System/Enlazada.fdb")});
+    casos.push_back({"a link in the middle", en("datos/Enlace/Config.fdb"), en("datos/Enlace")});
+    casos.push_back({"a link in the middle to a missing last part", en("datos/Enlace/Nada.fdb"), en("datos/Enlace")});
+#endif
+    for (const Caso& c : casos)
+        EXPECT_EQ(rutas.ParteNoSegura(c.ruta).toStdString(), c.esperada.toStdString()) << c.que;
 }
 
 TEST(RutasDatos, OnlySecurity3CollidesWithTheConversionsOwnFiles)
