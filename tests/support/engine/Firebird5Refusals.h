@@ -67,7 +67,7 @@ struct Firebird5Refusals {
                      std::string(QUILLMAST_FB5_STANDIN_DIR) + "/firebird5-engine", script};
         spec.outputFile = folder.root() + "/fixture-udf.txt";
         spec.extraEnvironment = {{"ISC_USER", testenv::fbUser()}, {"LC_ALL", "C.UTF-8"},
-                                 {"TMPDIR", folder.tempFolder()}};
+                                 {"QM_STANDIN_HOME", folder.standinHome()}};
         if (qm::platform::runHidden(spec) != 0)
             throw std::runtime_error("cannot build the database with a UDF index: " +
                                      FirebirdWorkingFolder::readFile(spec.outputFile));
