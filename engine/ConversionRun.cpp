@@ -314,7 +314,7 @@ QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStrin
             TvnxFirebirdProcMigracion motor;
             // A file that is no Firebird 3.0 database is never handed to the
             // server: it costs its company only, with the reason in words.
-            if (const QString motivo = MotivoArchivoNoConvertible(ruta); !motivo.isEmpty())
+            if (const QString motivo = MotivoBDNoConvertible(ruta); !motivo.isEmpty())
                 return std::make_exception_ptr(
                     TvnxExceptionBDNoConvertida(TvnxTextosArchivo::NoConvertible(AEmpresas[i], ruta, motivo)));
             try {
@@ -333,22 +333,38 @@ QList<std::exception_ptr> TvnxConversionRun::ChecarUsuariosEmpresas(const QStrin
     return revisiones;
 }
 
+// Config, unless converted: nobody else may be attached, and it may not be
+// left shut down or under nbackup's lock (refused alone, as a company is: the
+// companies go on).
+void TvnxConversionRun::ValidarSesionesConfig()
+{
+    FConfigConvertida = FProc.EsODSObjetivo(*this, RutaConfig(), FProc.NombreConfig(), true);
+    if (!*FConfigConvertida) {
+        Log(QStringLiteral("+ ") + FProc.NombreConfig());
+        if (const QString motivo = MotivoBDNoConvertible(RutaConfig()); !motivo.isEmpty()) {
+            ++FRechazadas;
+            Log(QStringLiteral("  ") +
+                TvnxTextosArchivo::NoConvertible(FProc.NombreConfig(), RutaConfig(), motivo));
+        } else {
+            try {
+                FProc.ChecarUsuariosConectados(RutaConfig(), FDatos.Server, FDatos.UserFBActual,
+                                               FDatos.PassFBActual);
+                Log(QStringLiteral("  La base de datos Config no tiene usuarios conectados, puede ser convertida."));
+            } catch (const TvnxExceptionBDUsuariosConectados& error) {
+                ++FConectadas;
+                Log(QStringLiteral("  La base de datos de Config tiene usuarios conectados, no es posible "
+                                   "convertirla: "));
+                Log(error.Mensaje());
+            }
+        }
+    }
+}
+
 // Config and the selected companies: nobody else may be attached.
 void TvnxConversionRun::ValidarSesionesBDsDatos()
 {
     const QString D = FDatos.RutaDirDatos;
-    FConfigConvertida = FProc.EsODSObjetivo(*this, RutaConfig(), FProc.NombreConfig(), true);
-    if (!*FConfigConvertida) {
-        Log(QStringLiteral("+ ") + FProc.NombreConfig());
-        try {
-            FProc.ChecarUsuariosConectados(RutaConfig(), FDatos.Server, FDatos.UserFBActual, FDatos.PassFBActual);
-            Log(QStringLiteral("  La base de datos Config no tiene usuarios conectados, puede ser convertida."));
-        } catch (const TvnxExceptionBDUsuariosConectados& error) {
-            ++FConectadas;
-            Log(QStringLiteral("  La base de datos de Config tiene usuarios conectados, no es posible convertirla: "));
-            Log(error.Mensaje());
-        }
-    }
+    ValidarSesionesConfig();
     RevisarCancelacion();
 
     const QStringList seleccionadas = TvnxTablaEmpresas::Seleccionadas(FTabla);
@@ -387,6 +403,13 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
                 Registrar({nombre, rutas.Empresa(nombre), TvnxEstadoBD::YaConvertida, QString(), false, QString()});
                 Log(QStringLiteral("  La empresa ") + nombre +
                     QStringLiteral(" ya tiene el formato de Firebird 5.0; no se vuelve a convertir."));
+            } catch (const std::exception& error) {
+                // Whatever else the server answered about this company's file
+                // costs this company alone; the run tries it and says why.
+                ++FRechazadas;
+                Log(QStringLiteral("  ") + TvnxTextosArchivo::NoConvertible(nombre, rutas.Empresa(nombre),
+                                                                            TvnxTextosArchivo::NoSePudoRevisar(
+                                                                                MensajeDe(error))));
             }
         }
         RevisarCancelacion();
@@ -447,17 +470,27 @@ void TvnxConversionRun::ConvertirConfig()
         Log(TvnxTextosCorrida::SeContinuaConEmpresas());
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionGbak& error) {
-        Anotar(TvnxEstadoBD::Fallida, error.Mensaje());
-        Log(error.Mensaje());
-        Log(TvnxTextosCorrida::SeContinuaConEmpresas());
-        Log(QStringLiteral(" "));
+        FallaConfig(error.Mensaje());
     } catch (const TvnxExceptionBDNoConvertida& error) {
         // No room for the new file, or its data differs from the original's.
-        Anotar(TvnxEstadoBD::Fallida, error.Mensaje());
-        Log(error.Mensaje());
-        Log(TvnxTextosCorrida::SeContinuaConEmpresas());
-        Log(QStringLiteral(" "));
+        FallaConfig(error.Mensaje());
+    } catch (const TvnxExceptionOperacionesArchivo&) {
+        throw;
+    } catch (const TvnxExceptionCancelarProcesoConver&) {
+        throw;
+    } catch (const std::exception& error) {
+        // As for a company: a structure check or a comparison that could not
+        // run costs Config alone.
+        FallaConfig(MensajeDe(error));
     }
+}
+
+void TvnxConversionRun::FallaConfig(const QString& AMensaje)
+{
+    Anotar(TvnxEstadoBD::Fallida, AMensaje);
+    Log(AMensaje);
+    Log(TvnxTextosCorrida::SeContinuaConEmpresas());
+    Log(QStringLiteral(" "));
 }
 
 void TvnxConversionRun::ConvertirBdSeguridad()
@@ -497,7 +530,7 @@ void TvnxConversionRun::ConvertirEmpresas()
     for (const QString& nombre : seleccionadas) {
         IniciarBD(nombre, TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre));
         const TvnxResultadoEmpresa resultado = ConvertirEmpresa(FProc, *this, nombre);
-        Anotar(resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida, resultado.Motivo,
+        Anotar(resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida, MotivoFinal(resultado),
                resultado.Aviso);
         RevisarCancelacion();
     }
@@ -533,6 +566,17 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
         return fallo(error.Mensaje());
     } catch (const TvnxExceptionBDNoConvertida& error) {
         return fallo(error.Mensaje());
+    } catch (const TvnxExceptionOperacionesArchivo&) {
+        // A folder or a rename of the data folder that fails is the data
+        // folder's problem, not this company's: the run ends.
+        throw;
+    } catch (const TvnxExceptionCancelarProcesoConver&) {
+        throw;
+    } catch (const std::exception& error) {
+        // Whatever else went wrong with this company (a structure check or a
+        // comparison that could not run, an error of the server about this
+        // file) costs this company alone; DeshacerBD left its original online.
+        return fallo(MensajeDe(error));
     }
 }
 
@@ -567,7 +611,7 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
                                  QString(), false, QString()};
         if (!AError) {
             registro.Estado = AResultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida;
-            registro.Motivo = AResultado.Motivo;
+            registro.Motivo = MotivoFinal(AResultado);
             registro.Aviso = AResultado.Aviso;
         } else {
             // As when it ends a one-at-a-time run: recorded with its error.
@@ -586,6 +630,16 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
                                                      : RespaldosALaVezPredeterminado(Nucleos(), FDatos.Paralelo);
     TvnxPlanificadorEmpresas(FDatos.Paralelo, respaldos).Ejecutar(*this, ANombres.size(), iniciar, terminada);
     RevisarCancelacion();
+}
+
+// A company stopped after its backup because the run was stopping was
+// cancelled only when someone asked for it: side by side, another company's
+// error that ends the run stops the ones under way the same way.
+QString TvnxConversionRun::MotivoFinal(const TvnxResultadoEmpresa& AResultado) const
+{
+    if (!AResultado.Convertida && !FCancelar && AResultado.Motivo == MensajeProcesoCancelado())
+        return TvnxTextosCorrida::DetenidaPorOtraBD();
+    return AResultado.Motivo;
 }
 
 void TvnxConversionRun::EscribirResumen()

@@ -165,6 +165,9 @@ private:
     TvnxResultadoEmpresa ConvertirEmpresa(TvnxFirebirdProcMigracion& AMotor, IvnxFirebirdProcCaller& ACaller,
                                           const QString& ANombre) const;
     void EscribirResumen();
+    QString MotivoFinal(const TvnxResultadoEmpresa& AResultado) const;
+    void ValidarSesionesConfig();
+    void FallaConfig(const QString& AMensaje);
     void RevisarCancelacion();
     // The cores the run's tools share: FDatos.Nucleos, else this machine's.
     int Nucleos() const;

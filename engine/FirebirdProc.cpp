@@ -113,8 +113,9 @@ std::uint32_t TvnxFirebirdProc::EjecutarOculto(const qm::platform::ProcessSpec& 
     }
     registro.Quitar();
     // A terminated gbak may report success (Windows ends it with code 0);
-    // its output is incomplete all the same.
-    if (registro.terminado && codigo == 0)
+    // its output is incomplete all the same. It ended because it was asked
+    // to: a plain failure, never a crash worth another try.
+    if (registro.terminado)
         codigo = 1;
     return static_cast<std::uint32_t>(codigo);
 }

@@ -264,7 +264,7 @@ bool PonerEnLinea(IvnxFirebirdProcCaller& ACaller, const TvnxAccesoServidor& AAc
 // through; past it, or when the operator cancels, the failure is logged like
 // any other and the journal stays for the next run.
 bool PonerEnLineaAlLiberarse(IvnxFirebirdProcCaller& ACaller, const TvnxAccesoServidor& AAcceso,
-                             const QString& ANombreBD, const QString& ARutaBD)
+                             const QString& ANombreBD, const QString& ARutaBD, bool AEjecucionInterrumpida = true)
 {
     constexpr qint64 kBaseDatosApagada = 335544528; // isc_shutdown: another attachment holds it
     constexpr std::int64_t kBytesPorSegundoLento = 10 * 1024 * 1024;
@@ -286,7 +286,8 @@ bool PonerEnLineaAlLiberarse(IvnxFirebirdProcCaller& ACaller, const TvnxAccesoSe
         }
         if (!esperando) {
             esperando = true;
-            ACaller.Log(MensajeEsperaServidor(ANombreBD, ARutaBD, static_cast<int>(limite.count())));
+            ACaller.Log(
+                MensajeEsperaServidor(ANombreBD, ARutaBD, static_cast<int>(limite.count()), AEjecucionInterrumpida));
         }
         for (int i = 0; i < 10 && !ACaller.GetCancelar(); ++i) {
             ACaller.ProcessMessages();
@@ -337,12 +338,14 @@ QString TextoExiste(const QString& ARuta)
 
 } // namespace
 
-QString MensajeEsperaServidor(const QString& ANombreBD, const QString& ARutaBD, int ASegundos)
+QString MensajeEsperaServidor(const QString& ANombreBD, const QString& ARutaBD, int ASegundos,
+                              bool AEjecucionInterrumpida)
 {
-    return QStringLiteral("La base de datos %1 ('%2') sigue ocupada dentro del servidor de Firebird por la ejecución "
-                          "interrumpida (una validación o una lectura que el servidor termina por su cuenta); se espera "
-                          "a que termine, hasta %3 segundos, para volver a ponerla en línea.")
-        .arg(ANombreBD, ARutaBD)
+    return QStringLiteral("La base de datos %1 ('%2') sigue ocupada dentro del servidor de Firebird por %3 (una "
+                          "validación o una lectura que el servidor termina por su cuenta); se espera a que termine, "
+                          "hasta %4 segundos, para volver a ponerla en línea.")
+        .arg(ANombreBD, ARutaBD,
+             AEjecucionInterrumpida ? QStringLiteral("la ejecución interrumpida") : QStringLiteral("esta conversión"))
         .arg(ASegundos);
 }
 
@@ -368,7 +371,14 @@ QString ValidarOriginal(const TvnxAccesoServidor& AAcceso, const QString& ARutaB
 {
     TvnxDAService servicio;
     servicio.Attach(qm::engine::AdministradorServicios(AAcceso.Server), AAcceso.User, AAcceso.Password);
-    const QString danos = servicio.ValidarSoloLectura(ARutaBD);
+    QString danos;
+    try {
+        danos = servicio.ValidarSoloLectura(ARutaBD);
+    } catch (const TvnxDAFirebirdError& error) {
+        // The validation could not go through the file (an I/O error, a file
+        // shorter than its header says): damage too, in the server's words.
+        danos = QString::fromUtf8(error.what()).simplified();
+    }
     servicio.Detach();
     return danos;
 }
@@ -427,7 +437,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
 
     // 5. A file that is no Firebird 3.0 database is refused before anything
     // opens it. Nobody else may be attached; a missing file ends here too.
-    if (const QString motivo = MotivoArchivoNoConvertible(r.RutaBD); !motivo.isEmpty())
+    if (const QString motivo = MotivoBDNoConvertible(r.RutaBD); !motivo.isEmpty())
         throw TvnxExceptionBDNoConvertida(TvnxTextosArchivo::NoConvertible(ANombreBD, r.RutaBD, motivo));
     ChecarUsuariosConectados(r.RutaBD, AServer, ADBUser, ADBPass);
 
@@ -557,19 +567,35 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
     std::future<TLecturaOriginal> conteos = std::async(std::launch::async, [&e] {
         TLecturaOriginal lectura;
         lectura.Danos = ValidarOriginal(e.Acceso, e.Rutas.RutaBD);
-        lectura.Conteos = LeerConteosServidor(NombreConexion(e.Acceso.Server, e.Rutas.RutaBD), e.Acceso.User,
-                                              e.Acceso.Password);
+        try {
+            lectura.Conteos = LeerConteosServidor(NombreConexion(e.Acceso.Server, e.Rutas.RutaBD), e.Acceso.User,
+                                                  e.Acceso.Password);
+        } catch (const std::exception& error) {
+            // Without the original's counts nothing proves the new file: this
+            // database is not converted, the others go on.
+            throw TvnxExceptionBDNoConvertida(TvnxTextosCorrida::ConteosOriginalFallidos(
+                e.Nombre, QString::fromUtf8(error.what()).simplified()));
+        }
         return lectura;
     });
     try {
         RestaurarBD(ACaller, r.RutaRespaldo, e.Nombre, r.RutaNueva);
     } catch (...) {
         conteos.wait();
-        ValidarEstructura(ACaller, r.RutaBD, e.Acceso.User, e.Acceso.Password, e.Nombre);
+        // The structure check tells whether the structure itself is what
+        // Firebird 5.0 refuses; whichever fails, this database alone is not
+        // converted, and the check's failure is the better reason.
+        std::exception_ptr fallo = std::current_exception();
+        try {
+            ValidarEstructura(ACaller, r.RutaBD, e.Acceso.User, e.Acceso.Password, e.Nombre);
+        } catch (const TvnxExceptionCancelarProcesoConver&) {
+            throw;
+        } catch (const std::exception& error) {
+            fallo = std::make_exception_ptr(TvnxExceptionBDNoConvertida(QString::fromUtf8(error.what())));
+        }
         ACaller.OcultarAnimacionAvance();
-        ACaller.Log(QStringLiteral("La base de datos original no se modificó; el resultado incompleto de la "
-                                   "restauración se eliminó (el respaldo y el archivo de log se conservan)."));
-        throw;
+        ACaller.Log(TvnxTextosCorrida::OriginalSinCambiosTrasRestauracion());
+        std::rethrow_exception(fallo);
     }
     ACaller.OcultarAnimacionAvance();
     ACaller.RestauracionTerminada();
@@ -722,7 +748,10 @@ void TvnxFirebirdProcMigracion::DeshacerBD(IvnxFirebirdProcCaller& ACaller, TEst
                 }
                 e.Archivada = false;
             }
-            if (e.Apagada && PonerEnLinea(ACaller, e.Acceso, r.RutaBD))
+            // The server may still be reading the original for this run (the
+            // validation it was asked for goes on after an error here): it is
+            // waited for, so the original is never left shut down by this run.
+            if (e.Apagada && PonerEnLineaAlLiberarse(ACaller, e.Acceso, e.Nombre, r.RutaBD, false))
                 e.Apagada = false;
             if (e.NuevaCreada && Existe(r.RutaNueva))
                 QFile::remove(r.RutaNueva);

@@ -26,7 +26,8 @@ struct TvnxAccesoServidor {
 QString ValidarOriginal(const TvnxAccesoServidor& AAcceso, const QString& ARutaBD);
 // Said once when the recovery of ANombreBD waits, up to ASegundos, for the
 // server to end what an interrupted run left running in it.
-QString MensajeEsperaServidor(const QString& ANombreBD, const QString& ARutaBD, int ASegundos);
+QString MensajeEsperaServidor(const QString& ANombreBD, const QString& ARutaBD, int ASegundos,
+                              bool AEjecucionInterrumpida = true);
 // The window's choice that converts damaged databases all the same, as the
 // command line's --convertir-danadas does; the refusal names both.
 QString TextoOpcionConvertirDanadas();

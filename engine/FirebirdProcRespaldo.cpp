@@ -5,19 +5,35 @@
 #include "TextosCorrida.h"
 #include "ToolCommand.h"
 
+#include <QFile>
+
 using qm::engine::UnirRuta;
 
 void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
                                    const QString& ARutaRespaldo, const QString& ANombreBD, const QString& APassword,
                                    const QString& AServer)
 {
-    const QString nombreLog = NombreArchivoLog(ANombreBD, QStringLiteral("RESPALDAR"));
-    const QString rutaLog = UnirRuta(LogPath, nombreLog);
     ACaller.Log(TvnxTextosCorrida::Respaldando(ANombreBD));
-    const auto comando =
-        qm::engine::ComandoRespaldo(CarpetaFirebird3(), ARutaBD, ARutaRespaldo, ANombreBD, APassword, rutaLog, AServer);
-    if (EjecutarOculto(comando, ACaller, true) != 0)
-        throw TvnxExceptionGbak(TvnxTextosCorrida::FalloRespaldo(nombreLog));
+    // A gbak that dies of a signal (the client has been seen to crash at its
+    // exit on a loaded machine) gets one more try; the file it wrote is not
+    // trusted and is written again.
+    for (int intento = 1;; ++intento) {
+        const QString nombreLog = NombreArchivoLog(ANombreBD, QStringLiteral("RESPALDAR"));
+        const QString rutaLog = UnirRuta(LogPath, nombreLog);
+        const auto comando = qm::engine::ComandoRespaldo(CarpetaFirebird3(), ARutaBD, ARutaRespaldo, ANombreBD,
+                                                         APassword, rutaLog, AServer);
+        const std::uint32_t codigo = EjecutarOculto(comando, ACaller, true);
+        if (codigo == 0)
+            break;
+        const std::uint32_t anormal = qm::platform::abnormalEnd(codigo);
+        if (anormal == 0)
+            throw TvnxExceptionGbak(TvnxTextosCorrida::FalloRespaldo(nombreLog));
+        QFile::remove(ARutaRespaldo);
+        if (intento == 2 || ACaller.GetCancelar())
+            throw TvnxExceptionGbak(TvnxTextosCorrida::HerramientaAnormal(QStringLiteral("gbak"), anormal, ANombreBD,
+                                                                          nombreLog, false));
+        ACaller.Log(TvnxTextosCorrida::HerramientaAnormal(QStringLiteral("gbak"), anormal, ANombreBD, nombreLog, true));
+    }
     ACaller.Log(TvnxTextosCorrida::Respaldada(ANombreBD));
 }
 
@@ -29,7 +45,14 @@ void TvnxFirebirdProc::RestaurarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
     ACaller.Log(TvnxTextosCorrida::Restaurando(ANombreBD));
     const auto comando = qm::engine::ComandoRestauracion(CarpetaFirebird5(), ARutaRespaldo, ARutaDestino, rutaLog,
                                                              FTrabajadoresRestauracion);
-    if (EjecutarOculto(comando, ACaller, true) != 0)
+    if (const std::uint32_t codigo = EjecutarOculto(comando, ACaller, true); codigo != 0) {
+        // A restore that died of a signal is not tried again: the database
+        // is not converted, and this says why.
+        if (const std::uint32_t anormal = qm::platform::abnormalEnd(codigo))
+            throw TvnxExceptionGbak(TvnxTextosCorrida::HerramientaAnormal(QStringLiteral("gbak"), anormal, ANombreBD,
+                                                                          nombreLog, false) +
+                                    QStringLiteral("\n\r") + TvnxTextosCorrida::FalloRestauracion(nombreLog));
         throw TvnxExceptionGbak(TvnxTextosCorrida::FalloRestauracion(nombreLog));
+    }
     ACaller.Log(TvnxTextosCorrida::ConversionExitosa(ANombreBD));
 }

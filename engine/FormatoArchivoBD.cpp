@@ -16,6 +16,15 @@ constexpr int kPosicionVersion = 18;
 constexpr unsigned kMarcaFirebird = 0x8000u;
 constexpr int kPosicionMenorODS11 = 62;
 constexpr int kPosicionMenor = 64;
+// The header's flags (ODS 12): the shutdown mode gfix -shut sets and the
+// state nbackup's lock (ALTER DATABASE BEGIN BACKUP) leaves.
+constexpr int kPosicionBanderas = 42;
+constexpr unsigned kMascaraApagado = 0x1080u;
+constexpr unsigned kApagadoMulti = 0x0080u;
+constexpr unsigned kApagadoTotal = 0x1000u;
+constexpr unsigned kApagadoUnico = 0x1080u;
+constexpr unsigned kMascaraNbackup = 0x0C00u;
+constexpr unsigned kNbackupBloqueada = 0x0400u;
 
 unsigned Palabra(const QByteArray& ABytes, int APosicion)
 {
@@ -32,6 +41,28 @@ QString VersionFirebird(unsigned AMayor, unsigned AMenor)
                                                                           : QStringLiteral("Firebird 2.5");
     if (AMayor == 13 && AMenor == 0)
         return QStringLiteral("Firebird 4.0");
+    return {};
+}
+
+// A Firebird 3.0 database an administrator left shut down or under nbackup's
+// lock: the conversion would change what the administrator set (the
+// shutdown) or archive a file without the rows its .delta holds (the lock).
+QString MotivoEstado(unsigned ABanderas)
+{
+    switch (ABanderas & kMascaraApagado) {
+    case kApagadoTotal:
+        return TvnxTextosArchivo::ApagadaTotal();
+    case kApagadoUnico:
+        return TvnxTextosArchivo::ApagadaUnUsuario();
+    case kApagadoMulti:
+        return TvnxTextosArchivo::ApagadaMulti();
+    default:
+        break;
+    }
+    if ((ABanderas & kMascaraNbackup) == kNbackupBloqueada)
+        return TvnxTextosArchivo::BloqueoNbackup();
+    if (ABanderas & kMascaraNbackup)
+        return TvnxTextosArchivo::FusionNbackup();
     return {};
 }
 
@@ -61,4 +92,17 @@ QString MotivoArchivoNoConvertible(const QString& ARuta)
     if (version.isEmpty())
         return TvnxTextosArchivo::FormatoDesconocido(mayor, menor);
     return TvnxTextosArchivo::FormatoDeOtraVersion(version, mayor, menor);
+}
+
+QString MotivoBDNoConvertible(const QString& ARuta)
+{
+    if (QString motivo = MotivoArchivoNoConvertible(ARuta); !motivo.isEmpty())
+        return motivo;
+    QFile archivo(ARuta);
+    if (!archivo.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray cabecera = archivo.read(kLongitudCabecera);
+    if (cabecera.size() < kLongitudCabecera || (Palabra(cabecera, kPosicionVersion) & ~kMarcaFirebird) != 12)
+        return {};
+    return MotivoEstado(Palabra(cabecera, kPosicionBanderas));
 }

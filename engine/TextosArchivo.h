@@ -21,6 +21,19 @@ public:
     // short), with the server's own answer AErrorServidor on one line.
     static QString NoAbre(const QString& AErrorServidor);
 
+    // The attachment check before the run failed for another reason: the
+    // server's answer AErrorServidor, on one line.
+    static QString NoSePudoRevisar(const QString& AErrorServidor);
+    // A Firebird 3.0 database left shut down by gfix -shut full, single or
+    // multi: nobody else may attach, the conversion neither; gfix -online ends it.
+    static QString ApagadaTotal();
+    static QString ApagadaUnUsuario();
+    static QString ApagadaMulti();
+    // Under nbackup's lock (ALTER DATABASE BEGIN BACKUP never ended): part of
+    // its rows are only in its .delta file; or merging that file back.
+    static QString BloqueoNbackup();
+    static QString FusionNbackup();
+
     // The line of a database (ANombre: Config or the company) whose file
     // ARuta is refused for AMotivo.
     static QString NoConvertible(const QString& ANombre, const QString& ARuta, const QString& AMotivo);

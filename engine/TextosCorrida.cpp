@@ -225,3 +225,41 @@ QString TvnxTextosCorrida::NoConvertidas(int ACantidad)
     return ACantidad == 1 ? QStringLiteral("No fue posible convertir 1 base de datos.")
                           : QStringLiteral("No fue posible convertir %1 bases de datos.").arg(ACantidad);
 }
+
+QString TvnxTextosCorrida::DetenidaPorOtraBD()
+{
+    return QStringLiteral("La conversión se detuvo antes de terminar porque un error en otra base de datos terminó la "
+                          "ejecución; la base de datos original no se modificó. Corrija ese error y vuelva a "
+                          "convertirla.");
+}
+
+QString TvnxTextosCorrida::OriginalSinCambiosTrasRestauracion()
+{
+    return QStringLiteral("La base de datos original no se modificó; el resultado incompleto de la restauración se "
+                          "eliminó (el respaldo y el archivo de log se conservan).");
+}
+
+QString TvnxTextosCorrida::ConteosOriginalFallidos(const QString& ANombreBD, const QString& ADetalle)
+{
+    return QStringLiteral("No se pudieron leer los datos de la base de datos original %1 para comprobar su "
+                          "conversión (%2); la base de datos original no se modificó y sigue en línea. Revise que "
+                          "Firebird 3.0 pueda leerla antes de volver a convertirla.")
+        .arg(ANombreBD, ADetalle);
+}
+
+QString TvnxTextosCorrida::HerramientaAnormal(const QString& AHerramienta, std::uint32_t ACodigo,
+                                              const QString& ANombreBD, const QString& ANombreLog, bool AOtraVez)
+{
+#ifdef _WIN32
+    const QString causa = QStringLiteral("excepción 0x%1").arg(QString::number(ACodigo, 16).toUpper());
+#else
+    const QString causa = QStringLiteral("señal %1").arg(ACodigo);
+#endif
+    const QString linea = QStringLiteral("La herramienta %1 terminó de forma anormal (%2) con la base de datos %3 "
+                                         "(archivo de log '%4').")
+                              .arg(AHerramienta, causa, ANombreBD, ANombreLog);
+    return linea + (AOtraVez ? QStringLiteral(" Lo que escribió no se usa: se intenta una vez más.")
+                             : QStringLiteral(" La base de datos no se convirtió; la base de datos original no se "
+                                              "modificó. Si vuelve a ocurrir, revise la instalación de Firebird y "
+                                              "la memoria del equipo."));
+}

@@ -4,6 +4,7 @@
 // these functions, so a text is never spelled twice.
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 class TvnxTextosCorrida {
@@ -65,6 +66,12 @@ public:
     // gbak failed; ANombreLog is its log file in the log folder.
     static QString FalloRespaldo(const QString& ANombreLog);
     static QString FalloRestauracion(const QString& ANombreLog);
+    // The tool AHerramienta died of a signal (POSIX) or an unhandled
+    // exception (Windows), ACodigo being what platform::abnormalEnd read,
+    // while working on ANombreBD; ANombreLog is its log. AOtraVez: it is
+    // tried once more; otherwise the database is not converted.
+    static QString HerramientaAnormal(const QString& AHerramienta, std::uint32_t ACodigo, const QString& ANombreBD,
+                                      const QString& ANombreLog, bool AOtraVez);
     // The restore failed: the structure is checked to tell why.
     static QString ValidandoEstructura(const QString& ANombreBD);
     static QString FalloExtraccionMetadatos(const QString& ANombreLog);
@@ -95,6 +102,15 @@ public:
     static QString TablaDistinta(const QString& ATabla, qint64 AOriginal, std::optional<qint64> ANueva);
     static QString GeneradorDistinto(const QString& AGenerador, qint64 AOriginal, std::optional<qint64> ANueva);
     static QString DatosDistintos(const QString& ANombreBD, const QString& ADiferencia, const QString& ANombreLog);
+
+    // A company stopped under way because another database's error ended
+    // the run (not a cancel: nobody asked for one).
+    static QString DetenidaPorOtraBD();
+    // The restore failed and so did the structure check: the original stays.
+    static QString OriginalSinCambiosTrasRestauracion();
+    // The original's rows could not be read to prove its new file (ADetalle:
+    // the server's error); the original was not changed.
+    static QString ConteosOriginalFallidos(const QString& ANombreBD, const QString& ADetalle);
 
     // The results section: the outcome, then how many were converted and how
     // many failed (no line for none).

@@ -117,13 +117,14 @@ TvnxRevision RevisionEscrituraServidor(const QString& ARutaDirDatos)
 }
 
 // The existing files of ARutas, smallest first (the quickest for the server
-// to back up). A file that is no Firebird 3.0 database by its header is left
-// out: it is refused alone later, and the server could not back it up.
+// to back up). A file that is no Firebird 3.0 database by its header, or one
+// left shut down or under nbackup's lock, is left out: it is refused alone
+// later, and the server could not back it up or would change nothing of it.
 QStringList CandidatasEnOrden(const QStringList& ARutas)
 {
     QStringList candidatas;
     for (const QString& ruta : ARutas)
-        if (QFileInfo(ruta).isFile() && MotivoArchivoNoConvertible(ruta).isEmpty())
+        if (QFileInfo(ruta).isFile() && MotivoBDNoConvertible(ruta).isEmpty())
             candidatas << ruta;
     std::stable_sort(candidatas.begin(), candidatas.end(), [](const QString& A, const QString& B) {
         return QFileInfo(A).size() < QFileInfo(B).size();

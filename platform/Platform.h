@@ -72,6 +72,15 @@ private:
 int runHidden(const ProcessSpec& spec, const std::function<void()>& tick = {},
               std::chrono::milliseconds interval = std::chrono::milliseconds(100));
 
+// What ended a process that did not end by itself, read from the exit code
+// Process::exitCode and runHidden report; 0 when it ended by itself.
+// POSIX: a process killed by signal N is reported as 128 + N, as a shell
+// reports it, so 129..192 give N (a program that exits with such a code on
+// its own reads the same). Windows: an unhandled exception is reported as its
+// status, 0xC0000000 and above (0xC0000005: access violation), which is
+// returned as it is.
+std::uint32_t abnormalEnd(std::uint32_t exitCode);
+
 // Starts a program normally shown, in its own folder, without waiting.
 bool startDetached(const std::string& program, const std::vector<std::string>& args = {});
 

@@ -15,6 +15,15 @@ int runHidden(const ProcessSpec& spec, const std::function<void()>& tick, std::c
     return p.wait(tick, interval);
 }
 
+std::uint32_t abnormalEnd(std::uint32_t exitCode)
+{
+#ifdef _WIN32
+    return exitCode >= 0xC0000000u ? exitCode : 0;
+#else
+    return exitCode > 128 && exitCode <= 128 + 64 ? exitCode - 128 : 0;
+#endif
+}
+
 // The system's own flush, in PlatformPosix.cpp or PlatformWindows.cpp.
 bool flushToDiskOnThisSystem(const std::string& path);
 

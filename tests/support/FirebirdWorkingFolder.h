@@ -269,6 +269,11 @@ public:
         return requiredTool(name == "gstat" ? "fbstat" : name == "isql" ? "isql-fb" : name);
     }
 
+    // Where the stand-in keeps the Firebird root its engine runs with: beside
+    // the fixture's folders, not in the temporary folder the program's own
+    // leftovers are looked for in.
+    std::string standinHome() const { return (root_ / "fb5-standin").string(); }
+
     // The bin folder of the real Firebird 5.0 tools the tests run with, or empty (the stand-in).
     static std::string realFirebird5Bin()
     {
@@ -394,7 +399,7 @@ private:
     {
         const std::string bin = realFirebird5Bin();
         if (bin.empty())
-            return {};
+            return "export QM_STANDIN_HOME=" + shellQuoted(standinHome()) + "\n";
         const std::string home = std::filesystem::path(bin).parent_path().string();
         std::filesystem::create_directories(root_ / "fb5-lock");
         return "export FIREBIRD=" + shellQuoted(home) + " LD_LIBRARY_PATH=" + shellQuoted(home + "/lib:" + home + "/lib/.tm") +
