@@ -9,7 +9,8 @@
 # localhost, port 3050), which is then only used, never started or stopped.
 # Each round measures every pace in AT_ONCE, the order alternating from round
 # to round; prints each time and the backups' throughput (MB of backup written
-# per second, all running backups together).
+# per second, all running backups together) and the processor time the
+# server used for them.
 # Pin it to cores with taskset: the server instance inherits the mask.
 #
 #   bash bench/backup_concurrency.sh DATABASE|SHAPE:SIZE_MB [COPIES=4] [ROUNDS=2] [AT_ONCE="1 2 4"]
@@ -83,16 +84,27 @@ backup() {
 export -f backup
 export work port QUILLMAST_TEST_FB_PASSWORD
 
-# All copies, $1 at a time; prints the seconds and the MB of backup written per second.
+# The processor time the server process has used so far, in clock ticks (0
+# when its process is not known): unlike the time the backups take, it does
+# not grow when other work on the machine takes the processors away, so
+# contention inside the server shows as more processor time for the same
+# backups, and waits as more time with the same processor time.
+server_pid="${fb3_pid:-$(ss -ltnp 2>/dev/null | awk -v p=":$port" '$4 ~ p "$"' | grep -o 'pid=[0-9]*' | head -1 | cut -d= -f2)}"
+server_ticks() { awk '{ print $14 + $15 }' "/proc/$server_pid/stat" 2>/dev/null || echo 0; }
+
+# All copies, $1 at a time; prints the seconds, the MB of backup written per
+# second and the server's processor seconds.
 measure() {
-  local t0 t1 bytes
+  local t0 t1 bytes c0 c1
   rm -f "$work"/*.fbk
   sync
+  c0=$(server_ticks)
   t0=$(now)
   seq 1 "$copies" | xargs -P "$1" -I{} bash -c 'backup {}'
   t1=$(now)
+  c1=$(server_ticks)
   bytes=$(cat "$work"/*.fbk | wc -c)
-  awk "BEGIN { printf \"%.1f s (%.0f MB/s)\", $t1 - $t0, $bytes / 1048576 / ($t1 - $t0) }"
+  awk "BEGIN { printf \"%.1f s (%.0f MB/s, server %.1f s of processor)\", $t1 - $t0, $bytes / 1048576 / ($t1 - $t0), ($c1 - $c0) / $(getconf CLK_TCK) }"
 }
 
 echo "bench: $(nproc) cores, load: $(cut -d' ' -f1-3 /proc/loadavg); $copies backups of $(du -m "$db" | cut -f1) MB ($(basename "$db")) through $server_text"
