@@ -81,10 +81,10 @@ SQL
         columns+=", NOTA$j BLOB SUB_TYPE TEXT"
         values+=", RPAD('nota $j del documento ' || :I || ' del cliente ' || MOD(:I, 5000) || ': ', $bytes, 'texto libre ')"
       done
-      # A row of about 60 bytes besides its blobs, and each blob about 40
-      # bytes besides its text: 300,000 documents of one 100-byte note for
-      # 52 MB.
-      rows=$((size_mb * 1048576 / (75 + blobs * (bytes + 40))))
+      # About 95 bytes of row and index besides its blobs, and each blob
+      # about 40 bytes besides its text (measured: 253,000 documents of one
+      # 100-byte note took 57 MB): 232,000 such documents for 52 MB.
+      rows=$((size_mb * 1048576 / (95 + blobs * (bytes + 40))))
       bench_isql <<SQL
 CREATE DATABASE '$server:$db' PAGE_SIZE $page;
 CREATE TABLE DOCUMENTOS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER NOT NULL, FECHA DATE NOT NULL,
