@@ -532,6 +532,7 @@ TvnxDatosConversion TQuillmastFrm::DatosConversion() const
     datos.ConvertirBdSeguridad = chkbxUsuarios->isChecked();
     datos.RutaBdSeguridad = edtBdUsuarios->text();
     datos.Paralelo = EmpresasALaVezVentana();
+    datos.RespaldosALaVez = RespaldosALaVezVentana();
     datos.ConvertirDanadas = chkbxDanadas->isChecked();
     return datos;
 }

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Conversion benchmark: Config plus N company databases of about SIZE MB each,
-# in two shapes an installation may hold:
+# in the shapes an installation may hold (bench/bench_companies.sh):
 #   - indices: two tables, a foreign key and three secondary indices on the
 #     large one (the restore, which rebuilds the indices, dominates);
 #   - respaldo: one wide table and its primary key (the backup through the
 #     Firebird 3.0 server weighs as much as the restore);
+#   - blobs: one table with its key, an index and a text blob in every row, as
+#     the suite's companies keep notes and documents (the backup reads every
+#     blob on its own, and backups side by side may slow each other down);
 # each converted
-#   - by quillmast-cli with its defaults (companies side by side, as many
-#     backups through the server at a time, restores with the workers the
-#     Firebird 5.0 firebird.conf allows),
+#   - by quillmast-cli with its defaults (companies side by side, backups
+#     through the server paced by what they write, restores with the workers
+#     the Firebird 5.0 firebird.conf allows),
 #   - by quillmast-cli --paralelo 1 (one restore at a time, the next backup beside it, the
 #     workers one restore gets),
 #   - by quillmast-cli --paralelo 1 with one worker per restore,
@@ -19,23 +22,29 @@
 # round. Prints each time, the ratios to the manual procedure and the peak
 # memory of quillmast-cli.
 #
-#   bash bench/conversion_bench.sh [N=8] [SIZE_MB=90] [ROUNDS=2] [SHAPES="indices respaldo"]
+#   bash bench/conversion_bench.sh [N=8] [SIZE_MB=90] [ROUNDS=2] [SHAPES="indices respaldo blobs"]
 #
 # Needs the real Firebird 5.0 tools, which come only from a Firebird 5.0
 # installation of the caller's own: QUILLMAST_FB5_DIR names its bin folder
-# (the project brings none). The installation is copied into the bench
-# folder and MaxParallelWorkers raised to the core count in that copy only.
-# It refuses to run with the test stand-in: its restore is Firebird 3.0's,
-# without parallel workers, and its times would say nothing of a conversion. The databases are generated once and kept
-# in the bench folder (QUILLMAST_BENCH_DIR, default build-release/bench-data).
-# quillmast-cli is built in Release into build-release (QUILLMAST_BUILD_DIR
-# and QUILLMAST_BUILD_TYPE override). The Firebird 3.0 server is an instance
-# of the installed one that the benchmark starts for itself and stops at the
-# end (loopback, port QUILLMAST_BENCH_FB_PORT, default 3059, its own lock
-# folder and a copy of the security database, all in the bench folder): the
-# test server and whatever uses it are left alone, and the instance runs on
-# the processors the benchmark was given (taskset), as the tools do
-# (bench/fb3_instance.sh).
+# (the project brings none). The installation is copied into the bench folder
+# and MaxParallelWorkers raised to the core count in that copy only. Without
+# them it refuses to run, unless QUILLMAST_BENCH_FB5=standin asks for the test
+# stand-in of tests/fb5_standin: then both the program and the manual
+# procedure restore with the Firebird 3.0 gbak (no parallel workers), so the
+# figures show the schedule and the backups through the server, not what the
+# Firebird 5.0 restore costs; every line says so. The databases are generated
+# once and kept in the bench folder (QUILLMAST_BENCH_DIR, default
+# build-release/bench-data). quillmast-cli is built in Release into
+# build-release (QUILLMAST_BUILD_DIR and QUILLMAST_BUILD_TYPE override).
+# The Firebird 3.0 server is an instance of the installed one that the
+# benchmark starts for itself and stops at the end (loopback, port
+# QUILLMAST_BENCH_FB_PORT, default 3059, its own lock folder and a copy of the
+# security database, all in the bench folder): the test server and whatever
+# uses it are left alone, and the instance runs on the processors the
+# benchmark was given (taskset), as the tools do (bench/fb3_instance.sh). With
+# QUILLMAST_BENCH_SERVER=test it uses the installed server the test script
+# starts instead (scripts/test-settings.sh: localhost, port 3050), which it
+# neither starts nor stops.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
@@ -44,7 +53,7 @@ source "$root/scripts/test-settings.sh"
 n="${1:-8}"
 size_mb="${2:-90}"
 rounds="${3:-2}"
-shapes="${4:-indices respaldo}"
+shapes="${4:-indices respaldo blobs}"
 cores="$(nproc)"
 port="${QUILLMAST_BENCH_FB_PORT:-3059}"
 
@@ -55,24 +64,33 @@ bench="$(cd "$bench" && pwd)"
 
 # ---- The Firebird 5.0 tools: a copy of a real installation ------------------
 fb5_home="$bench/firebird5"
-if [[ ! -x $fb5_home/bin/gbak ]]; then
-  rm -rf "$fb5_home"
-  [[ -n ${QUILLMAST_FB5_DIR:-} ]] || {
-    echo "bench: no Firebird 5.0 tools: set QUILLMAST_FB5_DIR to the bin folder of a Firebird 5.0" >&2
-    echo "bench: installation of your own (the project brings none). The test stand-in restores with" >&2
-    echo "bench: Firebird 3.0; no ratio is reported with it." >&2
-    exit 64; }
-  src="$(cd "$QUILLMAST_FB5_DIR/.." && pwd)"
-  [[ -x $src/bin/gbak && -d $src/lib ]] ||
-    { echo "bench: QUILLMAST_FB5_DIR must name the bin folder of a Firebird 5.0 installation" >&2; exit 64; }
-  cp -a "$src" "$fb5_home"
+standin=
+if [[ ${QUILLMAST_BENCH_FB5:-} == standin ]]; then
+  standin="$root/tests/fb5_standin"
+  fb5_text="the test stand-in ($standin): Firebird 3.0 restores, NOT the Firebird 5.0 gbak"
+else
+  if [[ ! -x $fb5_home/bin/gbak ]]; then
+    rm -rf "$fb5_home"
+    if [[ -n ${QUILLMAST_FB5_DIR:-} ]]; then
+      src="$(cd "$QUILLMAST_FB5_DIR/.." && pwd)"
+      [[ -x $src/bin/gbak && -d $src/lib ]] ||
+        { echo "bench: QUILLMAST_FB5_DIR must name the bin folder of a Firebird 5.0 installation" >&2; exit 64; }
+      cp -a "$src" "$fb5_home"
+    else
+      echo "bench: no Firebird 5.0 tools: set QUILLMAST_FB5_DIR to the bin folder of a Firebird 5.0" >&2
+      echo "bench: installation of your own (the project brings none), or QUILLMAST_BENCH_FB5=standin" >&2
+      echo "bench: for the test stand-in, which restores with Firebird 3.0." >&2
+      exit 64
+    fi
+  fi
+  { FIREBIRD="$fb5_home" LD_LIBRARY_PATH="$fb5_home/lib:$fb5_home/lib/.tm" "$fb5_home/bin/gbak" -z 2>&1 || true; } |
+    grep -q -- "-V5\." ||
+    { echo "bench: $fb5_home/bin/gbak is not a Firebird 5.0 gbak; no ratio is reported" >&2; exit 64; }
+  # Only this copy's configuration is raised: the restores may use every core.
+  sed -i -E '/^[[:space:]]*MaxParallelWorkers[[:space:]]*=/d' "$fb5_home/firebird.conf"
+  echo "MaxParallelWorkers = $cores" >>"$fb5_home/firebird.conf"
+  fb5_text="$fb5_home, MaxParallelWorkers = $cores in that copy"
 fi
-{ FIREBIRD="$fb5_home" LD_LIBRARY_PATH="$fb5_home/lib:$fb5_home/lib/.tm" "$fb5_home/bin/gbak" -z 2>&1 || true; } |
-  grep -q -- "-V5\." ||
-  { echo "bench: $fb5_home/bin/gbak is not a Firebird 5.0 gbak; no ratio is reported" >&2; exit 64; }
-# Only this copy's configuration is raised: the restores may use every core.
-sed -i -E '/^[[:space:]]*MaxParallelWorkers[[:space:]]*=/d' "$fb5_home/firebird.conf"
-echo "MaxParallelWorkers = $cores" >>"$fb5_home/firebird.conf"
 
 bash "$root/scripts/setup.sh" >/dev/null
 
@@ -84,7 +102,16 @@ cleanup() {
   fb3_instance_stop
 }
 trap cleanup EXIT
-fb3_instance_start "$bench/firebird3" "$port"
+if [[ ${QUILLMAST_BENCH_SERVER:-} == test ]]; then
+  port="$QUILLMAST_TEST_FB_PORT"
+  ISC_USER=SYSDBA ISC_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD" \
+    fbsvcmgr "$QUILLMAST_TEST_FB_HOST/$port:service_mgr" info_server_version >/dev/null 2>&1 ||
+    { echo "bench: the test server does not answer on port $port (bash scripts/fbserver.sh start)" >&2; exit 1; }
+  fb3_text="the installed server on port $port (the test server; other work on it counts too)"
+else
+  fb3_instance_start "$bench/firebird3" "$port"
+  fb3_text="an instance of its own on port $port, on the bench's processors"
+fi
 runs="$(mktemp -d "$bench/run-XXXXXX")"
 
 # An optimised build of its own by default: timing Debug code would measure
@@ -106,6 +133,10 @@ make_work() {
   ln -s "$(command -v fbstat)" "$w/Firebird3/gstat"
   ln -s "$(command -v isql-fb)" "$w/Firebird3/isql"
   for tool in gbak gstat isql; do
+    if [[ -n $standin ]]; then
+      ln -s "$standin/$tool" "$w/Firebird5/$tool"
+      continue
+    fi
     {
       echo "#!/usr/bin/env bash"
       echo "export FIREBIRD=$(printf '%q' "$fb5_home")"
@@ -121,61 +152,9 @@ make_work "$runs/work" "$cores"
 make_work "$runs/work1" 1
 
 # ---- The databases, generated once per shape ---------------------------------
-isql_bench() { ISC_USER="$QUILLMAST_TEST_FB_USER" ISC_PASSWORD="$QUILLMAST_TEST_FB_PASSWORD" isql-fb -q -b -i /dev/stdin >/dev/null; }
-# The first company of shape $1 in $2 (about size_mb MB); the others are copies of it.
-make_company() {
-  local shape="$1" db="$2" rows
-  case $shape in
-    indices)
-      # About 160 bytes of row and index per invoice.
-      rows=$((size_mb * 5200))
-      isql_bench <<SQL
-CREATE DATABASE '$server:$db' PAGE_SIZE 8192;
-CREATE TABLE CLIENTES (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(80) NOT NULL, SALDO NUMERIC(15,2));
-CREATE TABLE FACTURAS (ID INTEGER NOT NULL PRIMARY KEY, CLIENTE INTEGER NOT NULL REFERENCES CLIENTES,
-  FECHA DATE NOT NULL, TOTAL NUMERIC(15,2) NOT NULL, NOTA VARCHAR(100));
-CREATE INDEX IX_FACTURAS_FECHA ON FACTURAS (FECHA);
-CREATE INDEX IX_FACTURAS_TOTAL ON FACTURAS (TOTAL);
-CREATE INDEX IX_FACTURAS_NOTA ON FACTURAS (NOTA);
-SET TERM ^ ;
-EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN
-  WHILE (I <= 5000) DO BEGIN INSERT INTO CLIENTES VALUES (:I, 'cliente ' || :I, :I * 10.25); I = I + 1; END
-  I = 1;
-  WHILE (I <= $rows) DO BEGIN
-    INSERT INTO FACTURAS VALUES (:I, MOD(:I, 5000) + 1, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'),
-      MOD(:I * 7919, 1000003) * 1.5, 'nota de la factura numero ' || :I || ' del cliente ' || MOD(:I, 5000));
-    I = I + 1; END
-END^
-SET TERM ; ^
-COMMIT;
-SQL
-      ;;
-    respaldo)
-      # About 190 bytes of row per movement and only the primary key's index:
-      # 500,000 movements for 90 MB.
-      rows=$((size_mb * 5560))
-      isql_bench <<SQL
-CREATE DATABASE '$server:$db' PAGE_SIZE 8192;
-CREATE TABLE MOVIMIENTOS (ID INTEGER NOT NULL PRIMARY KEY, CUENTA VARCHAR(20) NOT NULL, FECHA DATE NOT NULL,
-  IMPORTE NUMERIC(15,2) NOT NULL, SALDO NUMERIC(15,2), REFERENCIA VARCHAR(40), CONCEPTO VARCHAR(100),
-  USUARIO VARCHAR(20));
-SET TERM ^ ;
-EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN
-  WHILE (I <= $rows) DO BEGIN
-    INSERT INTO MOVIMIENTOS VALUES (:I, 'CTA-' || MOD(:I * 31, 99991), DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'),
-      MOD(:I * 7919, 1000003) * 1.5, MOD(:I * 104729, 10000019) * 0.25, 'REF/' || :I || '/' || MOD(:I * 13, 7919),
-      'movimiento numero ' || :I || ' de la cuenta ' || MOD(:I * 31, 99991) || ' concepto ' ||
-        MOD(:I * 17, 1000003) || ' ' || MOD(:I * 7, 65521),
-      'usuario' || MOD(:I, 97));
-    I = I + 1; END
-END^
-SET TERM ; ^
-COMMIT;
-SQL
-      ;;
-    *) echo "bench: unknown shape '$shape' (indices, respaldo)" >&2; exit 64 ;;
-  esac
-}
+source "$here/bench_companies.sh"
+isql_bench() { bench_isql; }
+make_company() { bench_make_company "$1" "$2" "$size_mb" "$server"; }
 make_origin() {
   local shape="$1" origin="$2"
   [[ -f $origin/.complete ]] && return 0
@@ -192,8 +171,8 @@ make_origin() {
   touch "$origin/.complete"
 }
 echo "bench: $cores cores, load: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "bench: Firebird 5.0 tools: $fb5_home, MaxParallelWorkers = $cores in that copy"
-echo "bench: Firebird 3.0 server: an instance of its own on port $port, on the bench's processors"
+echo "bench: Firebird 5.0 tools: $fb5_text"
+echo "bench: Firebird 3.0 server: $fb3_text"
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { printf \"%.6f\", $1 }"; }
@@ -241,6 +220,9 @@ cli_run() {
 # One shape: its databases, the rounds and the totals.
 bench_shape() {
   local shape="$1" origin="$bench/origen-$1-${n}x${size_mb}MB" r v t line goal_cli goal_p1w1
+  # Other blobs or pages make other databases.
+  [[ $shape != blobs ]] || origin+="-b${QUILLMAST_BENCH_BLOBS:-1}x${QUILLMAST_BENCH_BLOB_BYTES:-100}"
+  [[ -z ${QUILLMAST_BENCH_PAGE_SIZE:-} ]] || origin+="-p$QUILLMAST_BENCH_PAGE_SIZE"
   make_origin "$shape" "$origin"
   case $shape in
     indices)
@@ -249,7 +231,11 @@ bench_shape() {
     respaldo)
       echo "bench: [respaldo] Config + $n companies of $(du -m "$origin/Emp1.fdb" | cut -f1) MB each (one wide table, its primary key only), $rounds rounds"
       goal_cli="goal <= 0.65 on 8 cores, <= 0.9 on 2" ;;
+    blobs)
+      echo "bench: [blobs] Config + $n companies of $(du -m "$origin/Emp1.fdb" | cut -f1) MB each (a text blob of ${QUILLMAST_BENCH_BLOB_BYTES:-100} bytes in every row, ${QUILLMAST_BENCH_BLOBS:-1} per row), $rounds rounds"
+      goal_cli="goal <= 0.6 on 8 cores, never above 1.0" ;;
   esac
+  [[ -z $standin ]] || goal_cli+="; restores by the stand-in (Firebird 3.0), not Firebird 5.0"
   declare -A total=([raw]=0 [cli]=0 [p1]=0 [p1w1]=0)
   local variants=(raw cli p1 p1w1) order
   : >"$runs/peaks"
@@ -270,12 +256,12 @@ bench_shape() {
       line+=" $v $(printf '%.1f' "$t") s"
       rm -rf "$runs/$v"
     done
-    echo "$line"
+    echo "$line (load $(cut -d' ' -f1-3 /proc/loadavg))"
   done
 
   printf 'bench: [%s] manual procedure (raw tools, one after the other): %.1f s\n' "$shape" "${total[raw]}"
-  # The defaults: as many backups at a time as companies side by side.
-  printf 'bench: [%s] quillmast-cli defaults (--paralelo %s, as many backups at a time): %.1f s  ratio %.3f (%s)\n' "$shape" \
+  # The defaults: backups side by side while that makes them write faster.
+  printf 'bench: [%s] quillmast-cli defaults (--paralelo %s, backups paced by what they write): %.1f s  ratio %.3f (%s)\n' "$shape" \
     "$(( cores < 2 ? 1 : (cores / 2 < 2 ? 2 : (cores / 2 > 8 ? 8 : cores / 2)) ))" "${total[cli]}" \
     "$(calc "${total[cli]} / ${total[raw]}")" "$goal_cli"
   printf 'bench: [%s] quillmast-cli --paralelo 1 (%s workers per restore):   %.1f s  ratio %.3f\n' "$shape" \

@@ -8,7 +8,9 @@
 #                                  until its service manager answers; sets fb3_pid
 #   fb3_instance_stop              stops it (killed after 20 s)
 # Needs QUILLMAST_TEST_FB_PASSWORD (scripts/test-settings.sh): SYSDBA's
-# password in the instance's security database.
+# password in the instance's security database. QUILLMAST_BENCH_FB_CONF adds
+# lines to the instance's firebird.conf (settings separated by ";", for
+# instance "DefaultDbCachePages = 16384; ServerMode = Classic").
 fb3_instance_start() {
   local fb3_root="$1" port="$2" fb3_lib=/usr/lib/x86_64-linux-gnu/firebird/3.0 f
   rm -rf "$fb3_root"
@@ -21,6 +23,7 @@ fb3_instance_start() {
   cp /var/lib/firebird/3.0/system/security3.fdb "$fb3_root/security3.fdb"
   printf 'RemoteServicePort = %s\nRemoteBindAddress = 127.0.0.1\nSecurityDatabase = %s\n' \
     "$port" "$fb3_root/security3.fdb" >"$fb3_root/firebird.conf"
+  tr ';' '\n' <<<"${QUILLMAST_BENCH_FB_CONF:-}" | sed -E 's/^[[:space:]]+//' >>"$fb3_root/firebird.conf"
   printf 'security.db = %s\n{\n  RemoteAccess = false\n}\n' "$fb3_root/security3.fdb" >"$fb3_root/databases.conf"
   printf "ALTER USER SYSDBA PASSWORD '%s';\nCOMMIT;\n" "$QUILLMAST_TEST_FB_PASSWORD" |
     FIREBIRD="$fb3_root" FIREBIRD_LOCK="$fb3_root/lock" isql-fb -q -user SYSDBA "$fb3_root/security3.fdb" >/dev/null

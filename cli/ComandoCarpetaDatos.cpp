@@ -192,6 +192,7 @@ std::optional<int> ComandoCarpetaDatos::PrepararDatos(const TvnxDestinoLogin& AD
     FDatos.Paralelo = FOpciones.paralelo > 0
                           ? FOpciones.paralelo
                           : EmpresasALaVezPredeterminado(TvnxTrabajadoresRestauracion::NucleosDelEquipo());
+    FDatos.RespaldosALaVez = FOpciones.respaldosALaVez;
     FDatos.ConvertirDanadas = FOpciones.convertirDanadas;
     if (!FOpciones.rutaSeguridad.empty()) {
         FDatos.ConvertirBdSeguridad = true;

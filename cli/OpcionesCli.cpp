@@ -41,7 +41,8 @@ std::string NombreCanonico(const std::string& nombre)
     return nombre;
 }
 
-int EmpresasALaVez(const std::string& texto)
+// A number of things at once, 1 to MaximoEmpresasALaVez, given with AOpcion.
+int CuantasALaVez(const std::string& AOpcion, const std::string& texto)
 {
     int valor = 0;
     for (char c : texto) {
@@ -52,7 +53,7 @@ int EmpresasALaVez(const std::string& texto)
         valor = valor * 10 + (c - '0');
     }
     if (valor < 1 || valor > MaximoEmpresasALaVez)
-        throw ErrorUso("El valor de --paralelo debe ser un número entero de 1 a " +
+        throw ErrorUso("El valor de " + AOpcion + " debe ser un número entero de 1 a " +
                        std::to_string(MaximoEmpresasALaVez) + ": " + texto);
     return valor;
 }
@@ -77,7 +78,7 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
         nombre = NombreCanonico(nombre);
         const bool conValor = nombre == "--datos" || nombre == "--servidor" || nombre == "--empresas" ||
                               nombre == "--seguridad" || nombre == "--conexion" || nombre == "--formato" ||
-                              nombre == "--paralelo" || nombre == "--trabajo";
+                              nombre == "--paralelo" || nombre == "--respaldos-a-la-vez" || nombre == "--trabajo";
         const bool sinValor = nombre == "--listar" || nombre == "--verificar" || nombre == "--ayuda" ||
                               nombre == "--version" || nombre == "--solo-seguridad" ||
                               nombre == "--convertir-danadas";
@@ -135,7 +136,9 @@ OpcionesCli AnalizarArgumentos(const std::vector<std::string>& argumentos)
                 throw ErrorUso("El formato '" + valor + "' no existe: use texto o json.");
         }
         else if (nombre == "--paralelo")
-            opciones.paralelo = EmpresasALaVez(valor);
+            opciones.paralelo = CuantasALaVez(nombre, valor);
+        else if (nombre == "--respaldos-a-la-vez")
+            opciones.respaldosALaVez = CuantasALaVez(nombre, valor);
     }
 
     if (!opciones.conexion.empty() && (vistas.count("--datos") || vistas.count("--servidor")))
@@ -162,7 +165,7 @@ std::string TextoUso()
 {
     return "Uso: quillmast-cli (--datos CARPETA [--servidor NOMBRE] | --conexion NOMBRE)\n"
            "                  [--empresas A,B,...] [--seguridad RUTA] [--paralelo N]\n"
-           "                  [--listar | --verificar] [--convertir-danadas]\n"
+           "                  [--respaldos-a-la-vez N] [--listar | --verificar] [--convertir-danadas]\n"
            "                  [--formato texto|json] [--trabajo CARPETA]\n"
            "       quillmast-cli (--datos CARPETA | --conexion NOMBRE) --seguridad RUTA --solo-seguridad\n"
            "                  [--verificar] [--formato texto|json]\n"
@@ -192,6 +195,12 @@ std::string TextoUso()
            "                      de Firebird 3.0 respalda la siguiente empresa). Config y la base de datos de\n"
            "                      seguridad se convierten antes, solas. El registro muestra cada empresa completa,\n"
            "                      en el orden de la lista\n"
+           "  --respaldos-a-la-vez N\n"
+           "                      respalda hasta N empresas a la vez con el servidor de Firebird 3.0. Por\n"
+           "                      omisión empieza con un respaldo y mide lo que escriben por segundo los\n"
+           "                      respaldos en curso entre todos: inicia otro al mismo tiempo solo mientras\n"
+           "                      así escriben más rápido, hasta tantos como empresas a la vez y no más de uno\n"
+           "                      por cada dos núcleos\n"
            "  --convertir-danadas convierte también las bases de datos en las que la validación de Firebird\n"
            "                      encuentra daños (por omisión no se convierten); su informe dice qué encontró\n"
            "  --listar            muestra las bases de datos ya convertidas, las empresas pendientes y el estado\n"

@@ -22,6 +22,7 @@ struct OpcionesCli {
     bool convertirDanadas = false;       // --convertir-danadas: damaged databases are converted all the same
     bool soloSeguridad = false;          // --solo-seguridad: only the security database, no server needed
     int paralelo = 0;                    // --paralelo: companies converted at once; 0: the default
+    int respaldosALaVez = 0;             // --respaldos-a-la-vez: backups at once; 0: paced by what they write
     std::string carpetaTrabajo;          // --trabajo, empty: found (TvnxCarpetaTrabajo::Elegir)
 };
 

@@ -626,9 +626,13 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
         FEnParalelo.removeOne(nombre);
         Registrar(registro);
     };
-    const int respaldos = FDatos.RespaldosALaVez > 0 ? FDatos.RespaldosALaVez
-                                                     : RespaldosALaVezPredeterminado(Nucleos(), FDatos.Paralelo);
-    TvnxPlanificadorEmpresas(FDatos.Paralelo, respaldos).Ejecutar(*this, ANombres.size(), iniciar, terminada);
+    // By hand a fixed number; otherwise as many as make the backups write
+    // faster, up to what the cores allow beside the restores.
+    const TvnxRitmoRespaldos ritmo =
+        FDatos.RespaldosALaVez > 0
+            ? TvnxRitmoRespaldos::Fijo(FDatos.RespaldosALaVez)
+            : TvnxRitmoRespaldos::Medido(RespaldosALaVezPredeterminado(Nucleos(), FDatos.Paralelo));
+    TvnxPlanificadorEmpresas(FDatos.Paralelo, ritmo).Ejecutar(*this, ANombres.size(), iniciar, terminada);
     RevisarCancelacion();
 }
 

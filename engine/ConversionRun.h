@@ -37,8 +37,9 @@ struct TvnxDatosConversion {
     // are always converted first and alone). This many restores run side by
     // side (1: one after the other) while the backups
     // through the Firebird 3.0 server run RespaldosALaVez at a time
-    // (PlanificadorEmpresas.h); 0: RespaldosALaVezPredeterminado for the
-    // cores below and Paralelo.
+    // (PlanificadorEmpresas.h); 0: paced by what the running backups write
+    // per second, from one up to RespaldosALaVezPredeterminado for the cores
+    // below and Paralelo (RitmoRespaldos.h).
     int Paralelo = 1;
     int RespaldosALaVez = 0;
     // Processor cores the restores share (see TrabajadoresRestauracion.h);

@@ -110,6 +110,21 @@ void TvnxEmpresaEnParalelo::Restaurar()
     FTurno.notify_all();
 }
 
+QString TvnxEmpresaEnParalelo::RutaRespaldo() const
+{
+    const std::lock_guard<std::mutex> bloqueo(FMutex);
+    return FRutaRespaldo;
+}
+
+void TvnxEmpresaEnParalelo::RespaldoIniciado(const QString& ARutaRespaldo)
+{
+    {
+        const std::lock_guard<std::mutex> bloqueo(FMutex);
+        FRutaRespaldo = ARutaRespaldo;
+    }
+    FAviso.Avisar();
+}
+
 void TvnxEmpresaEnParalelo::RespaldoTerminado()
 {
     FRespaldada = true;

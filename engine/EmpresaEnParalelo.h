@@ -69,6 +69,9 @@ public:
     bool Terminada() const { return FTerminada.load(); }
     // True once the step raised the error that ends the run.
     bool TerminadaConError() const;
+    // The backup file its backup tool writes, once that started
+    // (RespaldoIniciado); empty before.
+    QString RutaRespaldo() const;
     // True once its backup is written (RespaldoTerminado).
     bool Respaldada() const { return FRespaldada.load(); }
     // True once its restore may run (Restaurar).
@@ -96,6 +99,7 @@ private:
     void MostrarAnimacionAvance(const QString& ATexto) override;
     void ReportarBDConvertida(const QString& ABD) override;
     void OcultarAnimacionAvance() override;
+    void RespaldoIniciado(const QString& ARutaRespaldo) override;
     void RespaldoTerminado() override;
     void RestauracionTerminada() override;
     void Ejecutar(const TPaso& APaso);
@@ -103,7 +107,8 @@ private:
     const std::atomic<bool>& FCancelar;
     TvnxAvisoHost& FAviso;
     std::unique_ptr<TvnxFirebirdProcMigracion> FMotor;
-    mutable std::mutex FMutex; // guards the four below
+    mutable std::mutex FMutex; // guards the five below
+    QString FRutaRespaldo;
     QStringList FLineas;
     QStringList FReportes;
     QString FAnimacion;

@@ -31,16 +31,19 @@ int RespaldosALaVezPredeterminado(int ANucleos, int AEmpresasALaVez)
     return std::max(1, std::min(AEmpresasALaVez, EmpresasALaVezPredeterminado(ANucleos)));
 }
 
-int EmpresasALaVezVentana()
+namespace {
+
+// The machine-wide setting ANombre under \Software\Velantix\ConversionFirebird5
+// when it is a whole number from 1 to MaximoEmpresasALaVez; else 0.
+int ALaVezDelEquipo(const QString& ANombre)
 {
     try {
         qm::TxmlRegistry registro;
         registro.SetRootKey(qm::HKEY_LOCAL_MACHINE);
         registro.SetAccess(qm::KEY_READ);
-        if (registro.OpenKey(QString::fromLatin1(ClavePasswordSeguridad), false) &&
-            registro.ValueExists(QStringLiteral("EmpresasALaVez"))) {
+        if (registro.OpenKey(QString::fromLatin1(ClavePasswordSeguridad), false) && registro.ValueExists(ANombre)) {
             bool correcto = false;
-            const int valor = registro.ReadString(QStringLiteral("EmpresasALaVez")).trimmed().toInt(&correcto);
+            const int valor = registro.ReadString(ANombre).trimmed().toInt(&correcto);
             registro.CloseKey();
             if (correcto && valor >= 1 && valor <= MaximoEmpresasALaVez)
                 return valor;
@@ -48,5 +51,18 @@ int EmpresasALaVezVentana()
     } catch (const std::exception&) {
         // An unreadable settings file leaves the default, as a missing one does.
     }
-    return EmpresasALaVezPredeterminado(TvnxTrabajadoresRestauracion::NucleosDelEquipo());
+    return 0;
+}
+
+} // namespace
+
+int EmpresasALaVezVentana()
+{
+    const int valor = ALaVezDelEquipo(QStringLiteral("EmpresasALaVez"));
+    return valor > 0 ? valor : EmpresasALaVezPredeterminado(TvnxTrabajadoresRestauracion::NucleosDelEquipo());
+}
+
+int RespaldosALaVezVentana()
+{
+    return ALaVezDelEquipo(QStringLiteral("RespaldosALaVez"));
 }

@@ -21,3 +21,9 @@ int RespaldosALaVezPredeterminado(int ANucleos, int AEmpresasALaVez);
 // MaximoEmpresasALaVez); the command line's default for this machine's cores
 // when it is missing or anything else.
 int EmpresasALaVezVentana();
+
+// The window's backups at a time (TvnxDatosConversion::RespaldosALaVez): the
+// machine-wide setting "RespaldosALaVez" beside "EmpresasALaVez" (a whole
+// number from 1 to MaximoEmpresasALaVez fixes it); 0, the pace measured as the
+// command line's default measures it, when it is missing or anything else.
+int RespaldosALaVezVentana();

@@ -447,6 +447,7 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         // 6. An earlier backup of this database is kept, not overwritten.
         ConservarAnterior(ACaller, r.RutaRespaldo);
         ACaller.MostrarAnimacionAvance(TvnxTextosCorrida::AvanceRespaldando());
+        ACaller.RespaldoIniciado(r.RutaRespaldo);
         RespaldarBD(ACaller, r.RutaBD, r.RutaRespaldo, ANombreBD, ADBPass, AServer);
         HacerPrivado(r.RutaRespaldo);
         ACaller.OcultarAnimacionAvance();

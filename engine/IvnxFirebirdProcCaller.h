@@ -19,6 +19,11 @@ public:
     virtual void ReportarBDConvertida(const QString& ABD) = 0;
     // The long step ended.
     virtual void OcultarAnimacionAvance() = 0;
+    // A company's backup through the Firebird 3.0 server starts writing
+    // ARutaRespaldo. A caller that converts several companies at once
+    // measures how fast the running backups write (RitmoRespaldos.h).
+    // Nothing to do otherwise.
+    virtual void RespaldoIniciado(const QString& ARutaRespaldo) { static_cast<void>(ARutaRespaldo); }
     // A company's backup through the Firebird 3.0 server is written and its
     // restore is next. A caller that converts several companies at once paces
     // them with it: the server is free for the next backup, and this thread

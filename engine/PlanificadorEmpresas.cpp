@@ -1,11 +1,23 @@
 #include "PlanificadorEmpresas.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 TvnxPlanificadorEmpresas::TvnxPlanificadorEmpresas(int AALaVez, int ARespaldosALaVez)
-    : FALaVez(std::max(AALaVez, 1)), FRespaldosALaVez(std::max(ARespaldosALaVez, 1))
+    : TvnxPlanificadorEmpresas(AALaVez, TvnxRitmoRespaldos::Fijo(ARespaldosALaVez))
+{
+}
+
+TvnxPlanificadorEmpresas::TvnxPlanificadorEmpresas(int AALaVez, TvnxRitmoRespaldos ARitmo)
+    : Reloj([] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+      }),
+      FALaVez(std::max(AALaVez, 1)), FRitmo(ARitmo)
 {
 }
 
@@ -53,6 +65,45 @@ template <typename It> void DarTurnosRestauracion(It ADesde, It AHasta, TEnCurso
     }
 }
 
+// What the run's backups wrote so far, all together, read from their files.
+struct TMuestraRespaldos {
+    std::uint64_t Bytes = 0;
+    int EnCurso = 0;   // backup tools running
+    int Iniciados = 0; // backup tools started so far
+};
+
+// AEscritos keeps the size of every backup that ended, read once: its file
+// is whole then, and may be moved or removed later.
+TMuestraRespaldos MedirRespaldos(const std::vector<std::unique_ptr<TvnxEmpresaEnParalelo>>& AEmpresas,
+                                 std::vector<std::optional<std::uint64_t>>& AEscritos)
+{
+    TMuestraRespaldos muestra;
+    AEscritos.resize(AEmpresas.size());
+    for (std::size_t i = 0; i < AEmpresas.size(); ++i) {
+        if (!AEscritos[i]) {
+            const TvnxEmpresaEnParalelo& empresa = *AEmpresas[i];
+            const QString ruta = empresa.RutaRespaldo();
+            if (ruta.isEmpty())
+                continue;
+            // Ended is read before the size: a backup seen running may have
+            // ended since, one seen ended has its whole file.
+            const bool terminado = empresa.Respaldada() || empresa.Terminada();
+            const QFileInfo archivo(ruta);
+            const auto tamano = static_cast<std::uint64_t>(std::max<qint64>(archivo.exists() ? archivo.size() : 0, 0));
+            if (!terminado) {
+                muestra.Bytes += tamano;
+                ++muestra.EnCurso;
+                ++muestra.Iniciados;
+                continue;
+            }
+            AEscritos[i] = tamano;
+        }
+        muestra.Bytes += *AEscritos[i];
+        ++muestra.Iniciados;
+    }
+    return muestra;
+}
+
 // The first company in the list's order that shows progress shows it; AMostrada
 // is what the host shows now.
 template <typename It> void MostrarAvance(IvnxFirebirdProcCaller& AHost, It ADesde, It AHasta, QString& AMostrada)
@@ -84,6 +135,7 @@ void TvnxPlanificadorEmpresas::Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype
     const auto cuantas = static_cast<std::size_t>(std::max<qsizetype>(ACuantas, 0));
     std::exception_ptr error;
     std::size_t escritas = 0;
+    std::vector<std::optional<std::uint64_t>> respaldosEscritos; // per started company
     QString animacion;
     const auto sinEscribir = [&] { return empresas.begin() + static_cast<std::ptrdiff_t>(escritas); };
     const auto enCurso = [&] { return ContarEnCurso(sinEscribir(), empresas.end()); };
@@ -118,9 +170,12 @@ void TvnxPlanificadorEmpresas::Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype
             // Restores first: a company that moves on to its restore is no longer counted as waiting.
             TEnCurso cuenta = enCurso();
             DarTurnosRestauracion(sinEscribir(), empresas.end(), cuenta, FALaVez);
+            const TMuestraRespaldos muestra = MedirRespaldos(empresas, respaldosEscritos);
+            FRitmo.Medir(Reloj(), muestra.Bytes, muestra.EnCurso, muestra.Iniciados);
+            const int respaldos = FRitmo.ALaVez();
             // A company whose error ends the run lets no other start, written or not.
-            while (!detener && !conError() && empresas.size() < cuantas && cuenta.Respaldando < FRespaldosALaVez &&
-                   cuenta.Total() < FALaVez + FRespaldosALaVez) {
+            while (!detener && !conError() && empresas.size() < cuantas && cuenta.Respaldando < respaldos &&
+                   cuenta.Total() < FALaVez + respaldos) {
                 TEmpresa empresa = AIniciar(static_cast<qsizetype>(empresas.size()));
                 empresas.push_back(std::make_unique<TvnxEmpresaEnParalelo>(std::move(empresa.Motor),
                                                                            std::move(empresa.Paso), detener, aviso));
@@ -133,7 +188,7 @@ void TvnxPlanificadorEmpresas::Ejecutar(IvnxFirebirdProcCaller& AHost, qsizetype
             AHost.ProcessMessages();
             if (AHost.GetCancelar())
                 detener = true;
-            aviso.Esperar(std::chrono::milliseconds(50));
+            aviso.Esperar(Vuelta);
         }
     } catch (...) {
         // The host failed: the companies stop at their next check and are waited for.

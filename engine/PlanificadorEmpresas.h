@@ -7,20 +7,23 @@
 // its restore may run.
 //
 // The two servers are paced apart. Backups through the Firebird 3.0 server
-// each keep about one of its cores busy and take processor time from the
-// restores, so only ARespaldosALaVez of them run at a time (see
-// RespaldosALaVezPredeterminado) and the next company starts as soon as one
-// is written: the server is kept busy while companies remain. Restores with
+// take processor time from the restores and, on some databases, from each
+// other, so only as many of them run at a time as the backups' pace allows
+// (RitmoRespaldos.h: fixed, or measured from what the running backups write
+// per second) and the next company starts as soon as one is written: the
+// server is kept busy while companies remain. Restores with
 // the Firebird 5.0 gbak run up to AALaVez side by side; a company whose
 // backup is written while AALaVez of them run waits for its turn, and the
 // turns go in the list's order. A company whose restore wrote the new file
 // checks it and swaps it without holding a turn (the checks are short and
 // light beside a restore), so even one restore at a time follows the previous
-// one without waiting for its checks. At most AALaVez + ARespaldosALaVez
+// one without waiting for its checks. At most AALaVez + the pace's backups
 // companies are under way at once, whatever each does.
 #include "EmpresaEnParalelo.h"
+#include "RitmoRespaldos.h"
 
 #include <QtGlobal>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -42,6 +45,16 @@ public:
 
     // Up to AALaVez restores and ARespaldosALaVez backups at a time (each at least 1).
     TvnxPlanificadorEmpresas(int AALaVez, int ARespaldosALaVez);
+    // Up to AALaVez restores (at least 1); the backups at the pace ARitmo sets.
+    TvnxPlanificadorEmpresas(int AALaVez, TvnxRitmoRespaldos ARitmo);
+
+    // Seconds on a steady clock, for measuring the backups; a steady clock of
+    // this machine unless set.
+    std::function<double()> Reloj;
+    // The longest the host's thread waits for news from the companies before
+    // it goes round again: processes events, looks for a cancel, measures
+    // the backups.
+    std::chrono::milliseconds Vuelta{50};
 
     // Converts ACuantas companies. AHost gets their lines, reports and
     // progress texts, processes events while they run and is asked for a
@@ -55,5 +68,5 @@ public:
 
 private:
     int FALaVez;
-    int FRespaldosALaVez;
+    TvnxRitmoRespaldos FRitmo;
 };

@@ -29,6 +29,9 @@ TEST(OpcionesCli, ReadsEveryOptionInBothForms)
     EXPECT_EQ(simple.paralelo, 0); // the machine's default
     EXPECT_EQ(Analizar({"--datos", "/d", "--paralelo", "1"}).paralelo, 1);
     EXPECT_EQ(Analizar({"--datos", "/d", "--paralelo=12"}).paralelo, 12);
+    EXPECT_EQ(simple.respaldosALaVez, 0); // paced by what the backups write
+    EXPECT_EQ(Analizar({"--datos", "/d", "--respaldos-a-la-vez", "1"}).respaldosALaVez, 1);
+    EXPECT_EQ(Analizar({"--datos", "/d", "--respaldos-a-la-vez=3", "--paralelo", "2"}).respaldosALaVez, 3);
 
     const auto solo = Analizar({"--datos", "/d", "--solo-seguridad", "--seguridad", "/s/security3.fdb", "--verificar"});
     EXPECT_TRUE(solo.soloSeguridad);
@@ -61,6 +64,7 @@ TEST(OpcionesCli, HelpWinsOverEverythingElse)
     EXPECT_NE(TextoUso().find("--datos CARPETA"), std::string::npos);
     EXPECT_NE(TextoUso().find("QUILLMAST_PASSWORD"), std::string::npos);
     EXPECT_NE(TextoUso().find("--paralelo N"), std::string::npos);
+    EXPECT_NE(TextoUso().find("--respaldos-a-la-vez N"), std::string::npos);
 }
 
 TEST(OpcionesCli, UsageErrorsNameTheProblem)
@@ -91,6 +95,10 @@ TEST(OpcionesCli, UsageErrorsNameTheProblem)
         {{"--datos", "/d", "--paralelo", "2x"}, "de 1 a 64"},
         {{"--datos", "/d", "--paralelo", "99999999999999999999"}, "de 1 a 64"},
         {{"--datos", "/d", "--paralelo"}, "Falta el valor de la opción --paralelo"},
+        {{"--datos", "/d", "--respaldos-a-la-vez", "0"}, "--respaldos-a-la-vez debe ser un número entero de 1 a 64: 0"},
+        {{"--datos", "/d", "--respaldos-a-la-vez", "65"}, "--respaldos-a-la-vez debe ser un número entero de 1 a 64"},
+        {{"--datos", "/d", "--respaldos-a-la-vez=dos"}, "--respaldos-a-la-vez debe ser un número entero de 1 a 64"},
+        {{"--datos", "/d", "--respaldos-a-la-vez"}, "Falta el valor de la opción --respaldos-a-la-vez"},
 #ifndef _WIN32
         // Firebird would read these as a server or a drive, not as this folder.
         // On Windows a drive letter's ':' is part of every local path (below).

@@ -184,9 +184,11 @@ TEST(ConversionParalela, SideBySideLogsExactlyAsOneAfterTheOtherAndNoTwoCompanie
     EXPECT_EQ(filesIn(f.working(), "tempVer_*").size(), 0);
 }
 
-// By default as many backups run at once as companies restore, up to one per
-// two cores: on eight cores the three companies' backups all run together
-// (each waits until the three have started).
+// By default the backups are paced by what they write; a backup whose file
+// shows nothing to measure (here each waits, writing nothing, until the
+// three have started) leaves the pace of before: as many backups at once as
+// companies restore, up to one per two cores, so on eight cores the three
+// companies' backups all run together.
 TEST(ConversionParalela, ByDefaultTheBackupsRunSideBySideAsTheCoresAllow)
 {
     ConversionFolder f;

@@ -51,3 +51,28 @@ TEST(EmpresasALaVez, WindowTakesItsOwnMachineWideSettingDefaultAsTheCommandLine)
         EXPECT_EQ(EmpresasALaVezVentana(), esperado) << valor;
     }
 }
+
+// The window's backups at a time sit beside its companies at a time: a valid
+// number fixes them, anything else leaves them paced by what they write (0);
+// neither setting changes the other.
+TEST(EmpresasALaVez, WindowTakesBackupsAtATimeFromTheSettingBesideIt)
+{
+    QTemporaryDir common, local;
+    testenv::setVariable("QUILLMAST_COMMON_APPDATA", common.path().toUtf8().constData());
+    testenv::setVariable("QUILLMAST_LOCAL_APPDATA", local.path().toUtf8().constData());
+    EXPECT_EQ(RespaldosALaVezVentana(), 0);
+    const std::pair<const char*, int> cases[] = {{"1", 1}, {" 3 ", 3}, {"64", 64}, {"65", 0},
+                                                 {"0", 0}, {"-1", 0},  {"uno", 0}, {"", 0}};
+    for (const auto& [valor, esperado] : cases) {
+        {
+            qm::TxmlRegistry registro;
+            registro.SetRootKey(qm::HKEY_LOCAL_MACHINE);
+            ASSERT_TRUE(registro.OpenKey(ClavePasswordSeguridad, true));
+            registro.WriteString("RespaldosALaVez", valor);
+            registro.WriteString("EmpresasALaVez", "5");
+            registro.CloseKey();
+        }
+        EXPECT_EQ(RespaldosALaVezVentana(), esperado) << valor;
+        EXPECT_EQ(EmpresasALaVezVentana(), 5) << valor;
+    }
+}

@@ -6,9 +6,13 @@
 #include "PlanificadorEmpresas.h"
 #include "RecordingCaller.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <optional>
 #include <condition_variable>
 #include <mutex>
 #include <functional>
@@ -62,10 +66,20 @@ struct Planificacion {
     RecordingCaller host;
     QList<qsizetype> iniciadas;
     QList<Resultado> resultados;
+    // The backups' pace and the clock the scheduler measures them by; unset:
+    // the number of backups Ejecutar is given, and the machine's clock.
+    std::optional<TvnxRitmoRespaldos> ritmo;
+    std::function<double()> reloj;
 
     void Ejecutar(int aLaVez, int respaldos, qsizetype cuantas, const TPasoFalso& paso)
     {
-        TvnxPlanificadorEmpresas(aLaVez, respaldos).Ejecutar(
+        TvnxPlanificadorEmpresas planificador(aLaVez, ritmo.value_or(TvnxRitmoRespaldos::Fijo(respaldos)));
+        if (reloj) {
+            planificador.Reloj = reloj;
+            // The clock moves once a round: rounds need not wait for the machine's.
+            planificador.Vuelta = std::chrono::milliseconds(1);
+        }
+        planificador.Ejecutar(
             host, cuantas,
             [&](qsizetype i) {
                 iniciadas << i;
@@ -326,4 +340,152 @@ TEST(PlanificadorEmpresas, TheNextRestoreStartsWhileThePreviousCompanyChecksItsN
     EXPECT_EQ(p.resultados, (QList<Resultado>{{0, true, "", false}, {1, true, "", false}, {2, true, "", false}}));
     EXPECT_EQ(p.host.logs, QStringList({"comprobada 0", "comprobada 1", "comprobada 2"}));
     EXPECT_EQ(maximo, 1);
+}
+
+namespace {
+
+// A stand-in for the Firebird 3.0 server's backups: each writes a file of its
+// own, and all the running ones together write APorSegundo(n) bytes per
+// second when n run, shared out evenly. Its clock moves on a tenth of a
+// second each time the host processes events (Avanzar), and stands still
+// while a company the scheduler started has not begun its backup or one
+// whose file is whole has not said so yet: the scheduler measures the
+// stand-in's pace whatever the machine does.
+class ServidorRespaldos {
+public:
+    ServidorRespaldos(std::function<double(int)> APorSegundo, qint64 ATamano)
+        : FPorSegundo(std::move(APorSegundo)), FTamano(ATamano)
+    {
+    }
+
+    // Company i's backup, on its thread, until its file is whole (a minute
+    // of the machine's clock at most: a fault, never a slow machine).
+    bool Respaldar(qsizetype i, IvnxFirebirdProcCaller& ACaller)
+    {
+        const QString ruta = FCarpeta.filePath(QStringLiteral("Emp%1.fbk").arg(i));
+        ACaller.RespaldoIniciado(ruta);
+        {
+            std::unique_lock<std::mutex> bloqueo(FMutex);
+            JuntoAOtros << static_cast<int>(FEnCurso.size());
+            FEnCurso[i] = {ruta, 0};
+            ++FIniciados;
+            Maximo = std::max(Maximo, static_cast<int>(FEnCurso.size()));
+            if (!FEscrito.wait_for(bloqueo, std::chrono::minutes(1), [&] { return !FEnCurso.count(i); }))
+                return false;
+        }
+        ACaller.RespaldoTerminado();
+        const std::lock_guard<std::mutex> bloqueo(FMutex);
+        --FSinAvisar;
+        return true;
+    }
+
+    // The host's thread; AIniciadas: the companies the scheduler started.
+    void Avanzar(qsizetype AIniciadas)
+    {
+        const std::lock_guard<std::mutex> bloqueo(FMutex);
+        if (AIniciadas > FIniciados || FSinAvisar > 0)
+            return;
+        FSegundos += 0.1;
+        if (FEnCurso.empty())
+            return;
+        const double parte = FPorSegundo(static_cast<int>(FEnCurso.size())) * 0.1 / static_cast<double>(FEnCurso.size());
+        for (auto i = FEnCurso.begin(); i != FEnCurso.end();) {
+            i->second.Escritos = std::min(FTamano, i->second.Escritos + static_cast<qint64>(parte));
+            QFile archivo(i->second.Ruta);
+            if (!archivo.open(QIODevice::ReadWrite) || !archivo.resize(i->second.Escritos))
+                ADD_FAILURE() << "no se pudo escribir " << i->second.Ruta.toStdString();
+            if (i->second.Escritos < FTamano) {
+                ++i;
+                continue;
+            }
+            ++FSinAvisar;
+            i = FEnCurso.erase(i);
+        }
+        FEscrito.notify_all();
+    }
+    double Segundos()
+    {
+        const std::lock_guard<std::mutex> bloqueo(FMutex);
+        return FSegundos;
+    }
+
+    // For each backup in the order they started, how many others ran then.
+    QList<int> JuntoAOtros;
+    int Maximo = 0;
+
+private:
+    struct TRespaldo {
+        QString Ruta;
+        qint64 Escritos;
+    };
+    QTemporaryDir FCarpeta;
+    std::function<double(int)> FPorSegundo;
+    qint64 FTamano;
+    std::mutex FMutex;
+    std::condition_variable FEscrito;
+    std::map<qsizetype, TRespaldo> FEnCurso;
+    qsizetype FIniciados = 0;
+    int FSinAvisar = 0; // whole, RespaldoTerminado not called yet
+    double FSegundos = 0;
+};
+
+constexpr double kMB = 1024 * 1024;
+
+std::string Texto(const QList<int>& ANumeros)
+{
+    QStringList texto;
+    for (int n : ANumeros)
+        texto << QString::number(n);
+    return texto.join(' ').toStdString();
+}
+
+} // namespace
+
+// The backups go side by side only while that makes them write faster all
+// together. Each server below backs up eight companies of 400 MB, at most
+// four at a time; the test counts how many backups the schedule ran at once.
+// Where two at once write no faster than one (less, as on companies with a
+// blob in every row, or just as fast), the schedule tries two once and then
+// runs one at a time; where backups add up it reaches the four the cores
+// allow; a pace fixed by hand holds on any server.
+TEST(PlanificadorEmpresas, BackupsGoSideBySideOnlyWhileThatMakesThemWriteFaster)
+{
+    struct Caso {
+        const char* servidor;
+        std::function<double(int)> porSegundo; // all running backups together, n of them
+        TvnxRitmoRespaldos ritmo;
+        int maximo;      // most backups at once
+        int juntoAOtros; // backups started while another ran; -1: any number
+    };
+    const auto cae = [](int n) { return (n == 1 ? 100 : n == 2 ? 70 : n == 3 ? 50 : 30) * kMB; };
+    const auto igual = [](int) { return 100 * kMB; };
+    const auto suma = [](int n) { return n * 100 * kMB; };
+    const Caso casos[] = {
+        {"slower with more at once", cae, TvnxRitmoRespaldos::Medido(4), 2, 1},
+        {"as fast with two as with one", igual, TvnxRitmoRespaldos::Medido(4), 2, 1},
+        {"adding up", suma, TvnxRitmoRespaldos::Medido(4), 4, -1},
+        {"adding up, one allowed", suma, TvnxRitmoRespaldos::Medido(1), 1, 0},
+        {"slower with more at once, three by hand", cae, TvnxRitmoRespaldos::Fijo(3), 3, -1},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.servidor);
+        ServidorRespaldos servidor(c.porSegundo, static_cast<qint64>(400 * kMB));
+        Planificacion p;
+        p.ritmo = c.ritmo;
+        p.reloj = [&] { return servidor.Segundos(); };
+        p.host.onProcessMessages = [&] { servidor.Avanzar(p.iniciadas.size()); };
+        p.Ejecutar(4, 0, 8, [&](qsizetype i, IvnxFirebirdProcCaller& ACaller) {
+            return servidor.Respaldar(i, ACaller)
+                       ? TvnxResultadoEmpresa{true, QString(), QString()}
+                       : TvnxResultadoEmpresa{false, QStringLiteral("sin respaldo"), QString()};
+        });
+        EXPECT_EQ(servidor.Maximo, c.maximo) << Texto(servidor.JuntoAOtros);
+        if (c.juntoAOtros >= 0) {
+            EXPECT_EQ(servidor.JuntoAOtros.size() - servidor.JuntoAOtros.count(0), c.juntoAOtros)
+                << Texto(servidor.JuntoAOtros);
+        }
+        ASSERT_EQ(p.resultados.size(), 8);
+        for (const Resultado& r : p.resultados)
+            EXPECT_TRUE(r.Convertida) << r.Indice << ": " << r.Motivo.toStdString();
+    }
 }
