@@ -70,6 +70,7 @@ struct TvnxResultadoBD {
     QString Motivo;          // why it failed: the first line of the error
     bool EsSeguridad = false;
     QString Aviso;           // converted, with something left to do (the shadows to create again)
+    TvnxCausaFallo::TCodigo Causa = TvnxCausaFallo::TCodigo::Ninguna; // a failed one's cause (CausaFallo.h)
 };
 
 // The reason recorded for a database a second Ctrl+C or a closed program cut
@@ -173,7 +174,10 @@ private:
     TvnxAccesoServidor Acceso() const;
     bool SoloBdSeguridad() const;
     void IniciarBD(const QString& ANombre, const QString& ARuta, bool AEsSeguridad = false);
-    void Anotar(TvnxEstadoBD AEstado, const QString& AMensaje = QString(), const QString& AAviso = QString());
+    void Anotar(TvnxEstadoBD AEstado, const QString& AMensaje = QString(), const QString& AAviso = QString(),
+                const TvnxCausaFallo& ACausa = TvnxCausaFallo());
+    // Logs AMensaje and, on a line after it, the cause AError carries.
+    void LogFallo(const QString& AMensaje, const std::exception& AError);
     void Registrar(TvnxResultadoBD AResultado);
 
     TvnxFirebirdProcMigracion& FProc;

@@ -48,6 +48,7 @@ struct TvnxResultadoEmpresa {
     bool Convertida = false; // else counted as failed; the run goes on
     QString Motivo;          // why not: the first line of the error
     QString Aviso;           // converted, with something left to do (TvnxFirebirdProcMigracion::AvisoBD)
+    TvnxCausaFallo::TCodigo Causa = TvnxCausaFallo::TCodigo::Ninguna; // why not, for a script to group by
 };
 
 class TvnxEmpresaEnParalelo final : private IvnxFirebirdProcCaller {

@@ -2,10 +2,22 @@
 // the steps that actually change a database's on-disk structure.
 #include "FirebirdProc.h"
 
+#include "ArchivosTexto.h"
+#include "CausaFallo.h"
 #include "TextosCorrida.h"
 #include "ToolCommand.h"
 
 using qm::engine::UnirRuta;
+
+namespace {
+
+// The step's fixed text, with the cause read from what gbak wrote to its log.
+TvnxExceptionGbak FalloConCausa(const QString& AFijo, const QString& ARutaLog)
+{
+    return TvnxExceptionGbak(AFijo, TvnxCausaFallo::Leer(qm::engine::LeerTexto(ARutaLog)));
+}
+
+} // namespace
 
 void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
                                    const QString& ARutaRespaldo, const QString& ANombreBD, const QString& APassword,
@@ -17,7 +29,7 @@ void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
     const auto comando =
         qm::engine::ComandoRespaldo(CarpetaFirebird3(), ARutaBD, ARutaRespaldo, ANombreBD, APassword, rutaLog, AServer);
     if (EjecutarOculto(comando, ACaller, true) != 0)
-        throw TvnxExceptionGbak(TvnxTextosCorrida::FalloRespaldo(nombreLog));
+        throw FalloConCausa(TvnxTextosCorrida::FalloRespaldo(nombreLog), rutaLog);
     ACaller.Log(TvnxTextosCorrida::Respaldada(ANombreBD));
 }
 
@@ -30,6 +42,6 @@ void TvnxFirebirdProc::RestaurarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
     const auto comando = qm::engine::ComandoRestauracion(CarpetaFirebird5(), ARutaRespaldo, ARutaDestino, rutaLog,
                                                              FTrabajadoresRestauracion);
     if (EjecutarOculto(comando, ACaller, true) != 0)
-        throw TvnxExceptionGbak(TvnxTextosCorrida::FalloRestauracion(nombreLog));
+        throw FalloConCausa(TvnxTextosCorrida::FalloRestauracion(nombreLog), rutaLog);
     ACaller.Log(TvnxTextosCorrida::ConversionExitosa(ANombreBD));
 }
