@@ -103,6 +103,7 @@ struct TvnxFirebirdProcMigracion::TEstadoBD {
     bool Archivada = false;    // the first rename happened
     bool Intercambiada = false; // the second rename happened
     QStringList Sombras;        // the original's shadow files, which the new file does not have
+    QStringList Continuaciones; // the original's further files, which stay with the archived original
     QString Danos;              // what the validation found in the original, converted all the same
     TReservaEspacio Espacio;    // held until the conversion ends, whichever way
 
@@ -463,6 +464,10 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         avisos << TvnxTextosCorrida::SombrasNoCreadas(ANombreBD, e.Sombras);
         ACaller.Log(avisos.last());
     }
+    if (!e.Continuaciones.isEmpty()) {
+        avisos << TvnxTextosCorrida::ArchivosContinuacion(ANombreBD, e.Continuaciones, r.RutaArchivada);
+        ACaller.Log(avisos.last());
+    }
     FAvisoBD = avisos.join(QLatin1Char(' '));
     return true;
 }
@@ -584,6 +589,7 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
                                     .arg(QFileInfo(r.RutaNueva).fileName()));
     const TLecturaOriginal original = conteos.get();
     e.Sombras = original.Conteos.Sombras;
+    e.Continuaciones = original.Conteos.Continuaciones;
     if (!original.Danos.isEmpty()) {
         if (!ConvertirDanadas())
             throw TvnxExceptionBDNoConvertida(MensajeBDDanada(e.Nombre, original.Danos),

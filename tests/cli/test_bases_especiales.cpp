@@ -233,6 +233,40 @@ TEST(QuillmastCli, AFailedToolSaysWhyAndWhatToDoForItsCompanyAlone)
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(13, 1));
 }
 
+// A database in two files (ALTER DATABASE ADD FILE): the new file is one, and
+// the archived original still opens, since its continuation file is left
+// where its header names it; the log and the report name that file.
+TEST(QuillmastCli, ADatabaseInSeveralFilesConvertsToOneAndItsArchivedOriginalStillOpens)
+{
+    ConversionFolder f;
+    f.createConfig({"Repartida"});
+    const std::string continuacion = f.path("Repartida.fd2");
+    // Past page 200 its rows lie in the second file.
+    const std::string file = CreateInDialect(
+        f, "Repartida.fdb", 3,
+        "ALTER DATABASE ADD FILE '" + continuacion +
+            "' STARTING AT PAGE 200;\nCOMMIT;\nCREATE TABLE RELLENO (ID INTEGER, S VARCHAR(1000));\nCOMMIT;\n"
+            "INSERT INTO RELLENO SELECT a.RDB$RELATION_ID, LPAD('', 1000, 'x') FROM RDB$RELATIONS a CROSS JOIN "
+            "RDB$RELATIONS b;\n");
+    const std::string query = "SELECT COUNT(*), SUM(ID), MAX(CHAR_LENGTH(S)) FROM RELLENO;";
+    const std::string before = ReadOriginal(f, file, query);
+    ASSERT_GT(std::filesystem::file_size(continuacion), 0u);
+
+    const Result r = RunCli(f);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string notice = TvnxTextosCorrida::ArchivosContinuacion(
+                                   "Repartida", {q(continuacion)},
+                                   q(f.path("ArchivarBDAnterior/Repartida.fdb")))
+                                   .toStdString();
+    EXPECT_TRUE(Contains(r.output, "\n" + notice + "\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "\nRepartida: convertida. " + notice + "\n")) << r.output;
+    ASSERT_EQ(ConversionFolder::odsOf(file), std::make_pair(13, 1));
+    EXPECT_EQ(ReadConverted(f, file, query), before);
+    EXPECT_EQ(ReadConverted(f, file, "SELECT COUNT(*) FROM RDB$FILES;"), "0");
+    EXPECT_TRUE(std::filesystem::exists(continuacion));
+    EXPECT_EQ(ReadOriginal(f, f.path("ArchivarBDAnterior/Repartida.fdb"), query), before);
+}
+
 namespace {
 
 // A copy of a real Firebird 3.0 file with the header of an older on-disk

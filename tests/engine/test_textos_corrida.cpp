@@ -72,6 +72,11 @@ TEST(TextosCorrida, EachTextAsTheLogShowsIt)
          "tiene: los archivos sombra anteriores se dejaron como estaban, con la base de datos original archivada. "
          "Cree de nuevo las sombras de la base de datos nueva (CREATE SHADOW) en otras rutas, o en las mismas "
          "después de retirar los archivos anteriores."},
+        {"continuation files", TvnxTextosCorrida::ArchivosContinuacion("Sur", {"/d/Sur.fd2", "/d/Sur.fd3"}, "/d/A/Sur.fdb"),
+         "Aviso: la base de datos Sur estaba repartida en varios archivos y la base de datos nueva es uno solo. Los "
+         "archivos '/d/Sur.fd2', '/d/Sur.fd3' pertenecen a la base de datos original archivada en '/d/A/Sur.fdb', que "
+         "los busca en esas rutas para abrirse: se dejaron donde estaban; no los mueva ni los borre mientras conserve "
+         "la base de datos archivada."},
         {"a table differs", TvnxTextosCorrida::TablaDistinta("T", 2, -1),
          "la tabla T tiene 2 registros en la base de datos original y -1 en la nueva"},
         {"a table unread", TvnxTextosCorrida::TablaDistinta("T", 0, std::nullopt),
