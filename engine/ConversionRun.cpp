@@ -275,7 +275,9 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
     } catch (const std::exception& error) {
         FMensajeError = MensajeDe(error);
         Anotar(TvnxEstadoBD::Fallida, FMensajeError, QString(), CausaDe(error));
-        LogFallo(TvnxTextosCorrida::NoFuePosibleTerminar(MensajeDe(error)), error);
+        // The run ends here with its fixed words; the database's reason in
+        // the report carries the cause.
+        Log(TvnxTextosCorrida::NoFuePosibleTerminar(MensajeDe(error)));
     } catch (...) {
         FMensajeError = TvnxTextosCorrida::ErrorDesconocido();
         Anotar(TvnxEstadoBD::Fallida, FMensajeError);

@@ -381,7 +381,7 @@ TEST(TQuillmastFrm, AFailedRestoreShowsItsCauseInTheLogAndTheReport)
         {"STRLEN"}, {TvnxTextosCausa::Objeto(TvnxTextosCausa::TTipoObjeto::Indice, QStringLiteral("IX_CLI_LARGO"))});
     const QStringList log = LineasLog(*c.frm);
     const qsizetype fijo = log.indexOf(QRegularExpression(
-        QStringLiteral("^Ocurrió un error al restaurar el respaldo\\. Consulte el archivo '.*_ConUdf_RESTAURAR\\.txt'")));
+        QStringLiteral("^Ocurrió un error al restaurar el respaldo\\. Consulte el archivo '.*_ConUdf_RESTAURAR\\.txt' .*")));
     ASSERT_GE(fijo, 0) << log.join('\n').toStdString();
     EXPECT_EQ(log.mid(fijo + 1, 2), (QStringList{causa, TvnxTextosCorrida::SeContinuaConSiguienteEmpresa()}));
     EXPECT_TRUE(log.contains("ConUdf: no se pudo convertir: " + causa)) << log.join('\n').toStdString();
