@@ -41,6 +41,7 @@ QJsonObject InformeJson(const TvnxInformeConversion& AInforme, const QString& AM
             bases.append(QJsonObject{{QStringLiteral("nombre"), b.Nombre},
                                      {QStringLiteral("estado"), TvnxInformeConversion::ClaveEstado(b.Estado)},
                                      {QStringLiteral("motivo"), b.Motivo},
+                                     {QStringLiteral("causa"), TvnxInformeConversion::ClaveCausa(b)},
                                      {QStringLiteral("aviso"), b.Aviso}});
         documento[QStringLiteral("informe")] = QJsonObject{{QStringLiteral("bases"), bases},
                                                           {QStringLiteral("archivo"), AInforme.CarpetaArchivo},

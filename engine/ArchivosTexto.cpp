@@ -32,6 +32,17 @@ std::optional<std::vector<std::string>> LeerLineas(const QString& ARuta)
     return lineas;
 }
 
+QString LeerTexto(const QString& ARuta)
+{
+    const auto lineas = LeerLineas(ARuta);
+    if (!lineas)
+        return QString();
+    QString texto;
+    for (const std::string& linea : *lineas)
+        texto += TextoDesdeAnsi(linea) + QLatin1Char('\n');
+    return texto;
+}
+
 bool EscribirLineas(const QString& ARuta, const std::vector<std::string>& ALineas, const std::string& AFinDeLinea)
 {
     QFile archivo(ARuta);

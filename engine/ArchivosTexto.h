@@ -13,6 +13,10 @@ namespace qm::engine {
 // file cannot be read.
 std::optional<std::vector<std::string>> LeerLineas(const QString& ARuta);
 
+// A whole text file (a tool's output, the metadata script) from the system's
+// ANSI code page; empty when it cannot be read.
+QString LeerTexto(const QString& ARuta);
+
 // Writes the lines, each one ended by AFinDeLinea; false on any failure.
 bool EscribirLineas(const QString& ARuta, const std::vector<std::string>& ALineas, const std::string& AFinDeLinea);
 

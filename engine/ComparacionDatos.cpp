@@ -67,6 +67,11 @@ TvnxConteosBD LeerConteosServidor(const QString& ANombreConexion, const QString&
     conteos.Sombras = LeerNombres(c, QStringLiteral("SELECT RDB$FILE_NAME FROM RDB$FILES "
                                                     "WHERE COALESCE(RDB$SHADOW_NUMBER, 0) > 0 "
                                                     "ORDER BY RDB$SHADOW_NUMBER, RDB$FILE_SEQUENCE"));
+    // A database in several files: the restore writes one, and the original
+    // needs the others where its header names them.
+    conteos.Continuaciones = LeerNombres(c, QStringLiteral("SELECT RDB$FILE_NAME FROM RDB$FILES "
+                                                           "WHERE COALESCE(RDB$SHADOW_NUMBER, 0) = 0 "
+                                                           "ORDER BY RDB$FILE_SEQUENCE"));
     c.transaction.Commit();
     c.database.Close();
     return conteos;

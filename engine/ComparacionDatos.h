@@ -14,6 +14,7 @@ struct TvnxConteosBD {
     QStringList Generadores;  // user generators, in name order
     QList<qint64> Valores;    // current value of each
     QStringList Sombras;      // the files of the database's shadows, as the database names them
+    QStringList Continuaciones; // the files it continues in (ALTER DATABASE ADD FILE), in order
 };
 
 // Reads the counts of ANombreConexion (as the server sees it) through the

@@ -34,6 +34,23 @@ QString MotivoDe(const QString& AMensaje)
     return lineas.isEmpty() ? QString() : lineas.first().trimmed();
 }
 
+// The code of a failure whose error says none, from the error's class.
+TvnxCausaFallo CausaDe(const std::exception& AError)
+{
+    TvnxCausaFallo causa = TvnxErrorConCausa::De(AError);
+    if (causa.Codigo != TvnxCausaFallo::TCodigo::Ninguna)
+        return causa;
+    if (dynamic_cast<const TvnxExceptionBDUsuariosConectados*>(&AError))
+        causa.Codigo = TvnxCausaFallo::TCodigo::UsuariosConectados;
+    else if (dynamic_cast<const TvnxExceptionBDNoExiste*>(&AError))
+        causa.Codigo = TvnxCausaFallo::TCodigo::NoExiste;
+    else if (dynamic_cast<const TvnxExceptionCancelarProcesoConver*>(&AError))
+        causa.Codigo = TvnxCausaFallo::TCodigo::Cancelada;
+    else
+        causa.Codigo = TvnxCausaFallo::TCodigo::Desconocida;
+    return causa;
+}
+
 TvnxExceptionCancelarProcesoConver ErrorCancelacion()
 {
     return TvnxExceptionCancelarProcesoConver(MensajeProcesoCancelado());
@@ -125,16 +142,27 @@ void TvnxConversionRun::IniciarBD(const QString& ANombre, const QString& ARuta, 
 }
 
 // Ends the database being converted one at a time; nothing when none is.
-void TvnxConversionRun::Anotar(TvnxEstadoBD AEstado, const QString& AMensaje, const QString& AAviso)
+void TvnxConversionRun::Anotar(TvnxEstadoBD AEstado, const QString& AMensaje, const QString& AAviso,
+                               const TvnxCausaFallo& ACausa)
 {
     if (!FEnCurso)
         return;
     TvnxResultadoBD resultado = *FEnCurso;
     FEnCurso.reset();
     resultado.Estado = AEstado;
-    resultado.Motivo = MotivoDe(AMensaje);
+    resultado.Motivo = ACausa.Motivo(AMensaje);
     resultado.Aviso = AAviso;
+    if (AEstado == TvnxEstadoBD::Fallida)
+        resultado.Causa = ACausa.Codigo == TvnxCausaFallo::TCodigo::Ninguna ? TvnxCausaFallo::TCodigo::Desconocida
+                                                                           : ACausa.Codigo;
     Registrar(resultado);
+}
+
+void TvnxConversionRun::LogFallo(const QString& AMensaje, const std::exception& AError)
+{
+    Log(AMensaje);
+    if (const QString causa = TvnxErrorConCausa::De(AError).Linea; !causa.isEmpty())
+        Log(causa);
 }
 
 // The one way a result is recorded, one at a time or side by side: a failed
@@ -152,11 +180,13 @@ QList<TvnxResultadoBD> TvnxConversionRun::ResultadosHastaAhora(const QString& AM
 {
     QList<TvnxResultadoBD> resultados = FResultados;
     if (FEnCurso)
-        resultados << TvnxResultadoBD{FEnCurso->Nombre, FEnCurso->Ruta, TvnxEstadoBD::Fallida, AMotivo,
-                                      FEnCurso->EsSeguridad, QString()};
+        resultados << TvnxResultadoBD{FEnCurso->Nombre, FEnCurso->Ruta,  TvnxEstadoBD::Fallida,
+                                      AMotivo,          FEnCurso->EsSeguridad, QString(),
+                                      TvnxCausaFallo::TCodigo::Cancelada};
     const TvnxRutasDatos rutas(FDatos.RutaDirDatos);
     for (const QString& nombre : FEnParalelo)
-        resultados << TvnxResultadoBD{nombre, rutas.Empresa(nombre), TvnxEstadoBD::Fallida, AMotivo, false, QString()};
+        resultados << TvnxResultadoBD{nombre,  rutas.Empresa(nombre), TvnxEstadoBD::Fallida, AMotivo, false,
+                                      QString(), TvnxCausaFallo::TCodigo::Cancelada};
     return resultados;
 }
 
@@ -236,15 +266,17 @@ TvnxResultadoConversion TvnxConversionRun::Ejecutar(Pasos APasos, bool ASoloRevi
         Log(error.Mensaje());
     } catch (const TvnxExceptionCancelarProcesoConver& error) {
         FMensajeError = error.Mensaje();
-        Anotar(TvnxEstadoBD::Fallida, error.Mensaje());
+        Anotar(TvnxEstadoBD::Fallida, error.Mensaje(), QString(), CausaDe(error));
         Log(error.Mensaje());
     } catch (const TvnxExceptionOperacionesArchivo& error) {
         FMensajeError = error.Mensaje();
-        Anotar(TvnxEstadoBD::Fallida, FMensajeError);
+        Anotar(TvnxEstadoBD::Fallida, FMensajeError, QString(), CausaDe(error));
         Log(error.Mensaje());
     } catch (const std::exception& error) {
         FMensajeError = MensajeDe(error);
-        Anotar(TvnxEstadoBD::Fallida, FMensajeError);
+        Anotar(TvnxEstadoBD::Fallida, FMensajeError, QString(), CausaDe(error));
+        // The run ends here with its fixed words; the database's reason in
+        // the report carries the cause.
         Log(TvnxTextosCorrida::NoFuePosibleTerminar(MensajeDe(error)));
     } catch (...) {
         FMensajeError = TvnxTextosCorrida::ErrorDesconocido();
@@ -398,6 +430,8 @@ void TvnxConversionRun::ValidarSesionesBDsDatos()
             } catch (const TvnxExceptionBDNoConvertida& error) {
                 ++FRechazadas;
                 Log(QStringLiteral("  ") + error.Mensaje());
+                if (const QString causa = error.Causa().Linea; !causa.isEmpty())
+                    Log(QStringLiteral("  ") + causa);
             } catch (const TEmpresaYaConvertida&) {
                 FYaConvertidas << nombre;
                 Registrar({nombre, rutas.Empresa(nombre), TvnxEstadoBD::YaConvertida, QString(), false, QString()});
@@ -461,19 +495,20 @@ void TvnxConversionRun::ConvertirConfig()
                            FDatos.PassFBActual, FDatos.Server, true))
             Anotar(TvnxEstadoBD::Convertida, QString(), FProc.AvisoBD());
         else
-            Anotar(TvnxEstadoBD::Fallida, MensajeProcesoCancelado());
+            Anotar(TvnxEstadoBD::Fallida, MensajeProcesoCancelado(), QString(),
+                   TvnxCausaFallo(TvnxCausaFallo::TCodigo::Cancelada));
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
-        Anotar(TvnxEstadoBD::Fallida, TvnxTextosCorrida::MotivoUsuariosConectados());
+        Anotar(TvnxEstadoBD::Fallida, TvnxTextosCorrida::MotivoUsuariosConectados(), QString(), CausaDe(error));
         Log(TvnxTextosCorrida::ConfigConUsuarios());
         Log(error.Mensaje());
         Log(TvnxTextosCorrida::SeContinuaConEmpresas());
         Log(QStringLiteral(" "));
     } catch (const TvnxExceptionGbak& error) {
-        FallaConfig(error.Mensaje());
+        FallaConfig(error.Mensaje(), error);
     } catch (const TvnxExceptionBDNoConvertida& error) {
         // No room for the new file, or its data differs from the original's.
-        FallaConfig(error.Mensaje());
+        FallaConfig(error.Mensaje(), error);
     } catch (const TvnxExceptionOperacionesArchivo&) {
         throw;
     } catch (const TvnxExceptionCancelarProcesoConver&) {
@@ -481,14 +516,14 @@ void TvnxConversionRun::ConvertirConfig()
     } catch (const std::exception& error) {
         // As for a company: a structure check or a comparison that could not
         // run costs Config alone.
-        FallaConfig(MensajeDe(error));
+        FallaConfig(MensajeDe(error), error);
     }
 }
 
-void TvnxConversionRun::FallaConfig(const QString& AMensaje)
+void TvnxConversionRun::FallaConfig(const QString& AMensaje, const std::exception& AError)
 {
-    Anotar(TvnxEstadoBD::Fallida, AMensaje);
-    Log(AMensaje);
+    Anotar(TvnxEstadoBD::Fallida, AMensaje, QString(), CausaDe(AError));
+    LogFallo(AMensaje, AError);
     Log(TvnxTextosCorrida::SeContinuaConEmpresas());
     Log(QStringLiteral(" "));
 }
@@ -504,7 +539,8 @@ void TvnxConversionRun::ConvertirBdSeguridad()
     if (FProc.MigrarBDSeguridad(*this, FDatos.RutaDirDatos, FDatos.RutaBdSeguridad))
         Anotar(TvnxEstadoBD::Convertida);
     else
-        Anotar(TvnxEstadoBD::Fallida, MensajeProcesoCancelado());
+        Anotar(TvnxEstadoBD::Fallida, MensajeProcesoCancelado(), QString(),
+               TvnxCausaFallo(TvnxCausaFallo::TCodigo::Cancelada));
 }
 
 void TvnxConversionRun::ConvertirEmpresas()
@@ -530,8 +566,9 @@ void TvnxConversionRun::ConvertirEmpresas()
     for (const QString& nombre : seleccionadas) {
         IniciarBD(nombre, TvnxRutasDatos(FDatos.RutaDirDatos).Empresa(nombre));
         const TvnxResultadoEmpresa resultado = ConvertirEmpresa(FProc, *this, nombre);
-        Anotar(resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida, MotivoFinal(resultado),
-               resultado.Aviso);
+        const QString motivo = MotivoFinal(resultado);
+        Anotar(resultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida, motivo, resultado.Aviso,
+               TvnxCausaFallo(CausaFinal(resultado, motivo)));
         RevisarCancelacion();
     }
 }
@@ -542,11 +579,18 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
                                                          IvnxFirebirdProcCaller& ACaller,
                                                          const QString& ANombre) const
 {
-    const auto fallo = [&ACaller](const QString& AMensaje, const QString& AMotivo = QString()) {
+    // The error's message, the line of its cause, and the reason the report gives.
+    const auto fallo = [&ACaller](const QString& AMensaje, const std::exception* AError = nullptr,
+                                  const QString& AMotivo = QString()) {
+        const TvnxCausaFallo causa =
+            AError ? CausaDe(*AError) : TvnxCausaFallo(TvnxCausaFallo::TCodigo::Desconocida);
         ACaller.Log(AMensaje);
+        if (!causa.Linea.isEmpty())
+            ACaller.Log(causa.Linea);
         ACaller.Log(TvnxTextosCorrida::SeContinuaConSiguienteEmpresa());
         ACaller.Log(QStringLiteral(" "));
-        return TvnxResultadoEmpresa{false, AMotivo.isEmpty() ? MotivoDe(AMensaje) : AMotivo, QString()};
+        return TvnxResultadoEmpresa{false, AMotivo.isEmpty() ? causa.Motivo(AMensaje) : AMotivo, QString(),
+                                    causa.Codigo};
     };
     if (!EsNombreCortoValido(ANombre))
         return fallo(MensajeNombreCortoInvalido(ANombre));
@@ -556,16 +600,17 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
         ACaller.Log(QStringLiteral(" "));
         // Cancelled after its backup: not converted (the run ends at its next check).
         return convertida ? TvnxResultadoEmpresa{true, QString(), AMotor.AvisoBD()}
-                          : TvnxResultadoEmpresa{false, MensajeProcesoCancelado(), QString()};
+                          : TvnxResultadoEmpresa{false, MensajeProcesoCancelado(), QString(),
+                                                 TvnxCausaFallo::TCodigo::Cancelada};
     } catch (const TvnxExceptionBDUsuariosConectados& error) {
         ACaller.Log(TvnxTextosCorrida::EmpresaConUsuarios(ANombre));
-        return fallo(error.Mensaje(), TvnxTextosCorrida::MotivoUsuariosConectados());
+        return fallo(error.Mensaje(), &error, TvnxTextosCorrida::MotivoUsuariosConectados());
     } catch (const TvnxExceptionGbak& error) {
-        return fallo(error.Mensaje());
+        return fallo(error.Mensaje(), &error);
     } catch (const TvnxExceptionBDNoExiste& error) {
-        return fallo(error.Mensaje());
+        return fallo(error.Mensaje(), &error);
     } catch (const TvnxExceptionBDNoConvertida& error) {
-        return fallo(error.Mensaje());
+        return fallo(error.Mensaje(), &error);
     } catch (const TvnxExceptionOperacionesArchivo&) {
         // A folder or a rename of the data folder that fails is the data
         // folder's problem, not this company's: the run ends.
@@ -576,7 +621,7 @@ TvnxResultadoEmpresa TvnxConversionRun::ConvertirEmpresa(TvnxFirebirdProcMigraci
         // Whatever else went wrong with this company (a structure check or a
         // comparison that could not run, an error of the server about this
         // file) costs this company alone; DeshacerBD left its original online.
-        return fallo(MensajeDe(error));
+        return fallo(MensajeDe(error), &error);
     }
 }
 
@@ -613,13 +658,17 @@ void TvnxConversionRun::ConvertirEmpresasALaVez(const QStringList& ANombres)
             registro.Estado = AResultado.Convertida ? TvnxEstadoBD::Convertida : TvnxEstadoBD::Fallida;
             registro.Motivo = MotivoFinal(AResultado);
             registro.Aviso = AResultado.Aviso;
+            registro.Causa = CausaFinal(AResultado, registro.Motivo);
         } else {
             // As when it ends a one-at-a-time run: recorded with its error.
             registro.Motivo = TvnxTextosCorrida::ErrorDesconocido();
+            registro.Causa = TvnxCausaFallo::TCodigo::Desconocida;
             try {
                 std::rethrow_exception(AError);
             } catch (const std::exception& AErrorEmpresa) {
-                registro.Motivo = MotivoDe(MensajeDe(AErrorEmpresa));
+                const TvnxCausaFallo causa = CausaDe(AErrorEmpresa);
+                registro.Motivo = causa.Motivo(MensajeDe(AErrorEmpresa));
+                registro.Causa = causa.Codigo;
             } catch (...) {
             }
         }
@@ -644,6 +693,16 @@ QString TvnxConversionRun::MotivoFinal(const TvnxResultadoEmpresa& AResultado) c
     if (!AResultado.Convertida && !FCancelar && AResultado.Motivo == MensajeProcesoCancelado())
         return TvnxTextosCorrida::DetenidaPorOtraBD();
     return AResultado.Motivo;
+}
+
+// A company stopped by another's error was not cancelled by anyone: its code
+// must not say so either.
+TvnxCausaFallo::TCodigo TvnxConversionRun::CausaFinal(const TvnxResultadoEmpresa& AResultado,
+                                                      const QString& AMotivoFinal) const
+{
+    if (AMotivoFinal != AResultado.Motivo)
+        return TvnxCausaFallo::TCodigo::Desconocida;
+    return AResultado.Causa;
 }
 
 void TvnxConversionRun::EscribirResumen()

@@ -71,6 +71,7 @@ struct TvnxResultadoBD {
     QString Motivo;          // why it failed: the first line of the error
     bool EsSeguridad = false;
     QString Aviso;           // converted, with something left to do (the shadows to create again)
+    TvnxCausaFallo::TCodigo Causa = TvnxCausaFallo::TCodigo::Ninguna; // a failed one's cause (CausaFallo.h)
 };
 
 // The reason recorded for a database a second Ctrl+C or a closed program cut
@@ -167,8 +168,9 @@ private:
                                           const QString& ANombre) const;
     void EscribirResumen();
     QString MotivoFinal(const TvnxResultadoEmpresa& AResultado) const;
+    TvnxCausaFallo::TCodigo CausaFinal(const TvnxResultadoEmpresa& AResultado, const QString& AMotivoFinal) const;
     void ValidarSesionesConfig();
-    void FallaConfig(const QString& AMensaje);
+    void FallaConfig(const QString& AMensaje, const std::exception& AError);
     void RevisarCancelacion();
     // The cores the run's tools share: FDatos.Nucleos, else this machine's.
     int Nucleos() const;
@@ -177,7 +179,10 @@ private:
     TvnxAccesoServidor Acceso() const;
     bool SoloBdSeguridad() const;
     void IniciarBD(const QString& ANombre, const QString& ARuta, bool AEsSeguridad = false);
-    void Anotar(TvnxEstadoBD AEstado, const QString& AMensaje = QString(), const QString& AAviso = QString());
+    void Anotar(TvnxEstadoBD AEstado, const QString& AMensaje = QString(), const QString& AAviso = QString(),
+                const TvnxCausaFallo& ACausa = TvnxCausaFallo());
+    // Logs AMensaje and, on a line after it, the cause AError carries.
+    void LogFallo(const QString& AMensaje, const std::exception& AError);
     void Registrar(TvnxResultadoBD AResultado);
 
     TvnxFirebirdProcMigracion& FProc;

@@ -46,8 +46,9 @@ private:
 // What became of one company whose error the run handles.
 struct TvnxResultadoEmpresa {
     bool Convertida = false; // else counted as failed; the run goes on
-    QString Motivo;          // why not: the first line of the error
-    QString Aviso;           // converted, with something left to do (TvnxFirebirdProcMigracion::AvisoBD)
+    QString Motivo = QString(); // why not: the cause, else the first line of the error
+    QString Aviso = QString();  // converted, with something left to do (TvnxFirebirdProcMigracion::AvisoBD)
+    TvnxCausaFallo::TCodigo Causa = TvnxCausaFallo::TCodigo::Ninguna; // why not, for a script to group by
 };
 
 class TvnxEmpresaEnParalelo final : private IvnxFirebirdProcCaller {

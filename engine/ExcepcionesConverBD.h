@@ -1,19 +1,46 @@
 #pragma once
-// The conversion error classes. Each one carries only its message; the
-// conversion run catches them by class and writes the message to the log.
+// The conversion error classes. Each one carries its message and, when a
+// failed step could tell, its cause; the conversion run catches them by class
+// and writes the message to the log.
 // Inside a message the two characters "\n\r" separate lines.
+#include "CausaFallo.h"
 #include "Exception.h"
 
 #include <QString>
 #include <QStringList>
 
-#define QM_CLASE_ERROR_CONVERSION(Clase)                                                   \
-    class Clase : public qm::Exception {                                                   \
-    public:                                                                                \
-        explicit Clase(const QString& AMensaje) : qm::Exception(AMensaje.toStdString()) {} \
-        explicit Clase(const std::string& AMensaje) : qm::Exception(AMensaje) {}           \
-        explicit Clase(const char* AMensaje) : qm::Exception(AMensaje) {}                  \
-        QString Mensaje() const { return QString::fromStdString(message()); }              \
+// An error that may also say why a tool failed (CausaFallo.h): the message
+// keeps its fixed text, the run logs the cause's line after it and reports
+// the cause as the database's reason.
+class TvnxErrorConCausa : public qm::Exception {
+public:
+    explicit TvnxErrorConCausa(const std::string& AMensaje, TvnxCausaFallo ACausa = TvnxCausaFallo())
+        : qm::Exception(AMensaje), FCausa(std::move(ACausa))
+    {
+    }
+    const TvnxCausaFallo& Causa() const { return FCausa; }
+    // The cause AError carries, Ninguna when it carries none.
+    static TvnxCausaFallo De(const std::exception& AError)
+    {
+        const auto* conCausa = dynamic_cast<const TvnxErrorConCausa*>(&AError);
+        return conCausa ? conCausa->Causa() : TvnxCausaFallo();
+    }
+
+private:
+    TvnxCausaFallo FCausa;
+};
+
+#define QM_CLASE_ERROR_CONVERSION(Clase)                                                            \
+    class Clase : public TvnxErrorConCausa {                                                        \
+    public:                                                                                         \
+        explicit Clase(const QString& AMensaje) : TvnxErrorConCausa(AMensaje.toStdString()) {}      \
+        explicit Clase(const std::string& AMensaje) : TvnxErrorConCausa(AMensaje) {}                \
+        explicit Clase(const char* AMensaje) : TvnxErrorConCausa(AMensaje) {}                       \
+        Clase(const QString& AMensaje, TvnxCausaFallo ACausa)                                       \
+            : TvnxErrorConCausa(AMensaje.toStdString(), std::move(ACausa))                          \
+        {                                                                                           \
+        }                                                                                           \
+        QString Mensaje() const { return QString::fromStdString(message()); }                       \
     };
 
 // Another attachment than the checker's own exists on a database.

@@ -64,14 +64,28 @@ void TvnxFirebirdProcMigracion::ChecarUsuariosConectados(const QString& ARutaBD,
     try {
         c.database.Open();
     } catch (const TvnxDAFirebirdError& error) {
-        if (EsArchivoInexistente(error.Message()) || EsArchivoInexistente(QString::fromUtf8(error.what())))
-            throw TvnxExceptionBDNoExiste(MensajeBDNoExiste());
+        if (EsArchivoInexistente(error.Message()) || EsArchivoInexistente(QString::fromUtf8(error.what()))) {
+            // The server could not open the file: missing, or refused by the
+            // system (permissions, another process holding it), which is
+            // said as such, not as a missing file.
+            const TvnxCausaFallo causa = TvnxCausaFallo::Leer(error.Message() + QLatin1Char('\n') +
+                                                              QString::fromUtf8(error.what()));
+            if (causa.Codigo != TvnxCausaFallo::TCodigo::Permisos &&
+                causa.Codigo != TvnxCausaFallo::TCodigo::ArchivoEnUso)
+                throw TvnxExceptionBDNoExiste(MensajeBDNoExiste());
+            throw TvnxExceptionBDNoConvertida(
+                TvnxTextosArchivo::NoConvertible(QFileInfo(ARutaBD).completeBaseName(), ARutaBD,
+                                                 TvnxTextosArchivo::NoAbreServidor()),
+                causa);
+        }
         if (!EsArchivoDanado(error))
             throw;
         // A header that looks like Firebird 3.0's in front of a file the
         // server cannot open: refused in words, this database alone.
-        throw TvnxExceptionBDNoConvertida(TvnxTextosArchivo::NoConvertible(
-            QFileInfo(ARutaBD).completeBaseName(), ARutaBD, TvnxTextosArchivo::NoAbre(error.Message())));
+        throw TvnxExceptionBDNoConvertida(
+            TvnxTextosArchivo::NoConvertible(QFileInfo(ARutaBD).completeBaseName(), ARutaBD,
+                                             TvnxTextosArchivo::NoAbre(error.Message())),
+            TvnxCausaFallo(TvnxCausaFallo::TCodigo::ArchivoNoConvertible));
     }
     c.transaction.StartTransaction();
     c.query.SQL() << QStringLiteral("SELECT MON$USER, MON$REMOTE_PROCESS ")

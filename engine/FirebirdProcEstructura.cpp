@@ -5,6 +5,7 @@
 #include "FirebirdProc.h"
 
 #include "ArchivosTexto.h"
+#include "CausaFallo.h"
 #include "TextosCorrida.h"
 #include "ToolCommand.h"
 
@@ -78,8 +79,10 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
 
     const auto extraccion = qm::engine::ComandoExtraccionMetadatos(
         RutaHerramienta(CarpetaFirebird3(), QStringLiteral("isql")), credenciales, rutaScript, aRutaBD, rutaLog);
-    if (EjecutarOculto(extraccion, ACaller, false) != 0)
-        throw qm::Exception(falloExtraccion.toStdString());
+    if (EjecutarOculto(extraccion, ACaller, false) != 0) {
+        throw TvnxErrorConCausa(falloExtraccion.toStdString(),
+                                TvnxCausaFallo::Leer(qm::engine::LeerTexto(rutaLog)));
+    }
 
     // The log keeps only the Firebird 5.0 run.
     if (QFile::exists(rutaLog) && !QFile::remove(rutaLog))
@@ -97,6 +100,10 @@ void TvnxFirebirdProc::ValidarEstructura(IvnxFirebirdProcCaller& ACaller, const 
 
     const auto validacion = qm::engine::ComandoEjecutarScript(RutaHerramienta(CarpetaFirebird5(), QStringLiteral("isql")),
                                                          rutaScript, credenciales, rutaLog);
-    if (EjecutarOculto(validacion, ACaller, false) != 0)
-        throw qm::Exception(falloValidacion.toStdString());
+    if (EjecutarOculto(validacion, ACaller, false) != 0) {
+        // isql points at the failed statements by their line in the script,
+        // which names the objects.
+        throw TvnxErrorConCausa(falloValidacion.toStdString(),
+                                TvnxCausaFallo::Leer(qm::engine::LeerTexto(rutaLog), qm::engine::LeerTexto(rutaScript)));
+    }
 }

@@ -45,6 +45,18 @@ using qm::engine::UnirRuta;
 
 namespace {
 
+// The code of a refusal read from the header: a state an administrator can
+// end (shut down, nbackup's lock) or a file that is no Firebird 3.0 database.
+TvnxCausaFallo::TCodigo CausaNoConvertible(const QString& AMotivo)
+{
+    if (AMotivo == TvnxTextosArchivo::BloqueoNbackup() || AMotivo == TvnxTextosArchivo::FusionNbackup())
+        return TvnxCausaFallo::TCodigo::BloqueoNbackup;
+    if (AMotivo == TvnxTextosArchivo::ApagadaTotal() || AMotivo == TvnxTextosArchivo::ApagadaUnUsuario() ||
+        AMotivo == TvnxTextosArchivo::ApagadaMulti())
+        return TvnxCausaFallo::TCodigo::Apagada;
+    return TvnxCausaFallo::TCodigo::ArchivoNoConvertible;
+}
+
 // Space promised to the conversions running at this moment in this process:
 // each needs its backup and new file, and the others' are not written yet
 // when it looks at the free space.
@@ -103,6 +115,7 @@ struct TvnxFirebirdProcMigracion::TEstadoBD {
     bool Archivada = false;    // the first rename happened
     bool Intercambiada = false; // the second rename happened
     QStringList Sombras;        // the original's shadow files, which the new file does not have
+    QStringList Continuaciones; // the original's further files, which stay with the archived original
     QString Danos;              // what the validation found in the original, converted all the same
     TReservaEspacio Espacio;    // held until the conversion ends, whichever way
 
@@ -438,7 +451,8 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
     // 5. A file that is no Firebird 3.0 database is refused before anything
     // opens it. Nobody else may be attached; a missing file ends here too.
     if (const QString motivo = MotivoBDNoConvertible(r.RutaBD); !motivo.isEmpty())
-        throw TvnxExceptionBDNoConvertida(TvnxTextosArchivo::NoConvertible(ANombreBD, r.RutaBD, motivo));
+        throw TvnxExceptionBDNoConvertida(TvnxTextosArchivo::NoConvertible(ANombreBD, r.RutaBD, motivo),
+                                          TvnxCausaFallo(CausaNoConvertible(motivo)));
     ChecarUsuariosConectados(r.RutaBD, AServer, ADBUser, ADBPass);
 
     try {
@@ -473,6 +487,10 @@ bool TvnxFirebirdProcMigracion::MigrarBD(IvnxFirebirdProcCaller& ACaller, const 
         avisos << TvnxTextosCorrida::SombrasNoCreadas(ANombreBD, e.Sombras);
         ACaller.Log(avisos.last());
     }
+    if (!e.Continuaciones.isEmpty()) {
+        avisos << TvnxTextosCorrida::ArchivosContinuacion(ANombreBD, e.Continuaciones, r.RutaArchivada);
+        ACaller.Log(avisos.last());
+    }
     FAvisoBD = avisos.join(QLatin1Char(' '));
     return true;
 }
@@ -496,9 +514,11 @@ void TvnxFirebirdProcMigracion::PrepararBD(IvnxFirebirdProcCaller& ACaller, TEst
         // What other conversions running now will still write is not free.
         if (libre)
             *libre -= std::min(*libre, e.Espacio.DeOtros());
-        throw TvnxExceptionBDNoConvertida(TvnxTextosCorrida::SinEspacio(
-            e.Nombre, Megas(necesario), Megas(static_cast<std::uint64_t>(std::max<std::int64_t>(e.Tamano, 0))),
-            libre ? Megas(*libre) : QStringLiteral("?")));
+        throw TvnxExceptionBDNoConvertida(
+            TvnxTextosCorrida::SinEspacio(e.Nombre, Megas(necesario),
+                                          Megas(static_cast<std::uint64_t>(std::max<std::int64_t>(e.Tamano, 0))),
+                                          libre ? Megas(*libre) : QStringLiteral("?")),
+            TvnxCausaFallo(TvnxCausaFallo::TCodigo::EspacioInsuficiente));
     }
 
     QuitarRestosSinDiario(ACaller, e);
@@ -608,9 +628,11 @@ void TvnxFirebirdProcMigracion::RestaurarYComprobar(IvnxFirebirdProcCaller& ACal
                                     .arg(QFileInfo(r.RutaNueva).fileName()));
     const TLecturaOriginal original = conteos.get();
     e.Sombras = original.Conteos.Sombras;
+    e.Continuaciones = original.Conteos.Continuaciones;
     if (!original.Danos.isEmpty()) {
         if (!ConvertirDanadas())
-            throw TvnxExceptionBDNoConvertida(MensajeBDDanada(e.Nombre, original.Danos));
+            throw TvnxExceptionBDNoConvertida(MensajeBDDanada(e.Nombre, original.Danos),
+                                              TvnxCausaFallo(TvnxCausaFallo::TCodigo::Danada));
         e.Danos = original.Danos;
         ACaller.Log(MensajeBDDanadaConvertida(e.Nombre, original.Danos));
     }
@@ -640,13 +662,16 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
     const auto comando =
         qm::engine::ComandoConteos(qm::engine::RutaHerramienta(CarpetaFirebird5(), QStringLiteral("isql")), rutaScript,
                                      r.RutaNueva, {e.Acceso.User, e.Acceso.Password}, base);
-    std::future<std::optional<QString>> diferencia = std::async(std::launch::async, [this, &comando, &base, &original] {
-        TvnxCallerSilencioso silencioso;
-        EjecutarOculto(comando, silencioso, false);
-        QFile salida(base);
-        const QString leido = salida.open(QIODevice::ReadOnly) ? QString::fromUtf8(salida.readAll()) : QString();
-        return PrimeraDiferencia(original, LeerSalidaConteos(original, leido));
-    });
+    // The first difference, and the count's output, which says why a table
+    // could not be read (a function the new file cannot load).
+    std::future<std::pair<std::optional<QString>, QString>> diferencia =
+        std::async(std::launch::async, [this, &comando, &base, &original] {
+            TvnxCallerSilencioso silencioso;
+            EjecutarOculto(comando, silencioso, false);
+            QFile salida(base);
+            const QString leido = salida.open(QIODevice::ReadOnly) ? QString::fromUtf8(salida.readAll()) : QString();
+            return std::make_pair(PrimeraDiferencia(original, LeerSalidaConteos(original, leido)), leido);
+        });
     std::future<bool> enDisco = std::async(std::launch::async, [&r] {
         return qm::platform::flushToDisk(r.RutaNueva.toStdString()) &&
                qm::platform::flushToDisk(r.RutaRespaldo.toStdString());
@@ -667,9 +692,15 @@ void TvnxFirebirdProcMigracion::ComprobarNuevaBD(IvnxFirebirdProcCaller& ACaller
                                                          "Firebird 5.0 (ODS 13.1); la base de datos original no se "
                                                          "modificó.")
                                               .arg(e.Nombre));
-    if (const auto distinta = diferencia.get())
+    if (const auto [distinta, salida] = diferencia.get(); distinta) {
+        // A count the new file did not give has its cause in the output;
+        // otherwise the data themselves differ.
+        TvnxCausaFallo causa = TvnxCausaFallo::Leer(salida);
+        if (causa.Codigo == TvnxCausaFallo::TCodigo::Desconocida || causa.Codigo == TvnxCausaFallo::TCodigo::Ninguna)
+            causa = TvnxCausaFallo(TvnxCausaFallo::TCodigo::DatosDistintos);
         throw TvnxExceptionBDNoConvertida(
-            TvnxTextosCorrida::DatosDistintos(e.Nombre, *distinta, QFileInfo(base).fileName()));
+            TvnxTextosCorrida::DatosDistintos(e.Nombre, *distinta, QFileInfo(base).fileName()), causa);
+    }
     try {
         usuarios.get();
     } catch (const TvnxExceptionBDUsuariosConectados& error) {

@@ -2,12 +2,24 @@
 // the steps that actually change a database's on-disk structure.
 #include "FirebirdProc.h"
 
+#include "ArchivosTexto.h"
+#include "CausaFallo.h"
 #include "TextosCorrida.h"
 #include "ToolCommand.h"
 
 #include <QFile>
 
 using qm::engine::UnirRuta;
+
+namespace {
+
+// The step's fixed text, with the cause read from what gbak wrote to its log.
+TvnxExceptionGbak FalloConCausa(const QString& AFijo, const QString& ARutaLog)
+{
+    return TvnxExceptionGbak(AFijo, TvnxCausaFallo::Leer(qm::engine::LeerTexto(ARutaLog)));
+}
+
+} // namespace
 
 void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QString& ARutaBD,
                                    const QString& ARutaRespaldo, const QString& ANombreBD, const QString& APassword,
@@ -27,7 +39,7 @@ void TvnxFirebirdProc::RespaldarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
             break;
         const std::uint32_t anormal = qm::platform::abnormalEnd(codigo);
         if (anormal == 0)
-            throw TvnxExceptionGbak(TvnxTextosCorrida::FalloRespaldo(nombreLog));
+            throw FalloConCausa(TvnxTextosCorrida::FalloRespaldo(nombreLog), rutaLog);
         QFile::remove(ARutaRespaldo);
         if (intento == 2 || ACaller.GetCancelar())
             throw TvnxExceptionGbak(TvnxTextosCorrida::HerramientaAnormal(QStringLiteral("gbak"), anormal, ANombreBD,
@@ -52,7 +64,7 @@ void TvnxFirebirdProc::RestaurarBD(IvnxFirebirdProcCaller& ACaller, const QStrin
             throw TvnxExceptionGbak(TvnxTextosCorrida::HerramientaAnormal(QStringLiteral("gbak"), anormal, ANombreBD,
                                                                           nombreLog, false) +
                                     QStringLiteral("\n\r") + TvnxTextosCorrida::FalloRestauracion(nombreLog));
-        throw TvnxExceptionGbak(TvnxTextosCorrida::FalloRestauracion(nombreLog));
+        throw FalloConCausa(TvnxTextosCorrida::FalloRestauracion(nombreLog), rutaLog);
     }
     ACaller.Log(TvnxTextosCorrida::ConversionExitosa(ANombreBD));
 }

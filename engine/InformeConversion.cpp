@@ -33,6 +33,11 @@ QString TvnxInformeConversion::ClaveEstado(TvnxEstadoBD AEstado)
     return QStringLiteral("no_intentada");
 }
 
+QString TvnxInformeConversion::ClaveCausa(const BaseDatos& ABase)
+{
+    return ABase.Estado == TvnxEstadoBD::Fallida ? TvnxCausaFallo::Clave(ABase.Causa) : QString();
+}
+
 void TvnxInformeConversion::AnotarResultados(const TvnxPlanConversion& APlan,
                                              const QList<TvnxResultadoBD>& AResultados, const QString& ARutaDirDatos)
 {
@@ -47,6 +52,7 @@ void TvnxInformeConversion::AnotarResultados(const TvnxPlanConversion& APlan,
                 base.Estado = r.Estado;
                 base.Motivo = r.Motivo;
                 base.Aviso = r.Aviso;
+                base.Causa = r.Causa;
             }
         if (planeada.EsSeguridad && base.Estado == TvnxEstadoBD::Convertida)
             RutaSeguridad5 = rutas.RutasBdSeguridad().RutaNueva;

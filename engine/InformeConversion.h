@@ -20,6 +20,7 @@ public:
         TvnxEstadoBD Estado = TvnxEstadoBD::NoIntentada;
         QString Motivo; // first line of the reason a database failed
         QString Aviso;  // converted, with something left to do
+        TvnxCausaFallo::TCodigo Causa = TvnxCausaFallo::TCodigo::Ninguna; // a failed one's cause
     };
 
     // The listing: databases already converted, companies pending, and the
@@ -55,4 +56,7 @@ public:
     static QString TextoEstado(TvnxEstadoBD AEstado);
     // Its key in the JSON document ("convertida", "fallida", ...).
     static QString ClaveEstado(TvnxEstadoBD AEstado);
+    // The key of a database's cause in the JSON document: a failed one's
+    // (TvnxCausaFallo::Clave), empty for the others.
+    static QString ClaveCausa(const BaseDatos& ABase);
 };

@@ -20,6 +20,8 @@ public:
     // A Firebird 3.0 header on a file the server cannot open (damaged, cut
     // short), with the server's own answer AErrorServidor on one line.
     static QString NoAbre(const QString& AErrorServidor);
+    // The system would not let the server open the file (the cause's line says why).
+    static QString NoAbreServidor() { return QStringLiteral("no lo puede abrir el servidor de Firebird"); }
 
     // The attachment check before the run failed for another reason: the
     // server's answer AErrorServidor, on one line.

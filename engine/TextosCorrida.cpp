@@ -175,6 +175,19 @@ QString TvnxTextosCorrida::SombrasNoCreadas(const QString& ANombreBD, const QStr
         .arg(ANombreBD, archivos.join(QStringLiteral(", ")));
 }
 
+QString TvnxTextosCorrida::ArchivosContinuacion(const QString& ANombreBD, const QStringList& AArchivos,
+                                               const QString& AArchivada)
+{
+    QStringList archivos;
+    for (const QString& archivo : AArchivos)
+        archivos << QStringLiteral("'") + archivo + QStringLiteral("'");
+    return QStringLiteral("Aviso: la base de datos %1 estaba repartida en varios archivos y la base de datos nueva es "
+                          "uno solo. Los archivos %2 pertenecen a la base de datos original archivada en '%3', que "
+                          "los busca en esas rutas para abrirse: se dejaron donde estaban; no los mueva ni los borre "
+                          "mientras conserve la base de datos archivada.")
+        .arg(ANombreBD, archivos.join(QStringLiteral(", ")), AArchivada);
+}
+
 namespace {
 
 QString TextoCuenta(std::optional<qint64> AValor)

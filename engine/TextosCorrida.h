@@ -95,6 +95,12 @@ public:
     // none (the old shadow files ASombras stay with the archived original),
     // so their files are named to be created again.
     static QString SombrasNoCreadas(const QString& ANombreBD, const QStringList& ASombras);
+    // A converted database that lay in several files (ALTER DATABASE ADD
+    // FILE): the new file is one; the further files AArchivos, named by path
+    // in the original's header, stayed where they were with the archived
+    // original AArchivada, which needs them to open.
+    static QString ArchivosContinuacion(const QString& ANombreBD, const QStringList& AArchivos,
+                                        const QString& AArchivada);
 
     // The first figure in which a new file differs from its original, a
     // count the new file did not give (ANueva empty) included; and the line

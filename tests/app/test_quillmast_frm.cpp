@@ -17,6 +17,8 @@
 #include "MemTable.h"
 #include "PasswordSeguridad.h"
 #include "SmallFileSystem.h"
+#include "TextosCausa.h"
+#include "TextosCorrida.h"
 #include "TextosRevision.h"
 #include "TxmlRegistry.h"
 
@@ -356,6 +358,37 @@ TEST(TQuillmastFrm, ADamagedCompanyIsRefusedUnlessTheOperatorTicksConvertingDama
     EXPECT_EQ(ConversionFolder::odsOf(c.f.path("Danada.fdb")), std::make_pair(13, 1));
     EXPECT_TRUE(ConversionFolder::fileContains(c.f.path("ArchivarBDAnterior/Danada.fdb"), page));
     Captura(*c.frm, QStringLiteral("conversion-danada"));
+}
+
+// A restore Firebird 5.0 refuses for an ib_udf function: the memo says why
+// and what to do right after the fixed text, and the report's line gives the
+// same cause, as on the command line.
+TEST(TQuillmastFrm, AFailedRestoreShowsItsCauseInTheLogAndTheReport)
+{
+    Conversion c;
+    c.f.createConfig({"Norte", "ConUdf"});
+    c.f.createCompany("Norte");
+    c.f.createCompany("ConUdf");
+    c.f.replaceTool("Firebird5", "gbak",
+                    "[[ ${!#} == *ConUdf* ]] && { printf '%s\\n' 'gbak:cannot commit index IX_CLI_LARGO' "
+                    "'gbak: ERROR:invalid request BLR at offset 10' 'gbak: ERROR:    function STRLEN is not defined' "
+                    "'gbak:Exiting before completion due to errors'; exit 1; }\nexec '" +
+                        FirebirdWorkingFolder::firebird5Tool("gbak") + "' \"$@\"");
+    c.Abrir();
+    QTest::mouseClick(c.frm->btnMigrarBD, Qt::LeftButton);
+
+    const QString causa = TvnxTextosCausa::Udf(
+        {"STRLEN"}, {TvnxTextosCausa::Objeto(TvnxTextosCausa::TTipoObjeto::Indice, QStringLiteral("IX_CLI_LARGO"))});
+    const QStringList log = LineasLog(*c.frm);
+    const qsizetype fijo = log.indexOf(QRegularExpression(
+        QStringLiteral("^Ocurrió un error al restaurar el respaldo\\. Consulte el archivo '.*_ConUdf_RESTAURAR\\.txt' .*")));
+    ASSERT_GE(fijo, 0) << log.join('\n').toStdString();
+    EXPECT_EQ(log.mid(fijo + 1, 2), (QStringList{causa, TvnxTextosCorrida::SeContinuaConSiguienteEmpresa()}));
+    EXPECT_TRUE(log.contains("ConUdf: no se pudo convertir: " + causa)) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("Norte: convertida"));
+    EXPECT_EQ(ConversionFolder::odsOf(c.f.path("ConUdf.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(c.f.readClients(c.f.path("ConUdf.fdb")), ConversionFolder::kDefaultClients);
+    Captura(*c.frm, QStringLiteral("conversion-causa-udf"));
 }
 
 TEST(TQuillmastFrm, CountersAndTitleImageFollowTheSelection)

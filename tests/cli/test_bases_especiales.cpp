@@ -5,6 +5,7 @@
 #include "FormatoArchivoBD.h"
 #include "NombreEmpresa.h"
 #include "TextosArchivo.h"
+#include "TextosCausa.h"
 #include "TextosCorrida.h"
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 
 using namespace testsupport;
 
@@ -163,6 +165,106 @@ TEST(QuillmastCli, OddButSoundDatabasesConvertWithEveryRowAndTheOriginalUnchange
         EXPECT_EQ(ReadOriginal(f, f.path("ArchivarBDAnterior/" + std::string(c.name) + ".fdb"), c.query), before[i]);
     }
     EXPECT_EQ(f.readConvertedClients(f.path("Normal.fdb")), ConversionFolder::kDefaultClients);
+}
+
+// A company the Firebird 5.0 restore refuses for its ib_udf functions, and one
+// whose backup fails for a reason not known here: each costs that company
+// alone, the log and the report say why (the fixed text, then the cause read
+// from the tool's own lines), and the JSON document gives the cause's code.
+TEST(QuillmastCli, AFailedToolSaysWhyAndWhatToDoForItsCompanyAlone)
+{
+    ConversionFolder f;
+    f.createConfig({"Alfa", "ConUdf", "Rara"});
+    for (const char* e : {"Alfa", "ConUdf", "Rara"})
+        f.createCompany(e);
+    const std::string query = "SELECT ID, NOMBRE, SALDO FROM CLIENTES ORDER BY ID;";
+    const std::string before = ReadOriginal(f, f.path("ConUdf.fdb"), query);
+    // What the Firebird 5.0 gbak prints for an expression index on STRLEN.
+    f.replaceTool("Firebird5", "gbak",
+                  "[[ ${!#} == *ConUdf* ]] && { printf '%s\\n' 'gbak:cannot commit index IX_CLI_LARGO' "
+                  "'gbak: ERROR:invalid request BLR at offset 10' 'gbak: ERROR:    function STRLEN is not defined' "
+                  "'gbak: ERROR:    module name or entrypoint could not be found' "
+                  "'gbak:Exiting before completion due to errors'; exit 1; }\nexec '" +
+                      FirebirdWorkingFolder::firebird5Tool("gbak") + "' \"$@\"");
+    f.replaceTool("Firebird3", "gbak",
+                  "[[ $* == *Rara.fdb* ]] && { echo 'gbak: ERROR:algo que nadie espera'; exit 1; }\nexec '" +
+                      FirebirdWorkingFolder::originalTool("Firebird3", "gbak") + "' \"$@\"");
+
+    qm::platform::ProcessSpec s;
+    s.program = qm::platform::findInPath("sh");
+    s.args = {"-c", "exec \"$0\" \"$@\" 2>'" + f.root() + "/stderr.txt'", QUILLMAST_CLI_PATH, "--datos",
+              f.dataFolder(), "--servidor", ConversionFolder::servidor().toStdString(), "--formato", "json"};
+    s.workingDirectory = f.working();
+    s.outputFile = f.root() + "/json.txt";
+    s.extraEnvironment = {{"QUILLMAST_PASSWORD", testenv::fbPassword()}};
+    EXPECT_EQ(qm::platform::runHidden(s), 1);
+    const std::string log = ConversionFolder::readFile(f.root() + "/stderr.txt");
+
+    const std::string udf =
+        TvnxTextosCausa::Udf({"STRLEN"}, {TvnxTextosCausa::Objeto(TvnxTextosCausa::TTipoObjeto::Indice, "IX_CLI_LARGO")})
+            .toStdString();
+    const std::string primerError = TvnxTextosCausa::PrimerError("gbak: ERROR:algo que nadie espera").toStdString();
+    // The fixed text first, the cause on the next line.
+    const std::string finFijo = "_RESTAURAR.txt' en la carpeta 'log' en la ruta en donde está la herramienta de "
+                                "conversión para ver más detalles.\n";
+    EXPECT_TRUE(Contains(log, "_ConUdf" + finFijo + udf + "\nSe continúa con la siguiente empresa...\n")) << log;
+    EXPECT_TRUE(Contains(log, "\n" + primerError + "\nSe continúa con la siguiente empresa...\n")) << log;
+    EXPECT_TRUE(Contains(log, "\nConUdf: no se pudo convertir: " + udf + "\n")) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nRara: no se pudo convertir: Ocurrió un error al respaldar la base "
+                                                  "de datos\\. Consulte el archivo '[^']*_Rara_RESPALDAR\\.txt'[^\n]* " +
+                                                  primerError + "\n")))
+        << log;
+    EXPECT_TRUE(Contains(log, "\nAlfa: convertida\n")) << log;
+
+    std::map<QString, std::pair<QString, QString>> causas;
+    for (const auto& b : QJsonDocument::fromJson(QByteArray::fromStdString(ConversionFolder::readFile(s.outputFile)))
+                             .object()["informe"]
+                             .toObject()["bases"]
+                             .toArray())
+        causas[b.toObject()["nombre"].toString()] = {b.toObject()["causa"].toString(),
+                                                     b.toObject()["motivo"].toString()};
+    EXPECT_EQ(causas["ConUdf"], std::make_pair(QStringLiteral("udf"), QString::fromStdString(udf)));
+    EXPECT_EQ(causas["Rara"].first, QStringLiteral("desconocida"));
+    EXPECT_EQ(causas["Alfa"], std::make_pair(QString(), QString()));
+    EXPECT_EQ(causas["Config"], std::make_pair(QString(), QString()));
+
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("ConUdf.fdb")), std::make_pair(12, 0));
+    EXPECT_EQ(ReadOriginal(f, f.path("ConUdf.fdb"), query), before);
+    EXPECT_EQ(ConversionFolder::odsOf(f.path("Alfa.fdb")), std::make_pair(13, 1));
+}
+
+// A database in two files (ALTER DATABASE ADD FILE): the new file is one, and
+// the archived original still opens, since its continuation file is left
+// where its header names it; the log and the report name that file.
+TEST(QuillmastCli, ADatabaseInSeveralFilesConvertsToOneAndItsArchivedOriginalStillOpens)
+{
+    ConversionFolder f;
+    f.createConfig({"Repartida"});
+    const std::string continuacion = f.path("Repartida.fd2");
+    // Past page 200 its rows lie in the second file.
+    const std::string file = CreateInDialect(
+        f, "Repartida.fdb", 3,
+        "ALTER DATABASE ADD FILE '" + continuacion +
+            "' STARTING AT PAGE 200;\nCOMMIT;\nCREATE TABLE RELLENO (ID INTEGER, S VARCHAR(1000));\nCOMMIT;\n"
+            "INSERT INTO RELLENO SELECT a.RDB$RELATION_ID, LPAD('', 1000, 'x') FROM RDB$RELATIONS a CROSS JOIN "
+            "RDB$RELATIONS b;\n");
+    const std::string query = "SELECT COUNT(*), SUM(ID), MAX(CHAR_LENGTH(S)) FROM RELLENO;";
+    const std::string before = ReadOriginal(f, file, query);
+    ASSERT_GT(std::filesystem::file_size(continuacion), 0u);
+
+    const Result r = RunCli(f);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    const std::string notice = TvnxTextosCorrida::ArchivosContinuacion(
+                                   "Repartida", {q(continuacion)},
+                                   q(f.path("ArchivarBDAnterior/Repartida.fdb")))
+                                   .toStdString();
+    EXPECT_TRUE(Contains(r.output, "\n" + notice + "\n")) << r.output;
+    EXPECT_TRUE(Contains(r.output, "\nRepartida: convertida. " + notice + "\n")) << r.output;
+    ASSERT_EQ(ConversionFolder::odsOf(file), std::make_pair(13, 1));
+    EXPECT_EQ(ReadConverted(f, file, query), before);
+    EXPECT_EQ(ReadConverted(f, file, "SELECT COUNT(*) FROM RDB$FILES;"), "0");
+    EXPECT_TRUE(std::filesystem::exists(continuacion));
+    EXPECT_EQ(ReadOriginal(f, f.path("ArchivarBDAnterior/Repartida.fdb"), query), before);
 }
 
 namespace {

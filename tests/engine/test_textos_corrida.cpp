@@ -1,6 +1,7 @@
 // The run's texts as the log shows them, spelled out once here: every other
 // test takes them from their helpers, so a slip in a helper shows here.
 #include "TextosArchivo.h"
+#include "TextosCausa.h"
 #include "TextosCorrida.h"
 #include "TextosRevision.h"
 
@@ -71,6 +72,11 @@ TEST(TextosCorrida, EachTextAsTheLogShowsIt)
          "tiene: los archivos sombra anteriores se dejaron como estaban, con la base de datos original archivada. "
          "Cree de nuevo las sombras de la base de datos nueva (CREATE SHADOW) en otras rutas, o en las mismas "
          "después de retirar los archivos anteriores."},
+        {"continuation files", TvnxTextosCorrida::ArchivosContinuacion("Sur", {"/d/Sur.fd2", "/d/Sur.fd3"}, "/d/A/Sur.fdb"),
+         "Aviso: la base de datos Sur estaba repartida en varios archivos y la base de datos nueva es uno solo. Los "
+         "archivos '/d/Sur.fd2', '/d/Sur.fd3' pertenecen a la base de datos original archivada en '/d/A/Sur.fdb', que "
+         "los busca en esas rutas para abrirse: se dejaron donde estaban; no los mueva ni los borre mientras conserve "
+         "la base de datos archivada."},
         {"a table differs", TvnxTextosCorrida::TablaDistinta("T", 2, -1),
          "la tabla T tiene 2 registros en la base de datos original y -1 en la nueva"},
         {"a table unread", TvnxTextosCorrida::TablaDistinta("T", 0, std::nullopt),
@@ -181,6 +187,75 @@ TEST(TextosArchivo, EachRefusalAsTheLineShowsIt)
         {"the line", TvnxTextosArchivo::NoConvertible("Sur", "/d/Sur.fdb", "M"),
          "La base de datos Sur no se puede convertir: el archivo '" + QDir::toNativeSeparators("/d/Sur.fdb") +
              "' M. No se modificó."},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(c.texto.toStdString(), c.esperado.toStdString()) << c.caso;
+}
+
+// Why a tool failed and what to do, as the cause line after a step's fixed text reads.
+TEST(TextosCausa, EachCauseAsItsLineReads)
+{
+    using TTipo = TvnxTextosCausa::TTipoObjeto;
+    const QString hacerUdf =
+        ", y Firebird 5.0 no las permite de forma predeterminada (UdfAccess = None). Para convertirla, habilite "
+        "UdfAccess en el firebird.conf de la instalación de Firebird 5.0 que usa la carpeta Firebird5 de la "
+        "herramienta de conversión e instale allí la biblioteca de esas funciones, o reemplácelas en la base de datos "
+        "original por funciones internas de Firebird (por ejemplo CHAR_LENGTH en lugar de STRLEN, SUBSTRING en lugar "
+        "de SUBSTR); luego conviértala de nuevo.";
+    const struct {
+        const char* caso;
+        QString texto, esperado;
+    } casos[] = {
+        {"an index", TvnxTextosCausa::Objeto(TTipo::Indice, "IX"), "el índice IX"},
+        {"a computed column", TvnxTextosCausa::Objeto(TTipo::ColumnaCalculada, "T.C"), "la columna calculada T.C"},
+        {"a view", TvnxTextosCausa::Objeto(TTipo::Vista, "V"), "la vista V"},
+        {"a procedure", TvnxTextosCausa::Objeto(TTipo::Procedimiento, "P"), "el procedimiento P"},
+        {"a trigger", TvnxTextosCausa::Objeto(TTipo::Trigger, "T"), "el trigger T"},
+        {"a function", TvnxTextosCausa::Objeto(TTipo::Funcion, "F"), "la función F"},
+        {"a constraint", TvnxTextosCausa::Objeto(TTipo::Restriccion, "C"), "la restricción C"},
+        {"a table", TvnxTextosCausa::Objeto(TTipo::Tabla, "T"), "la tabla T"},
+        {"a column", TvnxTextosCausa::Objeto(TTipo::Columna, "T.C"), "la columna T.C"},
+        {"a list of one", TvnxTextosCausa::Lista({"a"}), "a"},
+        {"a list of three", TvnxTextosCausa::Lista({"a", "b", "c"}), "a, b y c"},
+        {"UDFs and where they are used", TvnxTextosCausa::Udf({"STRLEN", "SUBSTR"}, {"el índice IX", "la vista V"}),
+         "Causa: la base de datos usa funciones externas (UDF) de ib_udf o fbudf (STRLEN y SUBSTR), que se usan en el "
+         "índice IX y la vista V" + hacerUdf},
+        {"UDFs not named", TvnxTextosCausa::Udf({}, {}),
+         "Causa: la base de datos usa funciones externas (UDF) de ib_udf o fbudf" + hacerUdf},
+        {"an invalid object", TvnxTextosCausa::ObjetoInvalido("el procedimiento P_USER", "el procedimiento P_BASE", "E"),
+         "Causa: el procedimiento P_USER no es válido: depende del procedimiento P_BASE, que se modificó o se eliminó "
+         "después de crearlo (Firebird 5.0 lo rechaza: \"E\"). Corrija el procedimiento P_USER en la base de datos "
+         "original para que coincida con el procedimiento P_BASE (o elimínelo si ya no se usa) y conviértala de "
+         "nuevo."},
+        {"an invalid object not named", TvnxTextosCausa::ObjetoInvalido("", "la columna T.C", "E"),
+         "Causa: un objeto de la base de datos no es válido: depende de la columna T.C, que se modificó o se eliminó "
+         "después de crearlo (Firebird 5.0 lo rechaza: \"E\"). Corrija en la base de datos original los objetos que "
+         "usan la columna T.C (o elimínelos si ya no se usan) y conviértala de nuevo."},
+        {"a wide table", TvnxTextosCausa::TablaAncha("ANCHA"),
+         "Causa: el gbak de Firebird 3.0 no puede respaldar la tabla ANCHA porque sus registros miden casi el máximo "
+         "de 64 KB (\"message length error\", error 7436 de Firebird). Reduzca el ancho de esa tabla en la base de "
+         "datos original (columnas CHAR o VARCHAR más cortas, o de tipo BLOB) y conviértala de nuevo."},
+        {"a wide table not named", TvnxTextosCausa::TablaAncha(""),
+         "Causa: el gbak de Firebird 3.0 no puede respaldar una tabla muy ancha porque sus registros miden casi el "
+         "máximo de 64 KB (\"message length error\", error 7436 de Firebird). Reduzca el ancho de esa tabla en la "
+         "base de datos original (columnas CHAR o VARCHAR más cortas, o de tipo BLOB) y conviértala de nuevo."},
+        {"permissions", TvnxTextosCausa::Permisos("/d/S.fdb"),
+         "Causa: el sistema no permite abrir el archivo '/d/S.fdb' (permiso denegado). Dé a la cuenta con la que se "
+         "ejecuta el servidor de Firebird permiso de lectura y escritura sobre el archivo y su carpeta, y conviértala "
+         "de nuevo."},
+        {"a file in use", TvnxTextosCausa::ArchivoEnUso("/d/S.fdb"),
+         "Causa: otro proceso tiene abierto el archivo '/d/S.fdb' (un antivirus, un programa de copias de seguridad "
+         "u otro servidor de Firebird). Ciérrelo o espere a que lo libere, y conviértala de nuevo."},
+        {"a full disk", TvnxTextosCausa::DiscoLleno("/d/S.fdb"),
+         "Causa: el disco se llenó al escribir el archivo '/d/S.fdb'. Libere espacio en esa unidad y conviértala de "
+         "nuevo."},
+        {"a missing file", TvnxTextosCausa::NoExiste(""),
+         "Causa: no se encontró un archivo que la herramienta necesita. Revise que exista y que la ruta sea correcta, "
+         "y conviértala de nuevo."},
+        {"shut down", TvnxTextosCausa::Apagada("/d/S.fdb"),
+         "Causa: la base de datos '/d/S.fdb' está apagada (shutdown) y el servidor de Firebird no la abre. Póngala en "
+         "línea con gfix -online y conviértala de nuevo."},
+        {"the first error", TvnxTextosCausa::PrimerError("gbak: ERROR:x"), "Primer error de la herramienta: gbak: ERROR:x"},
     };
     for (const auto& c : casos)
         EXPECT_EQ(c.texto.toStdString(), c.esperado.toStdString()) << c.caso;
