@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace testsupport;
 
 namespace {
@@ -473,16 +475,25 @@ TEST(ConversionRun, FailedRestoreKeepsTheOriginalWhetherOrNotTheStructureValidat
     EXPECT_FALSE(f.exists("ArchivarBDAnterior/System/Config.fdb"));
     EXPECT_EQ(f.readClients(f.path("Emp.fdb")), ConversionFolder::kDefaultClients);
 
-    // The structure does not replay under Firebird 5.0 either: the run ends there.
+    // The structure does not replay under Firebird 5.0 either: that costs each
+    // database alone, named with its log, and the run goes on to the end.
     f.replaceTool("Firebird5", "isql", "echo 'Statement failed'\nexit 1");
     Harness failing(f);
     ASSERT_TRUE(failing.run->CargarEmpresas());
-    EXPECT_EQ(failing.run->EjecutarConversion(), TvnxResultadoConversion::Interrumpida);
-    const QStringList end = failing.lines().mid(failing.lines().size() - 2);
-    EXPECT_EQ(end[0], "No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: ");
-    EXPECT_TRUE(end[1].startsWith("Se han detectado problemas al validar la estructura de la base de datos. Consulte el archivo '"))
-        << end[1].toStdString();
-    EXPECT_TRUE(end[1].endsWith("_Config_VALIDAR_ESTRUCTURA.txt' en la carpeta 'log' en la ruta en donde está la herramienta de conversión para ver más detalles."));
+    EXPECT_EQ(failing.run->EjecutarConversion(), TvnxResultadoConversion::Terminada);
+    const QStringList todas = failing.lines();
+    EXPECT_FALSE(todas.contains("No fue posible terminar el proceso de conversión. Ocurrió el siguiente error: "));
+    const auto nombraSuLog = [&todas](const QString& ABase) {
+        return std::any_of(todas.begin(), todas.end(), [&ABase](const QString& l) {
+            return l.startsWith("Se han detectado problemas al validar la estructura de la base de datos. Consulte el archivo '") &&
+                   l.endsWith("_" + ABase + "_VALIDAR_ESTRUCTURA.txt' en la carpeta 'log' en la ruta en donde está la herramienta de conversión para ver más detalles.");
+        });
+    };
+    EXPECT_TRUE(nombraSuLog("Config")) << todas.join('\n').toStdString();
+    EXPECT_TRUE(nombraSuLog("Emp"));
+    EXPECT_TRUE(todas.contains("Se continúa con las empresas seleccionadas..."));
+    EXPECT_EQ(todas.mid(todas.size() - 3), Summary({"El proceso de conversión terminó con algunos errores.",
+                                                    "No fue posible convertir 2 bases de datos."}).mid(2));
     EXPECT_EQ(ConversionFolder::odsOf(f.path("System/Config.fdb")), std::make_pair(12, 0));
     EXPECT_EQ(ConversionFolder::odsOf(f.path("Emp.fdb")), std::make_pair(12, 0));
 }
