@@ -168,7 +168,8 @@ protected:
         const std::string real = FirebirdWorkingFolder::realFirebird5Bin();
         if (real.empty()) {
             fs::create_directories(copy / "bin");
-            for (const char* tool : {"gbak", "gstat", "isql"})
+            // The tools source their engine's set-up from beside them.
+            for (const char* tool : {"gbak", "gstat", "isql", "firebird5-engine"})
                 fs::copy_file(FirebirdWorkingFolder::firebird5Tool(tool), copy / "bin" / tool);
         } else {
             fs::copy(fs::path(real).parent_path(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
