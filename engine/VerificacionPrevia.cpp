@@ -195,9 +195,10 @@ TvnxRevision TvnxVerificacionPrevia::RevisarEscrituraServidor(const QString& ARu
     }
     if (!existia)
         QDir().rmdir(carpeta);
-    if (!abierta)
-        revision.Motivo = TvnxTextosRevision::SinBaseParaRespaldar();
-    else if (!escrito)
+    // Not one of them opens (damaged, cut short): each is refused alone by its
+    // own conversion, before any backup the folder would hold, so there is
+    // nothing here to refuse the whole run for.
+    if (abierta && !escrito)
         revision.Motivo = TvnxTextosRevision::ServidorNoEscribe(carpeta, rutas.Config());
     return revision;
 }
