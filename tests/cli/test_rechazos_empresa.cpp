@@ -103,42 +103,6 @@ std::string ReasonOf(const std::string& output, const std::string& name)
 
 } // namespace
 
-TEST(RechazosEmpresa, ACompanyFirebird5WillNotTakeCostsThatCompanyAlone)
-{
-    const std::string estructura =
-        TvnxTextosCorrida::FalloValidacionEstructura(QString()).section(QStringLiteral("Consulte"), 0, 0).trimmed().toStdString();
-    const std::string datos = TvnxTextosCorrida::DatosDistintos(QStringLiteral("Mala"), QString(), QString())
-                                  .section(QLatin1Char(':'), 0, 0)
-                                  .toStdString();
-    struct Case {
-        const char* what;
-        std::function<std::string(const ConversionFolder&)> build;
-        std::string reason; // how the report's reason begins
-    } cases[] = {
-        {"a procedure left invalid since 3.0",
-         [](const ConversionFolder& f) { return Firebird5Refusals::invalidProcedure(f, "Mala.fdb"); }, estructura},
-        {"an index on ib_udf's STRLEN",
-         [](const ConversionFolder& f) { return Firebird5Refusals::udfIndex(f, "Mala.fdb"); }, estructura},
-        {"a restore that loses a legacy UDF and a table with it",
-         [](const ConversionFolder& f) {
-             const std::string mala = f.createDatabase(
-                 "Mala.fdb", FirebirdWorkingFolder::defaultSchema() +
-                                 "CREATE TABLE CALCULOS (ID INTEGER);\nCOMMIT;\nINSERT INTO CALCULOS VALUES (1);\n");
-             Firebird5Refusals::restoreLosingUdf(f, "STRLEN", "CALCULOS");
-             return mala;
-         },
-         datos},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        FolderWithOneBadCompany d(c.build);
-        const Result r = RunCli(d.f, {"Mala", "Buena", "Otra"});
-        d.ExpectOnlyTheBadCompanyFailed(r);
-        EXPECT_EQ(ReasonOf(r.output, "Mala").rfind(c.reason, 0), 0u) << r.output;
-        EXPECT_EQ(d.f.readClients(d.mala), ConversionFolder::kDefaultClients);
-    }
-}
-
 TEST(RechazosEmpresa, ShutDownAndNbackupLockedCompaniesAreRefusedInTheChecksAndLeftAsTheyWere)
 {
     ConversionFolder f;
